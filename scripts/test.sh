@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test. Exits non-zero on
+# any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+
+# The core must build without Qt: a second build with the window turned off.
+cmake -S . -B build-core -G Ninja -DTOVRAK_UI=OFF -DTOVRAK_TESTS=OFF >/dev/null
+cmake --build build-core >/dev/null
+
+cd build
+ctest --output-on-failure -j2 --timeout 600

@@ -1,0 +1,23 @@
+#include "base/clock.h"
+
+#include <thread>
+
+namespace tovrak {
+
+namespace {
+class SystemClock final : public Clock {
+ public:
+  DateTime Now() override {
+    return DateTime::FromTimeT(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+  }
+  void Sleep(std::chrono::milliseconds ms) override { std::this_thread::sleep_for(ms); }
+};
+
+SystemClock gSystemClock;
+Clock* gClock = &gSystemClock;
+}  // namespace
+
+Clock& GetClock() { return *gClock; }
+void SetClock(Clock* clock) { gClock = clock ? clock : &gSystemClock; }
+
+}  // namespace tovrak

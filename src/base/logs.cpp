@@ -1,0 +1,66 @@
+#include "base/logs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/app_info.h"
+#include "base/clock.h"
+#include "base/date_format.h"
+#include "base/global_settings.h"
+#include "base/text.h"
+#include "base/text_file.h"
+#include "base/ui_port.h"
+
+namespace tovrak {
+
+std::string ErrorEntryBody(std::string_view label, const ErrorInfo& err) {
+  std::string body;
+  body.append("處理程序: (").append(label).append(")\r\n");
+  body.append("執行錯誤, 代碼: ").append(std::to_string(err.number)).append("\r\n");
+  body.append("訊息: \r\n");
+  body.append("     ").append(err.description).append("\r\n\r\n");
+  return body;
+}
+
+namespace {
+void AppendErrorEntry(const std::string& body) {
+  std::string entry = FormatDate(GetClock().Now(), "**記錄時間 - YY/MM/DD, HH:MM:SS ");
+  entry.append("\r\n").append(body);
+  AppendCp950(GlobalSettings.ErrFile, entry);  // a log that cannot be written stays silent
+}
+
+void Purge(const std::string& file, double maxKB) {
+  struct stat st;
+  if (file.empty() || ::stat(file.c_str(), &st) != 0) return;
+  if (static_cast<double>(st.st_size) > maxKB * 1024) ::unlink(file.c_str());
+}
+}  // namespace
+
+void LogError(std::string_view label, const ErrorInfo& err) {
+  AppendErrorEntry(ErrorEntryBody(label, err));
+}
+
+void ReportError(std::string_view label, const ErrorInfo& err) {
+  Ui().Beep();
+  const std::string body = ErrorEntryBody(label, err);
+  AppendErrorEntry(body);
+  Ui().Warn(App().title, body);
+  Ui().RestoreCursor();
+}
+
+void WriteLog(std::string_view text, std::string_view path) {
+  const std::string target = path.empty() ? GlobalSettings.LogFile : std::string(path);
+  std::string line = FormatDate(GetClock().Now(), "YYYY-MM-DD HH:MM:SS => ");
+  line.append(text).append("\r\n");
+  ErrorInfo err;
+  if (!AppendCp950(target, line, &err)) LogError("WriteLog", err);
+}
+
+void PurgeLog() { PurgeLog(100.0); }
+void PurgeLog(double maxKB) { Purge(GlobalSettings.LogFile, maxKB); }
+void PurgeLog(std::string_view maxKB) { PurgeLog(Val(maxKB)); }
+void PurgeErrLog() { PurgeErrLog(100.0); }
+void PurgeErrLog(double maxKB) { Purge(GlobalSettings.ErrFile, maxKB); }
+void PurgeErrLog(std::string_view maxKB) { PurgeErrLog(Val(maxKB)); }
+
+}  // namespace tovrak

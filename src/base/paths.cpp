@@ -1,0 +1,35 @@
+#include "base/paths.h"
+
+#include <sys/stat.h>
+
+namespace tovrak {
+
+std::string GetFileName(std::string_view path) {
+  size_t p = path.find_last_of("\\/");
+  if (p == std::string_view::npos) return std::string(path);
+  return std::string(path.substr(p + 1));
+}
+
+std::string GetFileNameNoExt(std::string_view path) {
+  size_t p = path.rfind('.');
+  if (p == std::string_view::npos) return std::string(path);
+  return std::string(path.substr(0, p));
+}
+
+std::string AddPathSep(std::string_view path, std::string_view sep) {
+  if (path.empty()) return {};
+  if (!sep.empty() && path.ends_with(sep)) return std::string(path);
+  return std::string(path) + std::string(sep);
+}
+
+bool DirExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace tovrak

@@ -1,0 +1,28 @@
+// Path helpers. Paths are text; "\" and "/" both separate names when a name
+// is taken from a path, since stores' file names may come from Windows.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tovrak {
+
+// The separator of this platform's paths.
+inline constexpr char kPathSep[] = "/";
+
+// The part after the last "\" or "/"; the whole path when there is none;
+// empty when the path ends with a separator.
+std::string GetFileName(std::string_view path);
+
+// Everything before the last "." of the whole text; unchanged without a ".".
+std::string GetFileNameNoExt(std::string_view path);
+
+// `path` with `sep` appended unless it already ends with it; empty stays empty.
+std::string AddPathSep(std::string_view path, std::string_view sep);
+
+// True for an existing directory; false for anything else or any failure.
+bool DirExists(const std::string& path);
+// True for an existing non-directory; false for anything else or any failure.
+bool FileExists(const std::string& path);
+
+}  // namespace tovrak

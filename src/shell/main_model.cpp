@@ -1,0 +1,194 @@
+#include "shell/main_model.h"
+
+#include <sys/stat.h>
+
+#include "base/app_info.h"
+#include "base/clock.h"
+#include "base/date_format.h"
+#include "base/global_settings.h"
+#include "base/ini.h"
+#include "base/logs.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "base/ui_port.h"
+#include "shell/user_store.h"
+
+namespace tovrak {
+
+namespace {
+// Directories of the FTP server on this platform.
+constexpr char kDefaultOrderDir[] = "/srv/FTPDir/StoreDD";
+constexpr char kCustBakDir[] = "/srv/FTPDir/CustBak";
+constexpr int kStartDelayMs = 30000;
+}  // namespace
+
+MainModel::MainModel() {
+  fgSysLog.Reset(3, 1);
+  fgFileList.Reset(2, 0);
+  fgFactory.Reset(2, 1);
+  fgFactory.SetFormatString("代號|工廠別");
+}
+
+int MainModel::DBPort() const {
+  const int set = static_cast<int>(Val(DBPortSetting));
+  if (set > 0) return set;
+  return DBProvider == "SQL" ? 1433 : 5432;
+}
+
+void MainModel::Form_Load() {
+  try {
+    const std::string exe = App().path + kPathSep + App().exeName;
+    struct stat st;
+    if (FileExists(exe) && ::stat(exe.c_str(), &st) == 0)
+      lblHead0ToolTip = "檔案日期:" + GeneralDateTime(DateTime::FromTimeT(st.st_mtime));
+    lblHead1ToolTip = VersionText();
+    lblHead2Caption = DBDateDisp(GetClock().Now());
+    lblStatus = LeftChars(GetLoginName(), 20);
+    elaMsg.caption = VersionText();
+    lblMode.clear();
+    Ui().ProcessEvents();
+    InitForm();
+    windowState = WindowState::Minimized;
+  } catch (...) {
+    LogError("Form_Load", CurrentError());
+  }
+}
+
+void MainModel::InitForm() {
+  try {
+    windowLeft = 0;
+    windowTop = 0;
+    CycleBusy = false;
+    fgSysLog.Reset(3, 1);
+    fgSysLog.SetFormatString("時間|類型|訊息");
+    InitParam();
+    SetOffLineMode();
+    POTime = ReadINI(GlobalSettings.IniFile, "PARAM", "POTime");
+    if (POTime.empty()) POTime = "08:00";  // the file is not changed
+    txtPOTime = POTime;
+    MaxLogRows = 1000;
+    TimerStart = {kStartDelayMs, true};
+    DispElaMsg(elaMsg, "本作業30秒後自動啟動");
+    if (HideInTray) {
+      // A picture named like the executable beside it becomes the icon.
+      trayIconFile.clear();
+      for (const char* ext : {".ico", ".png"}) {
+        const std::string f = App().path + kPathSep + App().exeName + ext;
+        if (FileExists(f)) {
+          trayIconFile = f;
+          break;
+        }
+      }
+      trayTip = App().title;
+      trayIconAdded = true;
+    }
+    CustBakDir = kCustBakDir;
+    txtFTPRoot = Trim(ReadINI(GlobalSettings.IniFile, "Param", "FTPRoot"));
+    currentTab = 0;
+  } catch (...) {
+    LogError("InitForm", CurrentError());
+  }
+}
+
+void MainModel::InitParam() {
+  try {
+    const std::string& ini = GlobalSettings.IniFile;
+    MaxLogRows = 1000;
+
+    HideInTray = UCase(ReadINI(ini, "Param", "HideForm")) == "Y";
+    chkHideInTray = HideInTray;
+
+    double interval = Val(ReadINI(ini, "Param", "CheckInterval"));
+    if (interval == 0) interval = 5;
+    txtCheckInterval = NumberText(interval);
+    WriteINI(ini, "PARAM", "CheckInterval", txtCheckInterval);
+
+    // Host names are shown upper-cased; the file keeps what it has.
+    const std::string source = ReadINI(ini, "Param", "DataSource");
+    if (source.empty()) {
+      txtDataSource = GetPCName();
+      WriteINI(ini, "Param", "DataSource", txtDataSource);
+    } else {
+      txtDataSource = UCase(source);
+    }
+
+    // Paths on this platform are case-sensitive: shown and used as written.
+    const std::string orderDir = ReadINI(ini, "Param", "OrderDir");
+    if (orderDir.empty()) {
+      txtOrderDir = kDefaultOrderDir;
+      WriteINI(ini, "Param", "OrderDir", txtOrderDir);
+    } else {
+      txtOrderDir = orderDir;
+    }
+
+    DBProvider = UCase(ReadINI(ini, "Param", "DBProvider"));
+    if (DBProvider.empty()) {
+      DBProvider = "POSTGRES";
+      WriteINI(ini, "Param", "DBProvider", DBProvider);
+    }
+    if (DBProvider == "SQL") optDBProvider = 0;
+    if (DBProvider == "POSTGRES") optDBProvider = 1;
+
+    txtLastCheckTime = GetSetting("Vastrel", App().exeName, "LastCheckTime");
+
+    // Login and driver settings: read only, never written back.
+    auto orDefault = [&](const char* key, const char* def) {
+      std::string v = ReadINI(ini, "Param", key);
+      return v.empty() ? std::string(def) : v;
+    };
+    DBPortSetting = ReadINI(ini, "Param", "DBPort");
+    DBUser = orDefault("DBUser", "KBHX");
+    DBPassword = orDefault("DBPassword", "6039");
+    SQLDriver = orDefault("SQLDriver", "FreeTDS");
+  } catch (...) {
+    LogError("fmAutoSend_InitParam", CurrentError());
+  }
+}
+
+void MainModel::SetOffLineMode() {
+  try {
+    cmdStop.visible = false;
+    cmdStart.visible = true;
+    shpGo.visible = false;
+    shpWait.visible = false;
+    shpError.visible = true;
+    cmdSeconds.enabled = cmdDataSource.enabled = cmdBackupDir.enabled = cmdPOTime.enabled = true;
+  } catch (...) {
+    LogError("fmVadaZU_SetOffLineMode", CurrentError());
+  }
+}
+
+void MainModel::SetInitMode() {
+  try {
+    cmdStop.visible = true;
+    cmdStart.visible = false;
+    shpGo.visible = false;
+    shpWait.visible = false;
+    shpError.visible = true;
+    cmdSeconds.enabled = cmdDataSource.enabled = cmdBackupDir.enabled = cmdPOTime.enabled = false;
+    currentTab = 0;
+  } catch (...) {
+    LogError("fmVadaZU_SetInitMode", CurrentError());
+  }
+}
+
+void MainModel::WriteFGLog(const std::string& type, const std::string& message) {
+  try {
+    if (fgSysLog.Rows() > MaxLogRows) fgSysLog.RemoveItem(fgSysLog.Rows() - 1);
+    const std::string row =
+        FormatDate(GetClock().Now(), "YYYY/MM/DD HH:mm:SS") + "\t" + type + "\t" + message;
+    fgSysLog.AddItem(row, 1);
+  } catch (...) {
+    LogError("fmAutoSend_WriteFGLog", CurrentError());
+  }
+}
+
+void MainModel::cmdClear_Click() {
+  try {
+    fgSysLog.SetRows(1);
+  } catch (...) {
+    LogError("fmAutoSend_cmdClear_Click", CurrentError());
+  }
+}
+
+}  // namespace tovrak

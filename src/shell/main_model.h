@@ -1,0 +1,107 @@
+// The main window fmTovrak as a model: the live settings the other parts
+// read at every use, the window's flags and looks, the activity log and the
+// in-memory tables. The Qt window only displays this state and forwards
+// clicks; everything here runs without Qt.
+#pragma once
+
+#include <string>
+
+#include "base/grid.h"
+#include "base/status_panel.h"
+
+namespace tovrak {
+
+// Visible and enabled state of one control.
+struct ControlState {
+  bool visible = true;
+  bool enabled = true;
+};
+
+// A window timer: the Qt layer runs a QTimer with these values.
+struct TimerState {
+  int interval = 0;  // milliseconds
+  bool enabled = false;
+};
+
+enum class WindowState { Normal, Minimized };
+
+class MainModel {
+ public:
+  MainModel();
+
+  // --- live settings (the "設定" tab) ---
+  std::string txtCheckInterval;
+  std::string txtDataSource;
+  std::string txtOrderDir;
+  std::string txtFTPRoot;
+  std::string txtPOTime;
+  bool chkHideInTray = false;
+  int optDBProvider = 0;  // 0 "SQL Server" (selected initially), 1 "Postgres"
+
+  // Login and driver of the headquarters connection: read at start-up,
+  // defaults when missing or empty, never written to the INI file.
+  std::string DBUser = "KBHX";
+  std::string DBPassword = "6039";
+  std::string DBPortSetting;  // as written in the INI; empty: the provider's default
+  std::string SQLDriver = "FreeTDS";
+  // The port to use: DBPort when set, else 1433 for "SQL" and 5432 otherwise.
+  int DBPort() const;
+
+  // --- window state ---
+  bool HideInTray = false;
+  std::string DBProvider;  // "SQL" or "POSTGRES" (other text only from the INI)
+  std::string POTime;      // "HH:MM" or empty
+  int MaxLogRows = 1000;
+  std::string CustBakDir;
+  bool CycleBusy = false;
+
+  // --- "系統狀態" tab ---
+  std::string txtCheckTime;      // start of the pass in progress
+  std::string txtLastCheckTime;  // start of the last completed pass
+  std::string txtImportFile;     // file being handled, without extension
+  ControlState cmdStart, cmdStop, shpGo, shpWait, shpError;
+  ControlState cmdSeconds, cmdDataSource, cmdBackupDir, cmdPOTime;
+  Grid fgSysLog;    // activity log: "時間|類型|訊息", newest first
+  Grid fgFileList;  // incoming files of the pass: name, size
+  Grid fgFactory;   // "代號|工廠別"
+
+  // --- header, status band, window ---
+  std::string lblHead0Caption = "Tovrak";
+  std::string lblHead0ToolTip = "3.1";
+  std::string lblHead1Caption = "自動接收服務";
+  std::string lblHead1ToolTip;
+  std::string lblHead2Caption;
+  std::string lblMode = "作業模式";
+  std::string lblStatus = "連線狀態";
+  StatusPanel elaMsg;
+  int currentTab = 0;  // 0 "系統狀態", 1 "設定", 2 "其它"
+  WindowState windowState = WindowState::Normal;
+  int windowLeft = -1, windowTop = -1;
+
+  // --- timers ---
+  TimerState TimerStart;  // one-shot start, 30 s after start-up
+  TimerState Timer1;      // the one-second tick
+
+  // --- tray ---
+  bool trayIconAdded = false;
+  std::string trayIconFile;  // picture beside the executable, empty: built-in icon
+  std::string trayTip;
+
+  // Window load: header tooltips and date, login name, version in the
+  // status panel, InitForm, then minimized.
+  void Form_Load();
+  void InitForm();
+  void InitParam();
+  void SetOffLineMode();  // stopped look
+  void SetInitMode();     // running look
+  bool IsStarted() const { return !cmdStart.visible; }
+
+  // Adds an activity log entry on top; the oldest goes when MaxLogRows are shown.
+  void WriteFGLog(const std::string& type, const std::string& message);
+  // "清除": removes every entry, keeps the header.
+  void cmdClear_Click();
+  // Click on the status panel: empties it.
+  void elaMsg_Click() { elaMsg.caption.clear(); }
+};
+
+}  // namespace tovrak

@@ -1,0 +1,88 @@
+// Test helpers: a temporary directory removed afterwards, a clock moved by
+// hand, a user interface that records what it was asked to show, and a
+// fixture that points the program's logs and settings into the temporary
+// directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/ui_port.h"
+
+namespace tovrak::test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Now() returns the set time; Sleep() moves it forward and records the wait.
+class FakeClock : public Clock {
+ public:
+  explicit FakeClock(DateTime start = {2024, 1, 31, 13, 45, 7}) : now_(start) {}
+  DateTime Now() override { return now_; }
+  void Sleep(std::chrono::milliseconds ms) override;
+  void Set(const DateTime& t) { now_ = t; }
+  void Advance(long seconds) { now_ = now_.AddSeconds(seconds); }
+
+  std::vector<long> sleeps;  // milliseconds of every Sleep call
+
+ private:
+  DateTime now_;
+  long pendingMs_ = 0;
+};
+
+class RecordingUi : public UiPort {
+ public:
+  void ProcessEvents() override { ++processEvents; }
+  void Beep() override { ++beeps; }
+  void Warn(const std::string& title, const std::string& text) override {
+    warnings.push_back({title, text});
+  }
+  void Inform(const std::string& title, const std::string& text) override {
+    informs.push_back({title, text});
+  }
+  void RestoreCursor() override { ++cursorRestores; }
+
+  struct Box {
+    std::string title, text;
+  };
+  int processEvents = 0;
+  int beeps = 0;
+  int cursorRestores = 0;
+  std::vector<Box> warnings;
+  std::vector<Box> informs;
+};
+
+// Every test that touches the program's files derives from this: a fresh
+// program directory with the executable's name "Tovrak", GlobalSettings
+// pointing there, the fake clock and the recording UI installed, and the
+// per-user store redirected into the directory.
+class ProgramDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Reads a whole file as bytes ("" when missing).
+  static std::string Slurp(const std::string& path);
+  // Writes bytes to a file.
+  static void Spit(const std::string& path, const std::string& bytes);
+
+  TempDir dir;
+  FakeClock clock;
+  RecordingUi ui;
+};
+
+}  // namespace tovrak::test
