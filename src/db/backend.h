@@ -1,0 +1,41 @@
+// Inside the connection layer only: what a backend must provide. A backend
+// exists only while open; its destructor closes the server connection.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
+#include "db/connection.h"
+
+namespace tovrak {
+
+struct OpenParams {
+  std::string host, port, database, user, password;
+  int connectTimeout = 10;
+};
+
+class ConnectionBackend {
+ public:
+  virtual ~ConnectionBackend() = default;
+  virtual Recordset Execute(const std::string& sql, long* rowsAffected, int commandTimeout) = 0;
+  virtual void Begin() = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+  virtual bool IsSqlServer() const = 0;
+  // Loads all rows or throws BulkLoadError; called inside a transaction.
+  virtual void BulkLoad(const std::string& table, const std::vector<std::string>& columns,
+                        const std::vector<BulkRow>& rows) = 0;
+};
+
+std::unique_ptr<ConnectionBackend> OpenLibpq(const OpenParams& p);
+// `connStr` a complete ODBC connection string; `secret` is scrubbed from messages.
+std::unique_ptr<ConnectionBackend> OpenOdbc(const std::string& connStr, const std::string& secret,
+                                            int connectTimeout);
+
+// The text of a date or time-stamp value in the program's form.
+std::string NormalizeDateText(const std::string& serverText, int adoType);
+// A decimal number as the program shows it: "12.5000" -> "12.5", "3.000" -> "3".
+std::string TrimDecimalText(std::string s);
+
+}  // namespace tovrak

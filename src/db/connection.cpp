@@ -1,0 +1,193 @@
+#include "db/connection.h"
+
+#include "base/text.h"
+#include "db/backend.h"
+#include "db/connection_string.h"
+
+namespace tovrak {
+
+namespace {
+[[noreturn]] void Closed() {
+  throw Error(3709, "The connection cannot be used to perform this operation. "
+                    "It is either closed or invalid in this context.");
+}
+
+std::string ProviderOf(const std::string& text) {
+  auto attrs = ParseConnectionString(text);
+  if (!attrs) return "";
+  const std::string p = UCase(FindAttribute(*attrs, "Provider").value_or(""));
+  if (p.rfind("SQLOLEDB", 0) == 0) return "SQLOLEDB";
+  if (p.empty() || p.rfind("MSDASQL", 0) == 0) return "MSDASQL";
+  return p;  // unknown to us: Open refuses it
+}
+
+// "h" or "h,port" of an OLE DB data source.
+void SplitDataSource(const std::string& ds, std::string& host, std::string& port) {
+  const size_t comma = ds.find(',');
+  host = ds.substr(0, comma);
+  port = comma == std::string::npos ? "1433" : ds.substr(comma + 1);
+}
+
+std::string Required(const std::vector<ConnAttribute>& attrs, const char* key) {
+  auto v = FindAttribute(attrs, key);
+  if (!v || !IsPlainAttributeValue(*v))
+    throw Error(8001, std::string("Connection string: missing or invalid ") + key);
+  return *v;
+}
+}  // namespace
+
+bool IsPlainIdentifier(std::string_view name) {
+  if (name.empty()) return false;
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (!letter(name[0])) return false;
+  for (char c : name)
+    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+  return true;
+}
+
+Connection::Connection() = default;
+Connection::~Connection() = default;
+
+void Connection::SetConnectionString(std::string text) {
+  connectionString_ = std::move(text);
+  provider_ = ProviderOf(connectionString_);
+}
+
+std::string Connection::ConnectionString() const { return MaskPassword(connectionString_); }
+
+std::string Connection::Provider() const { return provider_; }
+
+ObjectState Connection::State() const { return backend_ ? adStateOpen : adStateClosed; }
+
+bool Connection::IsSqlServer() const { return backend_ && backend_->IsSqlServer(); }
+
+void Connection::RequireOpen() const {
+  if (!backend_) Closed();
+}
+
+void Connection::Open() {
+  if (backend_) throw Error(3705, "Operation is not allowed when the object is open.");
+  auto attrs = ParseConnectionString(connectionString_);
+  if (!attrs || attrs->empty()) throw Error(8001, "Connection string: unreadable");
+  inTransaction_ = false;
+  if (provider_ == "SQLOLEDB") {
+    OpenParams p;
+    SplitDataSource(Required(*attrs, "data source"), p.host, p.port);
+    if (!IsPlainAttributeValue(p.host) || !IsPlainAttributeValue(p.port) ||
+        !IsPlainAttributeValue(odbcDriver_))
+      throw Error(8001, "Connection string: invalid data source or driver");
+    p.database = Required(*attrs, "initial catalog");
+    p.user = Required(*attrs, "User ID");
+    p.password = FindAttribute(*attrs, "Password").value_or("");
+    const std::string odbc = "DRIVER={" + odbcDriver_ + "};SERVER=" + p.host + ";PORT=" + p.port +
+                             ";DATABASE=" + p.database + ";UID=" + p.user +
+                             ";PWD=" + OdbcQuote(p.password) + ";ClientCharset=UTF-8;";
+    backend_ = OpenOdbc(odbc, p.password, ConnectionTimeout);
+    return;
+  }
+  if (provider_ != "MSDASQL") throw Error(8001, "Connection string: unknown provider");
+  if (FindAttribute(*attrs, "Provider")) {
+    // An explicit ODBC string: everything after the provider goes to the
+    // driver manager as written.
+    std::string odbc;
+    for (const auto& a : *attrs)
+      if (!EqualsNoCase(a.key, "Provider")) odbc += a.key + "=" + OdbcQuote(a.value) + ";";
+    backend_ = OpenOdbc(odbc, FindAttribute(*attrs, "PWD").value_or(""), ConnectionTimeout);
+    return;
+  }
+  const std::string driver = FindAttribute(*attrs, "DRIVER").value_or("");
+  if (!EqualsNoCase(driver, "PostgreSQL Unicode"))
+    throw Error(8001, "Connection string: unknown driver");
+  OpenParams p;
+  p.database = Required(*attrs, "DATABASE");
+  p.host = Required(*attrs, "SERVER");
+  p.port = FindAttribute(*attrs, "PORT").value_or("5432");
+  p.user = Required(*attrs, "UID");
+  p.password = FindAttribute(*attrs, "PWD").value_or("");
+  p.connectTimeout = ConnectionTimeout;
+  backend_ = OpenLibpq(p);
+}
+
+void Connection::Close() {
+  backend_.reset();
+  inTransaction_ = false;
+}
+
+Recordset Connection::Execute(const std::string& sql, long* rowsAffected) {
+  RequireOpen();
+  return backend_->Execute(sql, rowsAffected, CommandTimeout);
+}
+
+void Connection::BeginTrans() {
+  RequireOpen();
+  if (inTransaction_) throw Error(3001, "A transaction is already open on this connection.");
+  backend_->Begin();
+  inTransaction_ = true;
+}
+
+void Connection::CommitTrans() {
+  RequireOpen();
+  if (!inTransaction_) throw Error(3001, "No transaction is open on this connection.");
+  inTransaction_ = false;
+  backend_->Commit();
+}
+
+void Connection::RollbackTrans() {
+  RequireOpen();
+  if (!inTransaction_) throw Error(3001, "No transaction is open on this connection.");
+  inTransaction_ = false;
+  backend_->Rollback();
+}
+
+void Connection::Savepoint(const std::string& name) {
+  RequireOpen();
+  if (!inTransaction_ || !IsPlainIdentifier(name)) throw Error(3001, "Savepoint outside a transaction or with an invalid name.");
+  Execute((IsSqlServer() ? "SAVE TRANSACTION " : "SAVEPOINT ") + name);
+}
+
+void Connection::RollbackToSavepoint(const std::string& name) {
+  RequireOpen();
+  if (!inTransaction_ || !IsPlainIdentifier(name)) throw Error(3001, "Savepoint outside a transaction or with an invalid name.");
+  Execute((IsSqlServer() ? "ROLLBACK TRANSACTION " : "ROLLBACK TO SAVEPOINT ") + name);
+}
+
+void Connection::ReleaseSavepoint(const std::string& name) {
+  RequireOpen();
+  if (!inTransaction_ || !IsPlainIdentifier(name)) throw Error(3001, "Savepoint outside a transaction or with an invalid name.");
+  if (!IsSqlServer()) Execute("RELEASE SAVEPOINT " + name);  // SQL Server has no release
+}
+
+size_t Connection::BulkLoad(const std::string& table, const std::vector<std::string>& columns,
+                            const std::vector<BulkRow>& rows) {
+  RequireOpen();
+  if (!IsPlainIdentifier(table) || columns.empty())
+    throw BulkLoadError(3001, "Bulk load: invalid table name or no columns.", 0);
+  for (const auto& c : columns)
+    if (!IsPlainIdentifier(c)) throw BulkLoadError(3001, "Bulk load: invalid column name " + c, 0);
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].size() != columns.size())
+      throw BulkLoadError(3001, "Bulk load: row " + std::to_string(i + 1) + " has " +
+                                    std::to_string(rows[i].size()) + " values for " +
+                                    std::to_string(columns.size()) + " columns.", i + 1);
+  if (rows.empty()) return 0;
+
+  // All or nothing: inside the caller's transaction through a savepoint,
+  // otherwise in a transaction of its own.
+  const bool own = !inTransaction_;
+  const std::string sp = "tovrak_bulk_load";
+  if (own) BeginTrans(); else Savepoint(sp);
+  try {
+    backend_->BulkLoad(table, columns, rows);
+  } catch (...) {
+    try {
+      if (own) RollbackTrans(); else RollbackToSavepoint(sp);
+    } catch (...) {
+      // the load's own error is the one to report
+    }
+    throw;
+  }
+  if (own) CommitTrans(); else ReleaseSavepoint(sp);
+  return rows.size();
+}
+
+}  // namespace tovrak

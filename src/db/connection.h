@@ -1,0 +1,111 @@
+// The database connection of the program: an ADO-like object over one of
+// two backends, chosen by the connection string when it is opened:
+//
+//   DRIVER={PostgreSQL Unicode};DATABASE=d;SERVER=h;PORT=p;UID=u;PWD=w;
+//       libpq; Provider() "MSDASQL" (what ADO reports for an ODBC string)
+//   Provider=SQLOLEDB;data source=h[,port];initial catalog=d;User ID=u;Password=w;
+//       ODBC through the driver given by SetOdbcDriver (FreeTDS by default),
+//       port 1433 unless the data source names one; Provider() "SQLOLEDB"
+//   Provider=MSDASQL;<ODBC attributes>
+//       ODBC with those attributes as they are; Provider() "MSDASQL"
+//
+// Every failure throws tovrak::Error carrying the server's code (the
+// SQLSTATE, or the driver's native code) and message; the password never
+// appears in an error text or in ConnectionString().
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/errors.h"
+#include "db/recordset.h"
+
+namespace tovrak {
+
+enum ObjectState : int { adStateClosed = 0, adStateOpen = 1 };
+
+// One row for BulkLoad: plain values (not SQL literals), nullopt for NULL.
+using BulkRow = std::vector<std::optional<std::string>>;
+
+// A bulk load that failed: row() is the 1-based number, within the rows
+// given, of the row the server refused (0 when no single row is to blame).
+class BulkLoadError : public Error {
+ public:
+  BulkLoadError(long number, const std::string& description, size_t row)
+      : Error(number, description), row_(row) {}
+  size_t row() const { return row_; }
+
+ private:
+  size_t row_;
+};
+
+class ConnectionBackend;
+
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  int ConnectionTimeout = 10;  // seconds to wait for the server at Open
+  int CommandTimeout = 0;      // seconds per statement; 0: no limit
+
+  void SetConnectionString(std::string text);
+  // The string as set, with the password shown as "****".
+  std::string ConnectionString() const;
+  // ODBC driver for "Provider=SQLOLEDB" strings; must be a plain name.
+  void SetOdbcDriver(std::string driver) { odbcDriver_ = std::move(driver); }
+
+  // Opens with the connection string; throws Error when the string is
+  // unreadable, names an unknown provider, or the server refuses.
+  void Open();
+  // Closes when open (an open transaction is rolled back by the server).
+  void Close();
+  ObjectState State() const;
+  // "MSDASQL" or "SQLOLEDB" once a string is set; "" before.
+  std::string Provider() const;
+
+  // Runs one statement. Returns its rows (an empty row set for statements
+  // without rows); `rowsAffected`, when given, receives the number of rows
+  // changed (-1 for a query).
+  Recordset Execute(const std::string& sql, long* rowsAffected = nullptr);
+
+  // A transaction on this connection; without one every statement commits
+  // by itself. Savepoints nest inside it; names must be plain identifiers.
+  void BeginTrans();
+  void CommitTrans();
+  void RollbackTrans();
+  bool InTransaction() const { return inTransaction_; }
+  void Savepoint(const std::string& name);
+  void RollbackToSavepoint(const std::string& name);
+  void ReleaseSavepoint(const std::string& name);
+
+  // Inserts `rows` into `table` (`columns`: plain identifiers), all or
+  // nothing: COPY on libpq, multi-row INSERT batches on ODBC. On failure
+  // throws BulkLoadError naming the refused row; no row of the call stays.
+  // Returns the number of rows loaded.
+  size_t BulkLoad(const std::string& table, const std::vector<std::string>& columns,
+                  const std::vector<BulkRow>& rows);
+
+  // True for a server of the SQL Server family (known once open).
+  bool IsSqlServer() const;
+
+ private:
+  void RequireOpen() const;
+
+  std::string connectionString_;
+  std::string odbcDriver_ = "FreeTDS";
+  std::string provider_;
+  std::unique_ptr<ConnectionBackend> backend_;
+  bool inTransaction_ = false;
+};
+
+// True for a plain SQL identifier: a letter or "_", then letters, digits
+// and "_". Table and column names from outside must be of this form.
+bool IsPlainIdentifier(std::string_view name);
+
+}  // namespace tovrak

@@ -1,0 +1,272 @@
+// The ODBC backend (unixODBC): SQL Server through FreeTDS, or any driver
+// named in an explicit ODBC string. Text crosses the driver manager as
+// UTF-16 (the W functions), so no code page of the driver matters.
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstring>
+#include <memory>
+
+#include "base/text.h"
+#include "db/backend.h"
+#include "db/connection_string.h"
+
+namespace tovrak {
+
+namespace {
+
+std::basic_string<SQLWCHAR> ToWide(const std::string& s) {
+  std::basic_string<SQLWCHAR> out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    char32_t cp;
+    int len;
+    if (c < 0x80) { cp = c; len = 1; }
+    else if ((c >> 5) == 6) { cp = c & 0x1f; len = 2; }
+    else if ((c >> 4) == 14) { cp = c & 0x0f; len = 3; }
+    else { cp = c & 0x07; len = 4; }
+    for (int k = 1; k < len && i + static_cast<size_t>(k) < s.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3f);
+    i += static_cast<size_t>(len);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<SQLWCHAR>(0xD800 + (cp >> 10));
+      out += static_cast<SQLWCHAR>(0xDC00 + (cp & 0x3ff));
+    } else {
+      out += static_cast<SQLWCHAR>(cp);
+    }
+  }
+  return out;
+}
+
+std::string ToUtf8(const SQLWCHAR* w, size_t n) {
+  std::string out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    char32_t cp = w[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n) cp = 0x10000 + ((cp - 0xD800) << 10) + (w[++i] - 0xDC00);
+    if (cp < 0x80) out += static_cast<char>(cp);
+    else if (cp < 0x800) { out += static_cast<char>(0xC0 | (cp >> 6)); out += static_cast<char>(0x80 | (cp & 0x3f)); }
+    else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (cp & 0x3f));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (cp & 0x3f));
+    }
+  }
+  return out;
+}
+
+int AdoTypeOf(SQLSMALLINT t) {
+  switch (t) {
+    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: return adDBTimeStamp;
+    case SQL_TYPE_DATE: case SQL_DATE: return adDBDate;
+    case SQL_INTEGER: case SQL_SMALLINT: case SQL_BIGINT: case SQL_TINYINT: return adInteger;
+    case SQL_FLOAT: case SQL_REAL: case SQL_DOUBLE: return adDouble;
+    case SQL_DECIMAL: case SQL_NUMERIC: return adNumeric;
+    case SQL_BIT: return adBoolean;
+    default: return adVarWChar;
+  }
+}
+
+// The first diagnostic record of a handle: SQLSTATE, native code, message.
+ErrorInfo Diagnose(SQLSMALLINT type, SQLHANDLE h, const std::string& secret) {
+  SQLWCHAR state[6] = {0};
+  SQLINTEGER native = 0;
+  SQLWCHAR msg[2048];
+  SQLSMALLINT len = 0;
+  std::string code = "HY000", text = "unknown ODBC error";
+  if (h && SQL_SUCCEEDED(SQLGetDiagRecW(type, h, 1, state, &native, msg, 2047, &len))) {
+    code = ToUtf8(state, 5);
+    text = ToUtf8(msg, static_cast<size_t>(len < 2047 ? len : 2047));
+  }
+  long number = native;
+  if (number == 0) {  // no native code: the SQLSTATE as with libpq
+    bool digits = true;
+    for (char c : code) digits = digits && c >= '0' && c <= '9';
+    number = std::strtol(code.c_str(), nullptr, digits ? 10 : 36);
+  }
+  return {number, ScrubSecret("[" + code + "] " + text, secret)};
+}
+
+class OdbcBackend : public ConnectionBackend {
+ public:
+  OdbcBackend(SQLHENV env, SQLHDBC dbc, std::string secret)
+      : env_(env), dbc_(dbc), secret_(std::move(secret)) {
+    SQLWCHAR name[128];
+    SQLSMALLINT len = 0;
+    if (SQL_SUCCEEDED(SQLGetInfoW(dbc_, SQL_DBMS_NAME, name, sizeof name, &len)))
+      dbms_ = UCase(ToUtf8(name, static_cast<size_t>(len) / sizeof(SQLWCHAR)));
+  }
+  ~OdbcBackend() override {
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+  }
+
+  Recordset Execute(const std::string& sql, long* rowsAffected, int commandTimeout) override {
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st))) Fail(SQL_HANDLE_DBC, dbc_);
+    std::unique_ptr<void, void (*)(void*)> guard(st, [](void* h) { SQLFreeHandle(SQL_HANDLE_STMT, h); });
+    SQLSetStmtAttrW(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(commandTimeout)), 0);
+    auto wide = ToWide(sql);
+    SQLRETURN rc = SQLExecDirectW(st, wide.data(), static_cast<SQLINTEGER>(wide.size()));
+    if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_STMT, st);
+    SQLSMALLINT cols = 0;
+    SQLNumResultCols(st, &cols);
+    if (cols == 0) {
+      if (rowsAffected) {
+        SQLLEN n = 0;
+        *rowsAffected = (rc == SQL_NO_DATA || !SQL_SUCCEEDED(SQLRowCount(st, &n)) || n < 0) ? 0 : static_cast<long>(n);
+      }
+      return Recordset();
+    }
+    if (rowsAffected) *rowsAffected = -1;
+    std::vector<Field> fields;
+    for (SQLSMALLINT c = 1; c <= cols; ++c) {
+      SQLWCHAR name[256];
+      SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+      SQLULEN size = 0;
+      if (!SQL_SUCCEEDED(SQLDescribeColW(st, c, name, 255, &nameLen, &type, &size, &digits, &nullable)))
+        Fail(SQL_HANDLE_STMT, st);
+      fields.push_back({ToUtf8(name, static_cast<size_t>(nameLen < 255 ? nameLen : 255)), AdoTypeOf(type)});
+    }
+    std::vector<std::vector<std::optional<std::string>>> data;
+    while (true) {
+      rc = SQLFetch(st);
+      if (rc == SQL_NO_DATA) break;
+      if (!SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_STMT, st);
+      auto& row = data.emplace_back();
+      for (SQLSMALLINT c = 1; c <= cols; ++c) row.push_back(ReadColumn(st, c, fields[static_cast<size_t>(c - 1)].type));
+    }
+    return Recordset(std::move(fields), std::move(data));
+  }
+
+  void Begin() override { SetAutoCommit(false); }
+  void Commit() override { End(SQL_COMMIT); }
+  void Rollback() override { End(SQL_ROLLBACK); }
+  bool IsSqlServer() const override { return dbms_.find("SQL SERVER") != std::string::npos; }
+
+  // Multi-row INSERT batches; when a batch is refused, its rows are tried
+  // one by one to name the row the server refuses.
+  void BulkLoad(const std::string& table, const std::vector<std::string>& columns,
+                const std::vector<BulkRow>& rows) override {
+    constexpr size_t kBatch = 500;  // SQL Server takes at most 1000 rows per VALUES
+    std::string head = "INSERT INTO " + table + " (";
+    for (size_t i = 0; i < columns.size(); ++i) { if (i) head += ","; head += columns[i]; }
+    head += ") VALUES ";
+    const std::string sp = "tovrak_bulk_batch";
+    for (size_t start = 0; start < rows.size(); start += kBatch) {
+      const size_t end = std::min(rows.size(), start + kBatch);
+      std::string sql = head;
+      for (size_t r = start; r < end; ++r) { if (r > start) sql += ","; sql += RowValues(rows[r]); }
+      Execute(IsSqlServer() ? "SAVE TRANSACTION " + sp : "SAVEPOINT " + sp, nullptr, 0);
+      try {
+        Execute(sql, nullptr, 0);
+        continue;
+      } catch (const Error&) {
+        Execute(IsSqlServer() ? "ROLLBACK TRANSACTION " + sp : "ROLLBACK TO SAVEPOINT " + sp, nullptr, 0);
+      }
+      for (size_t r = start; r < end; ++r) {
+        try {
+          Execute(head + RowValues(rows[r]), nullptr, 0);
+        } catch (const Error& e) {
+          throw BulkLoadError(e.number(), e.what(), r + 1);
+        }
+      }
+      throw BulkLoadError(3001, "Bulk load: a batch was refused but none of its rows alone", 0);
+    }
+  }
+
+ private:
+  std::string RowValues(const BulkRow& row) const {
+    std::string v = "(";
+    for (size_t c = 0; c < row.size(); ++c) {
+      if (c) v += ",";
+      if (!row[c]) { v += "NULL"; continue; }
+      v += IsSqlServer() ? "N'" : "'";
+      for (char ch : *row[c]) { v += ch; if (ch == '\'') v += '\''; }
+      v += "'";
+    }
+    return v + ")";
+  }
+
+  std::optional<std::string> ReadColumn(SQLHSTMT st, SQLSMALLINT c, int type) {
+    std::basic_string<SQLWCHAR> value;
+    SQLWCHAR buf[1024];
+    while (true) {
+      SQLLEN ind = 0;
+      SQLRETURN rc = SQLGetData(st, static_cast<SQLUSMALLINT>(c), SQL_C_WCHAR, buf, sizeof buf, &ind);
+      if (rc == SQL_NO_DATA) break;
+      if (!SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_STMT, st);
+      if (ind == SQL_NULL_DATA) return std::nullopt;
+      const size_t room = sizeof buf / sizeof(SQLWCHAR) - 1;
+      size_t got = (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) / sizeof(SQLWCHAR) > room)
+                       ? room : static_cast<size_t>(ind) / sizeof(SQLWCHAR);
+      value.append(buf, got);
+      if (rc == SQL_SUCCESS) break;  // SQL_SUCCESS_WITH_INFO: more to come
+    }
+    std::string v = ToUtf8(value.data(), value.size());
+    if (type == adDBDate || type == adDBTimeStamp) return NormalizeDateText(v, type);
+    if (type == adNumeric || type == adDouble) return TrimDecimalText(v);
+    if (type == adBoolean) return std::string(v == "1" ? "True" : "False");
+    return v;
+  }
+
+  void SetAutoCommit(bool on) {
+    if (!SQL_SUCCEEDED(SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT,
+                                          reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0)))
+      Fail(SQL_HANDLE_DBC, dbc_);
+  }
+
+  void End(SQLSMALLINT how) {
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, how);
+    const ErrorInfo e = SQL_SUCCEEDED(rc) ? ErrorInfo{} : Diagnose(SQL_HANDLE_DBC, dbc_, secret_);
+    SetAutoCommit(true);
+    if (!SQL_SUCCEEDED(rc)) throw Error(e.number, e.description);
+  }
+
+  [[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE h) {
+    const ErrorInfo e = Diagnose(type, h, secret_);
+    throw Error(e.number, e.description);
+  }
+
+  SQLHENV env_;
+  SQLHDBC dbc_;
+  std::string secret_;
+  std::string dbms_;
+};
+
+}  // namespace
+
+std::unique_ptr<ConnectionBackend> OpenOdbc(const std::string& connStr, const std::string& secret,
+                                            int connectTimeout) {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+    throw Error(8001, "[08001] ODBC environment could not be created");
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    throw Error(8001, "[08001] ODBC connection could not be created");
+  }
+  SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connectTimeout)), 0);
+  SQLSetConnectAttrW(dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connectTimeout)), 0);
+  auto wide = ToWide(connStr);
+  const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, wide.data(), static_cast<SQLSMALLINT>(wide.size()),
+                                         nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+  if (!SQL_SUCCEEDED(rc)) {
+    const ErrorInfo e = Diagnose(SQL_HANDLE_DBC, dbc, secret);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    throw Error(e.number ? e.number : 8001, e.description);
+  }
+  return std::make_unique<OdbcBackend>(env, dbc, secret);
+}
+
+}  // namespace tovrak
