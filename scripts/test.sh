@@ -10,5 +10,10 @@ bash scripts/build.sh
 cmake -S . -B build-core -G Ninja -DTOVRAK_UI=OFF -DTOVRAK_TESTS=OFF >/dev/null
 cmake --build build-core >/dev/null
 
-cd build
-ctest --output-on-failure -j2 --timeout 600
+# The database tests run against a private PostgreSQL started here and
+# stopped on any exit; they fail, never skip, without it.
+PGENV="$(bash scripts/pg-start.sh)"
+eval "$PGENV"
+trap 'bash scripts/pg-stop.sh "$TOVRAK_PG_DIR"' EXIT
+
+(cd build && ctest --output-on-failure -j2 --timeout 600)

@@ -1,0 +1,92 @@
+// Opening the headquarters connection from the settings.
+#include <gtest/gtest.h>
+
+#include "base/sql_globals.h"
+#include "db/hq_connection.h"
+#include "db_test_env.h"
+
+namespace tovrak::test {
+namespace {
+
+class ConnectServerTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    PointAtTestServer(model);
+  }
+  // Everything the program wrote where someone could read it.
+  std::string AllLogs() {
+    std::string all = Slurp(dir / "Tovrak.ERR") + Slurp(dir / "Tovrak.LOG");
+    for (int r = 0; r < model.fgSysLog.Rows(); ++r)
+      for (int c = 0; c < model.fgSysLog.Cols(); ++c) all += model.fgSysLog.TextMatrix(r, c) + "\n";
+    for (const auto& w : ui.warnings) all += w.text;
+    return all;
+  }
+  MainModel model;
+};
+
+TEST_F(ConnectServerTest, OpensSetsTheDialectAndLoadsTheFactoryList) {
+  model.fgFactory.AddItem("OLD\tstale");
+  ASSERT_TRUE(ConnectServer(model));
+  ASSERT_TRUE(gCNT);
+  EXPECT_EQ(gCNT->State(), adStateOpen);
+  EXPECT_EQ(gDBType, "PG_SQL");
+  EXPECT_EQ(gDBNow, "now()");
+  EXPECT_EQ(gDBNewIDSQL, " SELECT lastval() AS NewRNo ");
+  EXPECT_EQ(gSQL, "Select Code ,Dscp From xxCode  Where CodeType = 'Factory'  Order by Code ");
+
+  const Grid& f = model.fgFactory;
+  ASSERT_EQ(f.Rows(), 4);  // header and the three demo factories
+  EXPECT_EQ(f.Cols(), 2);
+  EXPECT_EQ(f.TextMatrix(0, 0), "代號");
+  EXPECT_EQ(f.TextMatrix(0, 1), "工廠別");
+  EXPECT_EQ(f.TextMatrix(1, 0), "F1");
+  EXPECT_EQ(f.TextMatrix(2, 1), "012");
+  EXPECT_EQ(f.RowData(3), 9);
+  EXPECT_EQ(f.FindRow("012", 1, 1), 2);
+
+  // A second connect closes and replaces the first.
+  Connection* first = gCNT.get();
+  ASSERT_TRUE(ConnectServer(model));
+  EXPECT_NE(gCNT.get(), first);
+  EXPECT_EQ(model.fgFactory.Rows(), 4);
+  EXPECT_EQ(model.fgSysLog.Rows(), 1);  // nothing logged
+}
+
+TEST_F(ConnectServerTest, FailedOpenIsLoggedWithoutThePassword) {
+  struct Case { const char* port; const char* password; };
+  for (const Case& c : {Case{"1", "S3cr3t;pw"}, Case{nullptr, "Wr0ng}pw"}}) {
+    if (c.port) model.DBPortSetting = c.port;  // nobody listens on port 1
+    model.DBPassword = c.password;
+    model.cmdClear_Click();
+    EXPECT_FALSE(ConnectServer(model)) << c.password;
+    ASSERT_TRUE(gCNT);
+    EXPECT_EQ(gCNT->State(), adStateClosed);
+    ASSERT_EQ(model.fgSysLog.Rows(), 2);
+    EXPECT_EQ(model.fgSysLog.TextMatrix(1, 1), "連線");
+    EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "連線POS主機資料庫失敗!");
+    EXPECT_NE(Slurp(dir / "Tovrak.ERR").find("(ConnectADO)"), std::string::npos);
+    EXPECT_EQ(AllLogs().find(c.password), std::string::npos) << AllLogs();
+    model.DBPortSetting = TestPgPort();
+  }
+}
+
+TEST_F(ConnectServerTest, UnknownProviderFailsSilently) {
+  model.DBProvider = "Oracle";
+  EXPECT_FALSE(ConnectServer(model));
+  EXPECT_FALSE(gCNT);
+  EXPECT_EQ(model.fgSysLog.Rows(), 1);
+  EXPECT_EQ(Slurp(dir / "Tovrak.ERR"), "");
+}
+
+TEST_F(ConnectServerTest, HostThatWouldAddAttributesIsRefused) {
+  model.txtDataSource = "127.0.0.1;DATABASE=postgres";
+  EXPECT_FALSE(ConnectServer(model));
+  ASSERT_TRUE(gCNT);
+  EXPECT_EQ(gCNT->State(), adStateClosed);
+  EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "連線POS主機資料庫失敗!");
+  EXPECT_NE(Slurp(dir / "Tovrak.ERR").find("ConnectADO"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tovrak::test

@@ -1,0 +1,105 @@
+// Connection strings: reading them, the templates of the headquarters and
+// store databases, refusing values that would add attributes, and never
+// showing the password.
+#include <gtest/gtest.h>
+
+#include "db/connection.h"
+#include "db/connection_string.h"
+#include "db/hq_connection.h"
+#include "shell/main_model.h"
+
+namespace tovrak {
+namespace {
+
+TEST(ConnectionString, ReadsPlainBracedAndQuotedValues) {
+  auto attrs = ParseConnectionString(
+      "DRIVER={PostgreSQL Unicode};PWD={a;b}}c};Password=\"x\"\"y;z\";data source = H1 ;bare;");
+  ASSERT_TRUE(attrs);
+  EXPECT_EQ(FindAttribute(*attrs, "driver"), "PostgreSQL Unicode");
+  EXPECT_EQ(FindAttribute(*attrs, "PWD"), "a;b}c");
+  EXPECT_EQ(FindAttribute(*attrs, "password"), "x\"y;z");
+  EXPECT_EQ(FindAttribute(*attrs, "Data Source"), "H1");
+  EXPECT_FALSE(FindAttribute(*attrs, "bare"));
+  EXPECT_FALSE(ParseConnectionString("PWD={open;UID=x"));
+}
+
+TEST(ConnectionString, MasksEveryPasswordAndKeepsTheRest) {
+  EXPECT_EQ(MaskPassword("DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;UID=KBHX;PWD=6039;"),
+            "DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;UID=KBHX;PWD=****;");
+  EXPECT_EQ(MaskPassword("Provider=SQLOLEDB;User ID=KBHX;Password=\"a;b\";x=1"),
+            "Provider=SQLOLEDB;User ID=KBHX;Password=****;x=1");
+  EXPECT_EQ(MaskPassword("PWD={never closed"), "****");
+
+  Connection c;
+  c.SetConnectionString("DRIVER={PostgreSQL Unicode};UID=KBHX;PWD={6039;x};");
+  EXPECT_EQ(c.ConnectionString(), "DRIVER={PostgreSQL Unicode};UID=KBHX;PWD=****;");
+}
+
+TEST(ConnectionString, ProviderFollowsTheString) {
+  struct Case { const char* text; const char* provider; };
+  for (const Case& c : {Case{"Provider=SQLOLEDB;data source=H;", "SQLOLEDB"},
+                        Case{"provider=sqloledb.1;data source=H;", "SQLOLEDB"},
+                        Case{"DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;", "MSDASQL"},
+                        Case{"Provider=MSDASQL;DRIVER={x};", "MSDASQL"}}) {
+    Connection conn;
+    conn.SetConnectionString(c.text);
+    EXPECT_EQ(conn.Provider(), c.provider) << c.text;
+  }
+}
+
+class ServerStrings : public ::testing::Test {
+ protected:
+  MainModel model;
+};
+
+TEST_F(ServerStrings, HeadquartersAndStoreTemplatesWithDefaultSettings) {
+  model.txtDataSource = "pos01";
+  model.DBProvider = "SQL";
+  EXPECT_EQ(HQConnectionString(model),
+            "Provider=SQLOLEDB;data source=POS01;initial catalog=ZHQ;User ID=KBHX;Password=6039;");
+  EXPECT_EQ(ServerConnectionString(model, "ZS012"),
+            "Provider=SQLOLEDB;data source=POS01;initial catalog=ZS012;User ID=KBHX;Password=6039;");
+  model.DBProvider = "POSTGRES";
+  EXPECT_EQ(HQConnectionString(model),
+            "DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;SERVER=POS01;PORT=5432;UID=KBHX;PWD=6039;");
+  EXPECT_EQ(ServerConnectionString(model, "ZS012"),
+            "DRIVER={PostgreSQL Unicode};DATABASE=ZS012;SERVER=POS01;PORT=5432;UID=KBHX;PWD=6039;");
+  model.DBProvider = "ORACLE";
+  EXPECT_EQ(HQConnectionString(model), std::nullopt);
+}
+
+TEST_F(ServerStrings, LoginAndPortComeFromTheSettings) {
+  model.txtDataSource = "db1";
+  model.DBUser = "svc";
+  model.DBPassword = "p;w}d";
+  model.DBPortSetting = "1500";
+  model.DBProvider = "SQL";
+  EXPECT_EQ(HQConnectionString(model),
+            "Provider=SQLOLEDB;data source=DB1,1500;initial catalog=ZHQ;User ID=svc;Password=\"p;w}d\";");
+  model.DBProvider = "POSTGRES";
+  EXPECT_EQ(HQConnectionString(model),
+            "DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;SERVER=DB1;PORT=1500;UID=svc;PWD={p;w}}d};");
+  // The quoted password reads back whole.
+  auto attrs = ParseConnectionString(*HQConnectionString(model));
+  EXPECT_EQ(FindAttribute(*attrs, "PWD"), "p;w}d");
+}
+
+TEST_F(ServerStrings, ValuesThatWouldAddAttributesAreRefused) {
+  for (const char* provider : {"SQL", "POSTGRES"}) {
+    model.DBProvider = provider;
+    model.txtDataSource = "db1";
+    for (const char* db : {"ZS1;UID=sa", "ZS{1}", "a=b", "", "x'y", "ZS1\r\n"})
+      EXPECT_THROW(ServerConnectionString(model, db), Error) << provider << " " << db;
+    for (const char* host : {"h;PWD=x", "h}", "h=1", "", "h,1"}) {
+      model.txtDataSource = host;
+      EXPECT_THROW(HQConnectionString(model), Error) << provider << " " << host;
+    }
+    model.txtDataSource = "db1";
+    model.DBUser = "sa;x=1";
+    EXPECT_THROW(HQConnectionString(model), Error);
+    model.DBUser = "KBHX";
+  }
+}
+
+}  // namespace
+}  // namespace tovrak

@@ -1,0 +1,173 @@
+// The connection layer against the real server, through libpq and through
+// ODBC: reading rows, server errors, transactions and savepoints, and the
+// bulk load.
+#include <gtest/gtest.h>
+
+#include "db_test_env.h"
+
+namespace tovrak::test {
+namespace {
+
+class ConnectionTest : public BothBackends {
+ protected:
+  void SetUp() override {
+    BothBackends::SetUp();
+    conn = Open(GetParam());
+    ASSERT_EQ(conn->State(), adStateOpen);
+    conn->Execute("CREATE TEMP TABLE t (id integer PRIMARY KEY, name varchar(20), amt numeric(15,4), "
+                  "opdate date, filedate timestamp)");
+  }
+  long Count(const std::string& where = "") {
+    Recordset rs = conn->Execute("SELECT count(*) AS n FROM t " + where);
+    return std::stol(rs.Text("N"));
+  }
+  std::unique_ptr<Connection> conn;
+};
+
+TEST_P(ConnectionTest, ReadsFieldsByNameOrPositionWithTypesAndNulls) {
+  EXPECT_EQ(conn->Provider(), "MSDASQL");
+  long affected = 0;
+  conn->Execute("INSERT INTO t VALUES (1, '台北門市', 12.5, '2024-01-05', '2024-01-05 13:45:07'), "
+                "(2, NULL, NULL, NULL, NULL)", &affected);
+  EXPECT_EQ(affected, 2);
+  Recordset rs = conn->Execute("SELECT id, Name, amt, opdate, filedate FROM t ORDER BY id", &affected);
+  EXPECT_EQ(affected, -1);
+  ASSERT_EQ(rs.FieldCount(), 5);
+  EXPECT_EQ(rs.FieldAt(3).type, adDBDate);
+  EXPECT_EQ(rs.FieldAt(4).type, adDBTimeStamp);
+  ASSERT_FALSE(rs.Eof());
+  EXPECT_EQ(rs.Text("ID"), "1");
+  EXPECT_EQ(rs.Text("name"), "台北門市");
+  EXPECT_EQ(rs.Text(2), "12.5");
+  EXPECT_EQ(rs.Text("OpDate"), "2024/01/05");
+  EXPECT_EQ(rs.Text("FILEDATE"), "2024/01/05 13:45:07");
+  EXPECT_THROW(rs.Value("nosuch"), Error);
+  rs.MoveNext();
+  ASSERT_FALSE(rs.Eof());
+  for (int c = 1; c < 5; ++c) EXPECT_EQ(rs.Value(c), std::nullopt) << c;
+  rs.MoveNext();
+  EXPECT_TRUE(rs.Eof());
+  EXPECT_THROW(rs.Value(0), Error);
+
+  conn->Execute("UPDATE t SET name = 'x' WHERE id = 99", &affected);
+  EXPECT_EQ(affected, 0);
+}
+
+TEST_P(ConnectionTest, ServerErrorsCarryTheSqlStateAndMessage) {
+  try {
+    conn->Execute("SELECT * FROM no_such_table");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(e.number(), 0);
+    EXPECT_NE(std::string(e.what()).find("42P01"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("no_such_table"), std::string::npos) << e.what();
+  }
+  conn->Close();
+  EXPECT_EQ(conn->State(), adStateClosed);
+  try {
+    conn->Execute("SELECT 1");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), 3709);
+  }
+}
+
+TEST_P(ConnectionTest, RollbackUndoesAndSavepointsKeepEarlierWork) {
+  conn->BeginTrans();
+  conn->Execute("INSERT INTO t (id) VALUES (1)");
+  conn->Savepoint("sp1");
+  conn->Execute("INSERT INTO t (id) VALUES (2)");
+  EXPECT_THROW(conn->Execute("INSERT INTO t (id) VALUES (1)"), Error);  // duplicate key
+  conn->RollbackToSavepoint("sp1");
+  conn->Execute("INSERT INTO t (id) VALUES (3)");
+  conn->CommitTrans();
+  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(Count("WHERE id IN (1, 3)"), 2);
+
+  // A failed import rolled back leaves nothing of itself.
+  conn->BeginTrans();
+  conn->Execute("DELETE FROM t");
+  conn->Execute("INSERT INTO t (id) VALUES (10)");
+  EXPECT_THROW(conn->Execute("INSERT INTO t (id) VALUES ('x')"), Error);
+  conn->RollbackTrans();
+  EXPECT_FALSE(conn->InTransaction());
+  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(Count("WHERE id = 10"), 0);
+}
+
+std::vector<BulkRow> Rows(int n) {
+  std::vector<BulkRow> rows;
+  for (int i = 1; i <= n; ++i)
+    rows.push_back({std::to_string(i), "r" + std::to_string(i), std::nullopt, std::nullopt, std::nullopt});
+  return rows;
+}
+
+TEST_P(ConnectionTest, BulkLoadKeepsEveryCharacterAndNull) {
+  std::vector<BulkRow> rows = Rows(1200);  // more than one INSERT batch
+  rows[0] = {"1", "tab\there", "7.25", "2024-01-05", "2024-01-05 13:45:07"};
+  rows[1] = {"2", "line\r\nbreak\\", std::nullopt, std::nullopt, std::nullopt};
+  rows[2] = {"3", "O'Neil 台北", "0", std::nullopt, std::nullopt};
+  EXPECT_EQ(conn->BulkLoad("t", {"id", "name", "amt", "opdate", "filedate"}, rows), 1200u);
+  EXPECT_EQ(Count(), 1200);
+  Recordset rs = conn->Execute("SELECT name, amt, opdate, filedate FROM t WHERE id <= 3 ORDER BY id");
+  EXPECT_EQ(rs.Text(0), "tab\there");
+  EXPECT_EQ(rs.Text(1), "7.25");
+  EXPECT_EQ(rs.Text(3), "2024/01/05 13:45:07");
+  rs.MoveNext();
+  EXPECT_EQ(rs.Text(0), "line\r\nbreak\\");
+  EXPECT_EQ(rs.Value(1), std::nullopt);
+  rs.MoveNext();
+  EXPECT_EQ(rs.Text(0), "O'Neil 台北");
+}
+
+TEST_P(ConnectionTest, BulkLoadNamesTheRefusedRowAndLeavesNothing) {
+  for (size_t bad : {4u, 777u}) {
+    std::vector<BulkRow> rows = Rows(800);
+    rows[bad - 1][2] = "not a number";
+    try {
+      conn->BulkLoad("t", {"id", "name", "amt", "opdate", "filedate"}, rows);
+      FAIL() << "no error";
+    } catch (const BulkLoadError& e) {
+      EXPECT_EQ(e.row(), bad) << e.what();
+      EXPECT_NE(std::string(e.what()).find("22P02"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Count(), 0);
+    EXPECT_FALSE(conn->InTransaction());
+  }
+
+  // Inside the caller's transaction: only the load is undone.
+  conn->BeginTrans();
+  conn->Execute("INSERT INTO t (id) VALUES (5000)");
+  std::vector<BulkRow> rows = Rows(3);
+  rows[1][0] = "5000";  // duplicate key
+  try {
+    conn->BulkLoad("t", {"id", "name", "amt", "opdate", "filedate"}, rows);
+    FAIL() << "no error";
+  } catch (const BulkLoadError& e) {
+    EXPECT_EQ(e.row(), 2u) << e.what();
+  }
+  conn->Execute("INSERT INTO t (id) VALUES (5001)");
+  conn->CommitTrans();
+  EXPECT_EQ(Count(), 2);
+
+  EXPECT_THROW(conn->BulkLoad("t;drop table t", {"id"}, Rows(1)), BulkLoadError);
+  EXPECT_THROW(conn->BulkLoad("t", {"id) --"}, Rows(1)), BulkLoadError);
+}
+
+TEST_P(ConnectionTest, WrongPasswordNeverShowsThePassword) {
+  Connection bad;
+  bad.SetConnectionString(TestConnString(GetParam(), "ZHQ", "Wr0ngSecret"));
+  try {
+    bad.Open();
+    FAIL() << "opened with a wrong password";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()).find("Wr0ngSecret"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(bad.State(), adStateClosed);
+  EXPECT_EQ(bad.ConnectionString().find("Wr0ngSecret"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ConnectionTest, ::testing::Values(Backend::Libpq, Backend::Odbc), BackendName);
+
+}  // namespace
+}  // namespace tovrak::test
