@@ -7,10 +7,8 @@
 
 namespace tovrak {
 
-namespace {
-// The insert of one application-log row; built in its own text so that the
-// caller's gSQL survives.
-std::string APLogInsert(std::string_view user, std::string_view progID, std::string_view actionID,
+// Built in its own text so that the caller's gSQL survives.
+std::string APLogStatement(std::string_view user, std::string_view progID, std::string_view actionID,
                         std::string_view logMsg, std::optional<std::string_view> remark) {
   std::string sql = std::string("INSERT INTO xxAPLOG ( ") + " UserID, " + " LoginWS, " + " ProgID, " +
                     " ActionID, " + " LogMsg, ";
@@ -26,6 +24,8 @@ std::string APLogInsert(std::string_view user, std::string_view progID, std::str
   return sql;
 }
 
+namespace {
+
 void ExecuteOnHQ(const std::string& sql) {
   if (!gCNT) throw Error(91, "Object variable or With block variable not set");
   gCNT->Execute(sql);
@@ -35,7 +35,7 @@ void ExecuteOnHQ(const std::string& sql) {
 void WriteAPLog(std::string_view progID, std::string_view actionID, std::string_view logMsg,
                 std::optional<std::string_view> remark) {
   try {
-    ExecuteOnHQ(APLogInsert(GlobalSettings.UserID, progID, actionID, logMsg, remark));
+    ExecuteOnHQ(APLogStatement(GlobalSettings.UserID, progID, actionID, logMsg, remark));
   } catch (...) {
     LogError("WriteAPLog", CurrentError());
   }
@@ -45,7 +45,7 @@ void WriteAPLogUser(std::string_view progID, std::string_view actionID, std::str
                     std::optional<std::string_view> remark, std::optional<std::string_view> userID) {
   try {
     const std::string user(userID ? *userID : std::string_view(GlobalSettings.UserID));
-    ExecuteOnHQ(APLogInsert(user, progID, actionID, logMsg, remark));
+    ExecuteOnHQ(APLogStatement(user, progID, actionID, logMsg, remark));
   } catch (...) {
     LogError("WriteAPLog", CurrentError());
   }

@@ -27,6 +27,10 @@ bool SetParamValue(std::string_view name, std::string_view value);
 void WriteAPLog(std::string_view progID, std::string_view actionID, std::string_view logMsg,
                 std::optional<std::string_view> remark = std::nullopt);
 
+// The insert statement of one application-log row in the current dialect.
+std::string APLogStatement(std::string_view user, std::string_view progID, std::string_view actionID,
+                           std::string_view logMsg, std::optional<std::string_view> remark);
+
 // As WriteAPLog, with `userID` (when given) in the UserID column; ends by
 // setting the dialect from gCNT again, also after an error.
 void WriteAPLogUser(std::string_view progID, std::string_view actionID, std::string_view logMsg,

@@ -71,6 +71,21 @@ TEST_F(ConnectServerTest, FailedOpenIsLoggedWithoutThePassword) {
   }
 }
 
+// No SQL Server runs here: the FreeTDS path is seen failing on a closed port.
+TEST_F(ConnectServerTest, SqlServerPathFailsCleanlyWhenNoServerAnswers) {
+  model.DBProvider = "SQL";
+  model.DBPortSetting = "1";
+  model.DBPassword = "Tds;Secret";
+  EXPECT_FALSE(ConnectServer(model));
+  ASSERT_TRUE(gCNT);
+  EXPECT_EQ(gCNT->Provider(), "SQLOLEDB");
+  EXPECT_EQ(gCNT->ConnectionString(),
+            "Provider=SQLOLEDB;data source=127.0.0.1,1;initial catalog=ZHQ;User ID=KBHX;Password=****;");
+  EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "連線POS主機資料庫失敗!");
+  EXPECT_NE(Slurp(dir / "Tovrak.ERR").find("(ConnectADO)"), std::string::npos);
+  EXPECT_EQ(AllLogs().find("Tds;Secret"), std::string::npos) << AllLogs();
+}
+
 TEST_F(ConnectServerTest, UnknownProviderFailsSilently) {
   model.DBProvider = "Oracle";
   EXPECT_FALSE(ConnectServer(model));

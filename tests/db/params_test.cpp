@@ -120,6 +120,20 @@ TEST_F(ParamsTest, WriteAPLogUserTakesTheUserAndRestoresTheDialect) {
   EXPECT_EQ(rs.Value("Remark"), std::nullopt);
 }
 
+// No SQL Server runs here: its statements are checked as text.
+TEST(SqlServerStatements, ApplicationLogWithSixOrSevenColumns) {
+  GlobalSettings.ComputerName = "HQPC";
+  gDBNow = "getDate()";
+  EXPECT_EQ(APLogStatement("op1", "Tovrak", "StoreMenu", "載入,OK\r\n", std::nullopt),
+            "INSERT INTO xxAPLOG (  UserID,  LoginWS,  ProgID,  ActionID,  LogMsg,  FileDate  ) VALUES ( "
+            "'op1', 'HQPC', 'Tovrak', 'StoreMenu', '載入OK', getDate()) ");
+  EXPECT_EQ(APLogStatement("op1", "Tovrak", "轉入PO檔", "m", std::string_view("PO1.txt")),
+            "INSERT INTO xxAPLOG (  UserID,  LoginWS,  ProgID,  ActionID,  LogMsg,  Remark,  FileDate  ) "
+            "VALUES ( 'op1', 'HQPC', 'Tovrak', '轉入PO檔', 'm', 'PO1.txt', getDate()) ");
+  GlobalSettings = {};
+  gDBNow.clear();
+}
+
 class TableExistsTest : public BothBackends {};
 
 TEST_P(TableExistsTest, ProbesOnlyPlainNamesOnAnOpenConnection) {
