@@ -17,6 +17,7 @@ DBUSER="${TOVRAK_DBUSER:-KBHX}"
 DBPASSWORD="${TOVRAK_DBPASSWORD:-6039}"
 
 DIR="$(mktemp -d /tmp/tovrak-pg.XXXXXX)"
+cd "$DIR"  # a directory the server's user can enter
 chmod 755 "$DIR"
 RUNAS=()
 if [ "$(id -u)" -eq 0 ]; then
@@ -60,8 +61,9 @@ CREATE DATABASE "ZHQ" OWNER "$DBUSER" ENCODING 'UTF8';
 CREATE DATABASE "ZS001" OWNER "$DBUSER" ENCODING 'UTF8';
 CREATE DATABASE "ZS012" OWNER "$DBUSER" ENCODING 'UTF8';
 SQL
-psql_as -U "$DBUSER" -d ZHQ -f "$ROOT/schema/postgres/schema.sql" >/dev/null
-psql_as -U "$DBUSER" -d ZHQ -f "$ROOT/schema/postgres/demo.sql" >/dev/null
+# Fed through stdin: the server's user may not be able to read the checkout.
+psql_as -U "$DBUSER" -d ZHQ <"$ROOT/schema/postgres/schema.sql" >/dev/null
+psql_as -U "$DBUSER" -d ZHQ <"$ROOT/schema/postgres/demo.sql" >/dev/null
 
 # Private ODBC driver list: the system's, with CommLog and Debug off.
 mkdir -p "$DIR/odbc"

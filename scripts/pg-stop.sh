@@ -7,6 +7,7 @@ case "$DIR" in
   /tmp/tovrak-pg.*) ;;
   *) echo "pg-stop: not a cluster of pg-start.sh: '$DIR'" >&2; exit 1 ;;
 esac
+cd /tmp
 RUNAS=()
 if [ "$(id -u)" -eq 0 ]; then RUNAS=(runuser -u postgres --); fi
 if [ -f "$DIR/data/postmaster.pid" ]; then
