@@ -26,6 +26,7 @@ void FakeClock::Sleep(std::chrono::milliseconds ms) {
   pendingMs_ += ms.count();
   now_ = now_.AddSeconds(pendingMs_ / 1000);
   pendingMs_ %= 1000;
+  if (onSleep) onSleep();
 }
 
 void ProgramDirTest::SetUp() {
