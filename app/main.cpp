@@ -9,13 +9,14 @@
 #include "shell/main_model.h"
 #include "shell/startup.h"
 
-namespace {
-volatile std::sig_atomic_t gStop = 0;
-void OnSignal(int) { gStop = 1; }
-}  // namespace
-
 int main() {
   using namespace tovrak;
+  // The end request is taken synchronously, whenever it comes.
+  sigset_t endSignals;
+  sigemptyset(&endSignals);
+  sigaddset(&endSignals, SIGINT);
+  sigaddset(&endSignals, SIGTERM);
+  sigprocmask(SIG_BLOCK, &endSignals, nullptr);
   SingleInstance instance;
   switch (Main(instance)) {
     case StartResult::AlreadyRunning:
@@ -37,8 +38,7 @@ int main() {
   std::printf("狀態: %s (停止)\n", window.elaMsg.caption.c_str());
   std::fflush(stdout);
 
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
-  while (!gStop) pause();
+  int sig = 0;
+  sigwait(&endSignals, &sig);
   return 0;
 }

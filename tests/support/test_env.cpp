@@ -26,9 +26,11 @@ void FakeClock::Sleep(std::chrono::milliseconds ms) {
   pendingMs_ += ms.count();
   now_ = now_.AddSeconds(pendingMs_ / 1000);
   pendingMs_ %= 1000;
+  if (onSleep) onSleep();
 }
 
 void ProgramDirTest::SetUp() {
+  savedCwd_ = std::filesystem::current_path().string();
   SetClock(&clock);
   SetUi(&ui);
   SetAppLocation(dir.path(), "Tovrak");
@@ -42,19 +44,21 @@ void ProgramDirTest::SetUp() {
 }
 
 void ProgramDirTest::TearDown() {
+  std::error_code ec;
+  std::filesystem::current_path(savedCwd_, ec);
   SetClock(nullptr);
   SetUi(nullptr);
   GlobalSettings = {};
 }
 
-std::string ProgramDirTest::Slurp(const std::string& path) {
+std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-void ProgramDirTest::Spit(const std::string& path, const std::string& bytes) {
+void Spit(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,11 @@ class TempDir {
 };
 
 // Now() returns the set time; Sleep() moves it forward and records the wait.
+// Reads a whole file as bytes ("" when missing).
+std::string Slurp(const std::string& path);
+// Writes bytes to a file, replacing it.
+void Spit(const std::string& path, const std::string& bytes);
+
 class FakeClock : public Clock {
  public:
   explicit FakeClock(DateTime start = {2024, 1, 31, 13, 45, 7}) : now_(start) {}
@@ -37,7 +44,8 @@ class FakeClock : public Clock {
   void Set(const DateTime& t) { now_ = t; }
   void Advance(long seconds) { now_ = now_.AddSeconds(seconds); }
 
-  std::vector<long> sleeps;  // milliseconds of every Sleep call
+  std::vector<long> sleeps;     // milliseconds of every Sleep call
+  std::function<void()> onSleep;  // runs inside every Sleep: the world moving on meanwhile
 
  private:
   DateTime now_;
@@ -75,14 +83,12 @@ class ProgramDirTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Reads a whole file as bytes ("" when missing).
-  static std::string Slurp(const std::string& path);
-  // Writes bytes to a file.
-  static void Spit(const std::string& path, const std::string& bytes);
-
   TempDir dir;
   FakeClock clock;
   RecordingUi ui;
+
+ private:
+  std::string savedCwd_;
 };
 
 }  // namespace tovrak::test

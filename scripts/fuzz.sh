@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang's libFuzzer and runs each for a bounded
+# time (seconds, default 60). Not part of the normal test run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SECONDS_PER_TARGET="${1:-60}"
+OUT=build-fuzz
+mkdir -p "$OUT/corpus"
+clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Isrc \
+  tests/fuzz/table_text_fuzz.cpp src/loaders/table_text.cpp src/loaders/literal.cpp \
+  src/base/cp950.cpp src/base/text.cpp -o "$OUT/table_text_fuzz"
+printf "5,,#2024/01/05 10:00:00#,'A'" > "$OUT/corpus/seed1"
+printf "'O''Brien',-3.5,NULL" > "$OUT/corpus/seed2"
+(cd "$OUT" && ./table_text_fuzz -max_total_time="$SECONDS_PER_TARGET" -max_len=256 corpus)

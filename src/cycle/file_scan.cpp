@@ -1,0 +1,114 @@
+#include "cycle/file_scan.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/logs.h"
+#include "base/paths.h"
+#include "base/status_panel.h"
+#include "base/text.h"
+#include "base/ui_port.h"
+#include "shell/main_model.h"
+
+namespace tovrak {
+
+namespace {
+
+struct Pattern {
+  const char* prefix;     // the name starts with it, without regard to case
+  bool whole;             // the name is prefix itself
+  const char* condition;  // first two characters, upper-cased; nullptr: none
+  const char* condition2;
+};
+
+const Pattern kPatterns[] = {
+    {"P", false, "PO", "PT"},       {"Cust.txt", true, nullptr, nullptr},
+    {"StoreMenu.txt", true, nullptr, nullptr}, {"PC", false, "PC", nullptr},
+    {"TC", false, "TC", nullptr},   {"SE", false, "SE", nullptr},
+};
+
+bool Matches(const Pattern& p, const std::string& name) {
+  if (p.whole) return EqualsNoCase(name, p.prefix);
+  const std::string_view n(name), prefix(p.prefix);
+  return n.size() >= prefix.size() + 4 && EqualsNoCase(n.substr(0, prefix.size()), prefix) &&
+         EqualsNoCase(n.substr(n.size() - 4), ".txt");
+}
+
+bool MeetsCondition(const Pattern& p, const std::string& name) {
+  if (!p.condition) return true;
+  const std::string first = UCase(name.substr(0, 2));
+  return first == p.condition || (p.condition2 && first == p.condition2);
+}
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+  const std::string ua = UCase(a), ub = UCase(b);
+  return ua != ub ? ua < ub : a < b;
+}
+
+// The names of the ordinary, visible files directly in `dir`.
+std::vector<std::string> VisibleFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) throw Error(errno, "cannot list " + dir);
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    struct stat st;
+    if (::stat((dir + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+  }
+  ::closedir(d);
+  return names;
+}
+
+// Size of a file; throws when it is gone.
+long long SizeOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) throw Error(errno, "cannot read the size of " + path);
+  return st.st_size;
+}
+
+}  // namespace
+
+void ListDirDDfiles(const std::string& directory, Grid& list) {
+  try {
+    list.Reset(2, 0);
+    if (directory.empty() || !DirExists(directory)) return;
+    const std::string d = AddPathSep(directory, kPathSep);
+    std::vector<std::string> all = VisibleFiles(d);
+    std::sort(all.begin(), all.end(), LessNoCase);
+    for (const Pattern& p : kPatterns) {
+      for (const std::string& name : all) {
+        if (!Matches(p, name) || !MeetsCondition(p, name)) continue;
+        const long long size = SizeOf(d + name);
+        if (size == 0) continue;
+        list.AddItem(name + "\t" + std::to_string(size));
+        Ui().ProcessEvents();
+      }
+      Ui().ProcessEvents();
+    }
+  } catch (...) {
+    LogError("fmQZ0218_ListDirDDfiles", CurrentError());
+  }
+}
+
+void CheckFile(MainModel& model) {
+  try {
+    const std::string d = AddPathSep(model.txtOrderDir, kPathSep);
+    Grid& list = model.fgFileList;
+    if (list.Rows() == 0) return;
+    Ui().ProcessEvents();
+    WaitSeconds(3);
+    for (int row = list.Rows() - 1; row >= 0; --row) {
+      const long long listed = static_cast<long long>(Val(list.TextMatrix(row, 1)));
+      if (SizeOf(d + list.TextMatrix(row, 0)) != listed) list.RemoveItem(row);
+    }
+  } catch (...) {
+    LogError("fmTovrak_CheckFile", CurrentError());
+  }
+}
+
+}  // namespace tovrak

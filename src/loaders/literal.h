@@ -1,0 +1,33 @@
+// What a store's file may put into a statement: single SQL literals and
+// plain names, nothing else. A data line or a name that fails these checks
+// is treated exactly like a statement the database refused, so nothing a
+// file holds can add or change a statement.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovrak {
+
+struct Literal {
+  enum class Kind { Null, Number, Text };
+  Kind kind = Kind::Null;
+  std::string text;  // the number as written, or the text without quotes (apostrophes undoubled)
+};
+
+// One converted value: NULL (any case), a number (optional sign, digits with
+// an optional decimal part), or an apostrophe-quoted text whose inner
+// apostrophes are doubled. nullopt for anything else.
+std::optional<Literal> ParseLiteral(std::string_view value);
+inline bool IsSqlLiteral(std::string_view value) { return ParseLiteral(value).has_value(); }
+
+// Letters, digits and "_", not starting with a digit.
+bool IsPlainIdentifier(std::string_view name);
+// A table name: a plain identifier, possibly followed by spaces (a header
+// may carry them and the statement still names the same table).
+bool IsPlainTableName(std::string_view name);
+// A field-definition line: plain identifiers separated by commas.
+bool IsPlainColumnList(std::string_view line);
+
+}  // namespace tovrak

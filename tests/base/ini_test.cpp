@@ -1,0 +1,86 @@
+#include "base/ini.h"
+
+#include <gtest/gtest.h>
+
+#include "base/cp950.h"
+#include "support/test_env.h"
+
+namespace tovrak {
+namespace {
+
+using test::Slurp;
+using test::Spit;
+
+class IniTest : public test::ProgramDirTest {
+ protected:
+  std::string ini() { return dir / "Tovrak.INI"; }
+};
+
+TEST_F(IniTest, MissingFileSectionOrKeyReadsEmptyAndCreatesNothing) {
+  EXPECT_EQ(ReadINI(ini(), "PARAM", "CustName"), "");
+  EXPECT_FALSE(std::filesystem::exists(ini()));
+  Spit(ini(), "[Other]\r\nCustName=x\r\n[Param]\r\nA=1\r\n");
+  EXPECT_EQ(ReadINI(ini(), "PARAM", "CustName"), "");
+  EXPECT_EQ(ReadINI(ini(), "Nope", "A"), "");
+}
+
+TEST_F(IniTest, NamesMatchWithoutRegardToCase) {
+  WriteINI(ini(), "Param", "OrderDir", "/srv/FTPDir/StoreDD");
+  EXPECT_EQ(ReadINI(ini(), "PARAM", "ORDERDIR"), "/srv/FTPDir/StoreDD");
+  WriteINI(ini(), "PARAM", "orderdir", "/x");  // same key, same section
+  EXPECT_EQ(Slurp(ini()), "[Param]\r\nOrderDir=/x\r\n");
+}
+
+TEST_F(IniTest, ValuesAreTrimmedAndUnquoted) {
+  Spit(ini(), ToCp950("[PARAM]\r\n  Calendar =  YY/MM/DD  \r\nCustName=\"王 小明\"\r\n;Sep=x\r\n"));
+  EXPECT_EQ(ReadINI(ini(), "Param", "Calendar"), "YY/MM/DD");
+  EXPECT_EQ(ReadINI(ini(), "Param", "CustName"), "王 小明");
+  EXPECT_EQ(ReadINI(ini(), "Param", ";Sep"), "");  // a comment is no key
+}
+
+TEST_F(IniTest, LongValuesAreCutAt127BytesOfCp950) {
+  const std::string ascii(200, 'a');
+  WriteINI(ini(), "Param", "Long", ascii);
+  EXPECT_EQ(ReadINI(ini(), "Param", "Long"), std::string(127, 'a'));
+
+  std::string chinese;
+  for (int i = 0; i < 70; ++i) chinese += "中";
+  WriteINI(ini(), "Param", "CustName", chinese);
+  std::string cut63;
+  for (int i = 0; i < 63; ++i) cut63 += "中";
+  // 63 double-byte characters fill 126 bytes; the half character at 127 goes.
+  EXPECT_EQ(ReadINI(ini(), "Param", "CustName"), cut63);
+  EXPECT_NE(Slurp(ini()).find(ToCp950(chinese)), std::string::npos);  // the file keeps it all
+}
+
+TEST_F(IniTest, FileIsCp950WithCrLf) {
+  WriteINI(ini(), "Param", "CustName", "台北總店");
+  EXPECT_EQ(Slurp(ini()), "[Param]\r\nCustName=" + ToCp950("台北總店") + "\r\n");
+  EXPECT_EQ(ReadINI(ini(), "PARAM", "CustName"), "台北總店");
+}
+
+TEST_F(IniTest, WriteKeepsEveryOtherByte) {
+  const std::string before =
+      "; settings\r\n[Param]\r\nCheckInterval=5\r\nDataSource=HQ\n\r\n[Other]\r\nX=1";
+  Spit(ini(), before);
+  WriteINI(ini(), "PARAM", "CheckInterval", "10");  // replace
+  EXPECT_EQ(Slurp(ini()),
+            "; settings\r\n[Param]\r\nCheckInterval=10\r\nDataSource=HQ\n\r\n[Other]\r\nX=1");
+  WriteINI(ini(), "param", "OrderDir", "/d");  // new key after the section's last line
+  EXPECT_EQ(Slurp(ini()),
+            "; settings\r\n[Param]\r\nCheckInterval=10\r\nDataSource=HQ\n"
+            "OrderDir=/d\r\n\r\n[Other]\r\nX=1");
+  WriteINI(ini(), "Other", "Y", "2");  // the last line had no line end
+  EXPECT_EQ(ReadINI(ini(), "Other", "X"), "1");
+  EXPECT_EQ(ReadINI(ini(), "Other", "Y"), "2");
+  WriteINI(ini(), "New", "Z", "3");  // new section at the end
+  EXPECT_TRUE(Slurp(ini()).ends_with("Y=2\r\n[New]\r\nZ=3\r\n"));
+}
+
+TEST_F(IniTest, UnwritableFileIsLeftSilently) {
+  WriteINI(dir / "missing-dir/Tovrak.INI", "Param", "A", "1");
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing-dir"));
+}
+
+}  // namespace
+}  // namespace tovrak

@@ -1,0 +1,88 @@
+#include "loaders/table_text.h"
+
+#include <gtest/gtest.h>
+
+#include "loaders/literal.h"
+
+namespace tovrak {
+namespace {
+
+TEST(TableTextTest, LineKindsAreCaseSensitivePrefixes) {
+  EXPECT_TRUE(IsSectionHeader("TABLECSV_PO_H"));
+  EXPECT_FALSE(IsSectionHeader("tablecsv_PO_H"));
+  EXPECT_FALSE(IsSectionHeader("TABLECS"));
+  EXPECT_TRUE(IsFileDateLine("FILEDATE_20240131"));
+  EXPECT_EQ(TextAfterSeparator("TABLECSV_PO_H"), "PO_H");
+  EXPECT_EQ(TextAfterSeparator("TABLECSV_OCHECK  "), "OCHECK  ");  // spaces stay
+  EXPECT_EQ(TextAfterSeparator("TABLECSV"), "");
+  EXPECT_EQ(TextAfterSeparator("FILEDATE-2024/01/31 10:00"), "2024/01/31 10:00");
+}
+
+TEST(TableTextTest, ValueRule) {
+  EXPECT_EQ(DataLineValues("5,,#2024/01/05 10:00:00#,'A'"),
+            (std::vector<std::string>{"5", "NULL", "'2024/01/05 10:00:00'", "'A'"}));
+  EXPECT_EQ(DataLineValues("1,#2024/01/05#,"),
+            (std::vector<std::string>{"1", "'2024/01/05'", "NULL"}));
+  EXPECT_EQ(DataLineValues("'a#b', x "), (std::vector<std::string>{"'a#b'", " x "}));  // unchanged
+  EXPECT_EQ(DataLineValues(""), (std::vector<std::string>{"NULL"}));
+}
+
+TEST(TableTextTest, RowStatementSpacing) {
+  EXPECT_EQ(RowStatement("T", "a,b,c", DataLineValues("1,#2024/01/05#,")),
+            "INSERT INTO T ( a,b,c )  Values ( 1,'2024/01/05',NULL ) ");
+}
+
+TEST(LiteralTest, AcceptsExactlyOneLiteral) {
+  struct Case {
+    const char* value;
+    bool ok;
+    Literal::Kind kind;
+    const char* text;
+  } cases[] = {
+      {"NULL", true, Literal::Kind::Null, ""},
+      {"null", true, Literal::Kind::Null, ""},
+      {"12", true, Literal::Kind::Number, "12"},
+      {"-1", true, Literal::Kind::Number, "-1"},
+      {"3.5", true, Literal::Kind::Number, "3.5"},
+      {"'A'", true, Literal::Kind::Text, "A"},
+      {"''", true, Literal::Kind::Text, ""},
+      {"'O''Brien'", true, Literal::Kind::Text, "O'Brien"},
+      {"''''", true, Literal::Kind::Text, "'"},
+      {"'2024/01/05 10:00:00'", true, Literal::Kind::Text, "2024/01/05 10:00:00"},
+      {"'王小明'", true, Literal::Kind::Text, "王小明"},
+      {"'", false, {}, ""},
+      {"'''", false, {}, ""},
+      {"'a'b'", false, {}, ""},
+      {"'a' ", false, {}, ""},
+      {" 5", false, {}, ""},
+      {"1e5", false, {}, ""},
+      {"-", false, {}, ""},
+      {"1);DROP TABLE x;--", false, {}, ""},
+      {"'x');DROP TABLE x;--'", false, {}, ""},
+      {"now()", false, {}, ""},
+      {"E'\\x41'", false, {}, ""},
+      {"NULL--", false, {}, ""},
+  };
+  for (const Case& c : cases) {
+    auto lit = ParseLiteral(c.value);
+    EXPECT_EQ(lit.has_value(), c.ok) << c.value;
+    if (lit && c.ok) {
+      EXPECT_EQ(lit->kind, c.kind) << c.value;
+      EXPECT_EQ(lit->text, c.text) << c.value;
+    }
+  }
+}
+
+TEST(LiteralTest, NamesArePlainIdentifiers) {
+  EXPECT_TRUE(IsPlainIdentifier("PO_H"));
+  EXPECT_TRUE(IsPlainTableName("OCHECK  "));
+  for (const char* bad : {"", "1abc", "OCHECK X", "OCHECK;DROP TABLE x", "a.b", "\"T\"", "T--",
+                          " OCHECK"})
+    EXPECT_FALSE(IsPlainTableName(bad)) << bad;
+  EXPECT_TRUE(IsPlainColumnList("storeid,opdate,Amt_1"));
+  for (const char* bad : {"", "a,,b", "a,b,", "a, b", "a,b) VALUES (1,2);--", "a,(select 1)"})
+    EXPECT_FALSE(IsPlainColumnList(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace tovrak

@@ -1,0 +1,180 @@
+#include "shell/main_model.h"
+
+#include <gtest/gtest.h>
+
+#include "base/global_settings.h"
+#include "base/ini.h"
+#include "base/text.h"
+#include "shell/user_store.h"
+#include "support/test_env.h"
+
+namespace tovrak {
+namespace {
+
+using test::Slurp;
+using test::Spit;
+
+class MainModelTest : public test::ProgramDirTest {
+ protected:
+  std::string ini() { return GlobalSettings.IniFile; }
+  void Set(const char* key, const char* value) { WriteINI(ini(), "Param", key, value); }
+  MainModel model;
+};
+
+TEST_F(MainModelTest, FirstStartWithoutIniShowsTheDefaultsAndWritesExactlyFourKeys) {
+  model.Form_Load();
+  EXPECT_EQ(model.txtCheckInterval, "5");
+  EXPECT_EQ(model.txtDataSource, GetPCName());
+  EXPECT_EQ(model.txtOrderDir, "/srv/FTPDir/StoreDD");
+  EXPECT_EQ(model.DBProvider, "POSTGRES");
+  EXPECT_EQ(model.optDBProvider, 1);
+  EXPECT_EQ(model.txtPOTime, "08:00");
+  EXPECT_EQ(model.POTime, "08:00");
+  EXPECT_EQ(model.txtFTPRoot, "");
+  EXPECT_FALSE(model.chkHideInTray);
+  EXPECT_FALSE(model.HideInTray);
+  EXPECT_FALSE(model.trayIconAdded);
+  EXPECT_EQ(model.CustBakDir, "/srv/FTPDir/CustBak");
+  EXPECT_EQ(model.MaxLogRows, 1000);
+  EXPECT_EQ(model.DBUser, "KBHX");
+  EXPECT_EQ(model.DBPassword, "6039");
+  EXPECT_EQ(model.SQLDriver, "FreeTDS");
+  EXPECT_EQ(model.DBPort(), 5432);
+  EXPECT_EQ(Slurp(ini()), "[PARAM]\r\nCheckInterval=5\r\nDataSource=" + GetPCName() +
+                              "\r\nOrderDir=/srv/FTPDir/StoreDD\r\nDBProvider=POSTGRES\r\n");
+}
+
+TEST_F(MainModelTest, WindowLoadShowsTheStoppedLookArmsTheStartAndEndsMinimized) {
+  clock.Set({2024, 1, 31, 23, 59, 58});
+  model.Form_Load();
+  EXPECT_EQ(model.lblHead2Caption, "2024/01/31");
+  EXPECT_EQ(model.lblHead1ToolTip, "V.1.0.0");
+  EXPECT_EQ(model.lblHead0ToolTip, "3.1");  // no executable file in the test directory
+  EXPECT_EQ(model.lblStatus, LeftChars(GetLoginName(), 20));
+  EXPECT_EQ(model.lblMode, "");
+  EXPECT_EQ(model.elaMsg.caption, "本作業30秒後自動啟動");
+  EXPECT_EQ(model.elaMsg.floodPercent, 0);
+  EXPECT_EQ(ui.beeps, 2);
+  EXPECT_EQ(clock.sleeps, std::vector<long>{200});
+  EXPECT_EQ(model.TimerStart.interval, 30000);
+  EXPECT_TRUE(model.TimerStart.enabled);
+  EXPECT_FALSE(model.Timer1.enabled);
+  EXPECT_TRUE(model.cmdStart.visible);
+  EXPECT_FALSE(model.cmdStop.visible);
+  EXPECT_TRUE(model.shpError.visible);
+  EXPECT_FALSE(model.shpGo.visible);
+  EXPECT_EQ(model.windowState, WindowState::Minimized);
+  EXPECT_EQ(model.fgSysLog.Rows(), 1);
+  EXPECT_EQ(model.fgSysLog.TextMatrix(0, 0), "時間");
+  EXPECT_FALSE(model.IsStarted());
+}
+
+TEST_F(MainModelTest, SecondStartShowsHostUpperCasedAndPathsAsWritten) {
+  Set("DataSource", "hqsrv");
+  Set("OrderDir", "/srv/FTPDir/StoreDD");
+  model.InitParam();
+  EXPECT_EQ(model.txtDataSource, "HQSRV");
+  EXPECT_EQ(model.txtOrderDir, "/srv/FTPDir/StoreDD");  // case matters on this platform
+  EXPECT_EQ(ReadINI(ini(), "PARAM", "DataSource"), "hqsrv");  // the file keeps its case
+}
+
+TEST_F(MainModelTest, CheckIntervalShowsItsLeadingNumber) {
+  struct Case {
+    const char* stored;
+    const char* shown;
+  } cases[] = {{"0", "5"}, {"abc", "5"}, {"", "5"}, {"7.5", "7.5"}, {"10abc", "10"}, {"40000", "40000"}};
+  for (const Case& c : cases) {
+    Set("CheckInterval", c.stored);
+    model.InitParam();
+    EXPECT_EQ(model.txtCheckInterval, c.shown) << c.stored;
+    EXPECT_EQ(ReadINI(ini(), "Param", "CheckInterval"), c.shown) << c.stored;
+  }
+}
+
+TEST_F(MainModelTest, HideFormAndProvider) {
+  struct Case {
+    const char* hideForm;
+    bool hidden;
+    const char* provider;
+    const char* shownProvider;
+    int option;
+  } cases[] = {
+      {"y", true, "sql", "SQL", 0},
+      {"Yes", false, "Postgres", "POSTGRES", 1},
+      {"N", false, "Oracle", "ORACLE", 0},  // nothing selected: "SQL Server" keeps its selection
+  };
+  for (const Case& c : cases) {
+    MainModel m;
+    Set("HideForm", c.hideForm);
+    Set("DBProvider", c.provider);
+    m.InitParam();
+    EXPECT_EQ(m.HideInTray, c.hidden) << c.hideForm;
+    EXPECT_EQ(m.chkHideInTray, c.hidden) << c.hideForm;
+    EXPECT_EQ(m.DBProvider, c.shownProvider);
+    EXPECT_EQ(m.optDBProvider, c.option) << c.provider;
+    EXPECT_EQ(ReadINI(ini(), "Param", "DBProvider"), c.provider);  // not rewritten
+  }
+}
+
+TEST_F(MainModelTest, PoTimeFtpRootAndLastCheckTime) {
+  Set("POTime", "7:3x");
+  Set("FTPRoot", "  /srv/ftp  ");
+  SaveSetting("Vastrel", "Tovrak", "LastCheckTime", "2024/01/31 08:05:09");
+  model.InitForm();
+  EXPECT_EQ(model.txtPOTime, "7:3x");  // as read, unchecked
+  EXPECT_EQ(model.txtFTPRoot, "/srv/ftp");
+  EXPECT_EQ(model.txtLastCheckTime, "2024/01/31 08:05:09");
+}
+
+TEST_F(MainModelTest, ConnectionSettingsAreReadButNeverWritten) {
+  Set("DBPort", "6543");
+  Set("DBUser", "hq");
+  Set("DBPassword", "secret");
+  Set("SQLDriver", "ODBC Driver 18 for SQL Server");
+  const std::string before = Slurp(ini());
+  model.InitParam();
+  EXPECT_EQ(model.DBPort(), 6543);
+  EXPECT_EQ(model.DBUser, "hq");
+  EXPECT_EQ(model.DBPassword, "secret");
+  EXPECT_EQ(model.SQLDriver, "ODBC Driver 18 for SQL Server");
+  const std::string after = Slurp(ini());
+  EXPECT_EQ(after.find("secret"), after.rfind("secret"));  // still once
+  MainModel sql;
+  Set("DBPort", "");
+  Set("DBProvider", "SQL");
+  sql.InitParam();
+  EXPECT_EQ(sql.DBPort(), 1433);
+}
+
+TEST_F(MainModelTest, TrayIconUsesThePictureBesideTheExecutable) {
+  Set("HideForm", "Y");
+  model.InitForm();
+  EXPECT_TRUE(model.trayIconAdded);
+  EXPECT_EQ(model.trayIconFile, "");
+  EXPECT_EQ(model.trayTip, "自動接收服務");
+  Spit(dir / "Tovrak.ico", "icon");
+  MainModel withIcon;
+  withIcon.InitForm();
+  EXPECT_EQ(withIcon.trayIconFile, dir / "Tovrak.ico");
+}
+
+TEST_F(MainModelTest, RunningLookLocksTheStoppedOnlyCommands) {
+  model.currentTab = 2;
+  model.SetInitMode();
+  EXPECT_FALSE(model.cmdStart.visible);
+  EXPECT_TRUE(model.cmdStop.visible);
+  EXPECT_FALSE(model.cmdSeconds.enabled);
+  EXPECT_FALSE(model.cmdDataSource.enabled);
+  EXPECT_FALSE(model.cmdBackupDir.enabled);
+  EXPECT_FALSE(model.cmdPOTime.enabled);
+  EXPECT_EQ(model.currentTab, 0);
+  EXPECT_TRUE(model.IsStarted());
+  model.SetOffLineMode();
+  EXPECT_TRUE(model.cmdStart.visible);
+  EXPECT_FALSE(model.cmdStop.visible);
+  EXPECT_TRUE(model.cmdPOTime.enabled);
+  EXPECT_FALSE(model.IsStarted());
+}
+
+}  // namespace
+}  // namespace tovrak

@@ -1,0 +1,106 @@
+#include "shell/startup.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "base/app_info.h"
+#include "base/global_settings.h"
+#include "support/test_env.h"
+
+namespace tovrak {
+namespace {
+
+class StartupTest : public test::ProgramDirTest {
+ protected:
+  void SetUp() override {
+    ProgramDirTest::SetUp();
+    SetAppLocation(dir.path(), "TovrakStartup" + std::to_string(getpid()));
+  }
+};
+
+TEST_F(StartupTest, MainCreatesTheLogFolderAndReadsTheSettings) {
+  SingleInstance instance;
+  ASSERT_EQ(Main(instance), StartResult::Ok);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "LOG"));
+  const std::string exe = "TovrakStartup" + std::to_string(getpid());
+  EXPECT_EQ(GlobalSettings.IniFile, dir / (exe + ".INI"));
+  EXPECT_EQ(GlobalSettings.ErrFile, dir / (exe + ".ERR"));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.path()));
+}
+
+TEST_F(StartupTest, OnlyOneInstanceHoldsTheMark) {
+  SingleInstance first;
+  EXPECT_TRUE(first.Acquire("TovrakMark"));
+  {
+    SingleInstance second;
+    EXPECT_FALSE(second.Acquire("TovrakMark"));
+    EXPECT_EQ(Main(second), StartResult::Ok);  // another program name: not this mark
+  }
+  SingleInstance third;
+  EXPECT_FALSE(third.Acquire("TovrakMark"));
+}
+
+TEST_F(StartupTest, AFailingStepIsReportedAsSubMain) {
+  SetAppLocation(dir / "missing", "Tovrak");
+  SingleInstance instance;
+  EXPECT_EQ(Main(instance), StartResult::Failed);
+  ASSERT_EQ(ui.warnings.size(), 1u);
+  EXPECT_NE(ui.warnings[0].text.find("處理程序: (sub_Main)"), std::string::npos);
+}
+
+// The real program: a second start while the first runs ends at once.
+pid_t Spawn(const std::string& exe, const std::string& configHome) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+    freopen("/dev/null", "w", stdout);
+    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits for `pid` to end, up to a generous limit; -1 when it still runs.
+int WaitExit(pid_t pid, int limitSeconds) {
+  for (int i = 0; i < limitSeconds * 20; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
+}
+
+TEST(RealProgramTest, SecondInstanceEndsAtOnceWhileTheFirstRuns) {
+  test::TempDir dir;
+  const std::string name = "TovrakInstance" + std::to_string(getpid());
+  const std::string exe = dir / name;
+  std::filesystem::copy_file(TOVRAK_EXE, exe);
+  const std::string ini = dir / (name + ".INI");
+
+  pid_t first = Spawn(exe, dir / "config");
+  for (int i = 0; i < 600 && !std::filesystem::exists(ini); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(std::filesystem::exists(ini)) << "the first instance did not start";
+  const std::string before = test::Slurp(ini);
+
+  pid_t second = Spawn(exe, dir / "config");
+  EXPECT_EQ(WaitExit(second, 30), 0);
+  EXPECT_EQ(WaitExit(first, 0), -1) << "the first instance must still run";
+  EXPECT_EQ(test::Slurp(ini), before);
+
+  kill(first, SIGTERM);
+  EXPECT_EQ(WaitExit(first, 30), 0);
+  pid_t again = Spawn(exe, dir / "config");  // the mark is gone with the first
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(WaitExit(again, 0), -1);
+  kill(again, SIGTERM);
+  WaitExit(again, 30);
+}
+
+}  // namespace
+}  // namespace tovrak
