@@ -28,4 +28,11 @@ std::string LeftChars(std::string_view text, size_t count);
 // Number of characters (UTF-8 code points) of `text`.
 size_t CharCount(std::string_view text);
 
+// A plain SQL identifier: a letter or "_", then letters, digits and "_".
+// Table and column names from outside must be of this form.
+bool IsPlainIdentifier(std::string_view name);
+// A table name as a file's section header gives it: a plain identifier,
+// possibly followed by spaces, which name the same table in a statement.
+bool IsPlainTableName(std::string_view name);
+
 }  // namespace tovrak

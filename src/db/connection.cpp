@@ -36,15 +36,6 @@ std::string Required(const std::vector<ConnAttribute>& attrs, const char* key) {
 }
 }  // namespace
 
-bool IsPlainIdentifier(std::string_view name) {
-  if (name.empty()) return false;
-  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-  if (!letter(name[0])) return false;
-  for (char c : name)
-    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
-  return true;
-}
-
 Connection::Connection() = default;
 Connection::~Connection() = default;
 

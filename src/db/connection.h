@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/text.h"
 #include "db/recordset.h"
 
 namespace tovrak {
@@ -103,9 +104,5 @@ class Connection {
   std::unique_ptr<ConnectionBackend> backend_;
   bool inTransaction_ = false;
 };
-
-// True for a plain SQL identifier: a letter or "_", then letters, digits
-// and "_". Table and column names from outside must be of this form.
-bool IsPlainIdentifier(std::string_view name);
 
 }  // namespace tovrak

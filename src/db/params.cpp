@@ -57,7 +57,7 @@ bool SetParamValue(std::string_view name, std::string_view value) {
 bool DBTableExists(Connection* conn, std::string_view table) {
   try {
     if (!conn || conn->State() != adStateOpen) return false;
-    if (!IsPlainIdentifier(table)) return false;
+    if (!IsPlainTableName(table)) return false;
     gSQL = "Select count(*) from " + std::string(table) + " Where 1 <> 1 ";
     const bool guarded = conn->InTransaction();
     const std::string sp = "tovrak_table_probe";

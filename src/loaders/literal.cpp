@@ -6,7 +6,6 @@ namespace tovrak {
 
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool IsNumber(std::string_view v) {
   size_t i = 0;
@@ -37,18 +36,6 @@ std::optional<Literal> ParseLiteral(std::string_view v) {
     lit.text.push_back(v[i]);
   }
   return lit;
-}
-
-bool IsPlainIdentifier(std::string_view name) {
-  if (name.empty() || IsDigit(name.front())) return false;
-  for (char c : name)
-    if (!IsLetter(c) && !IsDigit(c) && c != '_') return false;
-  return true;
-}
-
-bool IsPlainTableName(std::string_view name) {
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  return IsPlainIdentifier(name);
 }
 
 bool IsPlainColumnList(std::string_view line) {

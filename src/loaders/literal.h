@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
+
 namespace tovrak {
 
 struct Literal {
@@ -22,11 +24,6 @@ struct Literal {
 std::optional<Literal> ParseLiteral(std::string_view value);
 inline bool IsSqlLiteral(std::string_view value) { return ParseLiteral(value).has_value(); }
 
-// Letters, digits and "_", not starting with a digit.
-bool IsPlainIdentifier(std::string_view name);
-// A table name: a plain identifier, possibly followed by spaces (a header
-// may carry them and the statement still names the same table).
-bool IsPlainTableName(std::string_view name);
 // A field-definition line: plain identifiers separated by commas.
 bool IsPlainColumnList(std::string_view line);
 

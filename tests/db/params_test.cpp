@@ -142,10 +142,11 @@ TEST_P(TableExistsTest, ProbesOnlyPlainNamesOnAnOpenConnection) {
   EXPECT_TRUE(DBTableExists(conn.get(), "xxPARAM"));
   EXPECT_EQ(gSQL, "Select count(*) from xxPARAM Where 1 <> 1 ");
   EXPECT_TRUE(DBTableExists(conn.get(), "ocheck"));
+  EXPECT_TRUE(DBTableExists(conn.get(), "OCHECK  "));  // a header may carry spaces after the name
   EXPECT_FALSE(DBTableExists(conn.get(), "no_such_table"));
 
   conn->Execute("CREATE TEMP TABLE victim (x integer)");
-  for (const char* name : {"xxPARAM x", "victim; DROP TABLE victim", "OCHECK ", "", "1abc", "victim--"}) {
+  for (const char* name : {"xxPARAM x", "victim; DROP TABLE victim", " OCHECK", "", "1abc", "victim--"}) {
     gSQL = "unchanged";
     EXPECT_FALSE(DBTableExists(conn.get(), name)) << name;
     EXPECT_EQ(gSQL, "unchanged") << name;
