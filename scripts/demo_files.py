@@ -5,6 +5,7 @@ them: store orders and pick-up notices of several stores, their daily data
 files, the shared store menu, the customer file and a price-change file.
 
 usage: demo_files.py INCOMING_DIR [YYYY-MM-DD]   (default: today)
+       demo_files.py --sql [YYYY-MM-DD]          SQL of yesterday's delivered orders
 """
 import datetime
 import os
@@ -85,7 +86,33 @@ def daily_file(business_day, store):
     return f"SE{business_day:%Y%m%d}_{store}.txt", lines
 
 
+def yesterday_orders_sql(day):
+    """Orders delivered yesterday, for the daily transfer into the sales summary
+    and for the pick-up notices of the demo files."""
+    y = day - datetime.timedelta(days=1)
+    out = []
+    for store, term, items in (("012", "2", [(0, 2), (2, 10)]), ("001", "3", [(0, 1), (3, 20)]),
+                               ("020", "1", [(1, 1)])):
+        order_no = f"{y:%y%m%d}S{store}-1"
+        amt = sum(MENU[i][4] * qty for i, qty in items)
+        out.append("INSERT INTO PO_H (SourceID, OrderType, OrderNo, OrderDate, ShipDate, ShipTerm, "
+                   f"Status, Amt, StoreID, FileDate) VALUES ('POS', '1', '{order_no}', '{y}', '{y}', "
+                   f"'{term}', '已出貨', {amt}, '{store}', now());")
+        for n, (i, qty) in enumerate(items, 1):
+            type_no, _, code, name, price, kp, kind = MENU[i]
+            out.append("INSERT INTO PO_I (SourceID, OrderType, OrderNo, OrderDate, ShipDate, ListNo, "
+                       "TypeNo, ItemName, Price, PriceType, PriceCap, Qty, Amt, KPType, ItemType, "
+                       f"ItemCode, StoreID, FileDate) VALUES ('POS', '1', '{order_no}', '{y}', '{y}', "
+                       f"{n}, {type_no}, '{name}', {price}, '1', '單價', {qty}, {price * qty}, "
+                       f"'{kp}', '{kind}', '{code}', '{store}', now());")
+    return "\n".join(out)
+
+
 def main():
+    if sys.argv[1] == "--sql":
+        day = datetime.date.fromisoformat(sys.argv[2]) if len(sys.argv) > 2 else datetime.date.today()
+        print(yesterday_orders_sql(day))
+        return
     incoming = sys.argv[1]
     day = datetime.date.fromisoformat(sys.argv[2]) if len(sys.argv) > 2 else datetime.date.today()
     os.makedirs(incoming, exist_ok=True)
