@@ -26,8 +26,7 @@ frmANumKey::frmANumKey(QWidget* parent) : QDialog(parent) {
   setObjectName("frmANumKey");
   setFont(WindowFont());
   setWindowTitle(kTitle);
-  txtDisp = new QLineEdit(this);
-  StyleDisplay(txtDisp, 24);
+  txtDisp = new KeypadDisplay(24, this);
   elaMsg = new QLabel(kStatus, this);
   elaMsg->setObjectName("elaMsg");
   elaMsg->setFrameShape(QFrame::Panel);
@@ -98,6 +97,7 @@ void frmANumKey::Append(const QString& text) {
 
 void frmANumKey::BackToDisplay() {
   txtDisp->setFocus();
+  txtDisp->deselect();
   txtDisp->end(false);
 }
 
@@ -108,7 +108,7 @@ void frmANumKey::Confirm() {
 
 void frmANumKey::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  txtDisp->setFocus();
+  BackToDisplay();
 }
 
 bool frmANumKey::eventFilter(QObject* watched, QEvent* event) {

@@ -25,7 +25,8 @@ QPushButton* BackKey(QWidget* parent) {
   return key;
 }
 
-void StyleDisplay(QLineEdit* field, int pointSize) {
+KeypadDisplay::KeypadDisplay(int pointSize, QWidget* parent) : QLineEdit(parent) {
+  QLineEdit* field = this;
   field->setObjectName("txtDisp");
   field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   QFont f = WindowFont(pointSize);
@@ -36,6 +37,12 @@ void StyleDisplay(QLineEdit* field, int pointSize) {
   pal.setColor(QPalette::Text, Qt::black);
   field->setPalette(pal);
   field->setEchoMode(QLineEdit::Normal);
+}
+
+void KeypadDisplay::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  deselect();
+  end(false);
 }
 
 }  // namespace tovrak

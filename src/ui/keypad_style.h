@@ -10,7 +10,15 @@ namespace tovrak {
 QPushButton* KeypadKey(const QString& caption, const QString& name, QWidget* parent);
 // The back key: an arrow picture, no caption.
 QPushButton* BackKey(QWidget* parent);
-// The display field: right-aligned large bold type on light yellow.
-void StyleDisplay(QLineEdit* field, int pointSize);
+// The display field: right-aligned large bold type on light yellow. Taking
+// the focus never selects its text, so typing continues at the end.
+class KeypadDisplay : public QLineEdit {
+  Q_OBJECT
+ public:
+  KeypadDisplay(int pointSize, QWidget* parent);
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+};
 
 }  // namespace tovrak

@@ -19,8 +19,7 @@ frmNumKey::frmNumKey(QWidget* parent) : QDialog(parent) {
   setObjectName("frmNumKey");
   setFont(WindowFont());
   setWindowTitle(kTitle);
-  txtDisp = new QLineEdit(this);
-  StyleDisplay(txtDisp, 20);
+  txtDisp = new KeypadDisplay(20, this);
   txtDisp->setReadOnly(true);
   elaMsg = new QLabel(kTitle, this);
   elaMsg->setObjectName("elaMsg");
