@@ -185,20 +185,22 @@ void fmTovrak::Connect() {
   connect(cmdExit_, &QPushButton::clicked, this, &fmTovrak::cmdExit_Click);
   connect(tabPage_, &QTabWidget::currentChanged, this, [this](int i) { m_.currentTab = i; });
 
-  // A tick that falls due while the previous one still runs (it lets
-  // events run) is dropped, never nested.
-  connect(timerStart_, &QTimer::timeout, this, [this] {
-    if (inTimerStart_) return;
-    inTimerStart_ = true;
-    Run([this] { service_.TimerStart_Timer(); });
-    inTimerStart_ = false;
-  });
-  connect(timer1_, &QTimer::timeout, this, [this] {
-    if (inTimer1_) return;
-    inTimer1_ = true;
-    Run([this] { service_.Timer1_Timer(); });
-    inTimer1_ = false;
-  });
+  connect(timerStart_, &QTimer::timeout, this, &fmTovrak::TimerStart_Timer);
+  connect(timer1_, &QTimer::timeout, this, &fmTovrak::Timer1_Timer);
+}
+
+void fmTovrak::TimerStart_Timer() {
+  if (inTimerStart_) return;
+  inTimerStart_ = true;
+  Run([this] { service_.TimerStart_Timer(); });
+  inTimerStart_ = false;
+}
+
+void fmTovrak::Timer1_Timer() {
+  if (inTimer1_) return;
+  inTimer1_ = true;
+  Run([this] { service_.Timer1_Timer(); });
+  inTimer1_ = false;
 }
 
 void fmTovrak::Run(const std::function<void()>& handler) {

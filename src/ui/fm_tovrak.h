@@ -44,6 +44,10 @@ class fmTovrak : public QWidget {
   void Refresh();
   // "&Z結束": empties the status panel, removes the tray icon and ends.
   void cmdExit_Click();
+  // The two timers' events: the core's handler runs, a tick that falls due
+  // while the previous one still runs (it lets events run) is dropped.
+  void TimerStart_Timer();
+  void Timer1_Timer();
   // What ending the program does; QCoreApplication::exit(0) by default.
   std::function<void()> onExit;
 
