@@ -46,6 +46,11 @@ frmFgDate::frmFgDate(QWidget* parent) : QDialog(parent) {
   imgNext = new QToolButton(this);
   imgNext->setObjectName("imgNext");
   imgNext->setArrowType(Qt::RightArrow);
+  // Arrows large enough to hit at a glance.
+  for (QToolButton* arrow : {imgPrev, imgNext}) {
+    arrow->setFixedSize(36, 36);
+    arrow->setIconSize(QSize(24, 24));
+  }
   cmdExit = new QPushButton("離開", this);
   cmdExit->setObjectName("cmdExit");
   cmdExit->setAutoDefault(false);
