@@ -4,6 +4,7 @@
 #include "base/date_format.h"
 #include "base/logs.h"
 #include "base/text.h"
+#include "db/hq_connection.h"
 #include "shell/main_model.h"
 
 namespace tovrak {
@@ -53,6 +54,10 @@ void Scheduler::cmdStop_Click() {
     LogError("fmAutoSend_cmdStop_Click", CurrentError());
   }
 }
+
+void Scheduler::WriteOrderByDate(const std::string& date) { hooks_.writeOrderByDate(model_, date); }
+
+bool Scheduler::HasConnection() const { return gCNT != nullptr; }
 
 void Scheduler::Timer1_Timer() {
   if (inTick_ || InCycle) return;  // never re-entered

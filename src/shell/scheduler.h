@@ -6,6 +6,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
+
+#include "shell/service_control.h"
 
 namespace tovrak {
 
@@ -16,16 +19,24 @@ struct ServiceHooks {
   std::function<bool(MainModel&)> connectServer;       // open the headquarters database
   std::function<void(MainModel&)> serviceWorking;      // one receive pass
   std::function<void(MainModel&)> dailyTransferCheck;  // orders to sales at POTime
+  std::function<void(MainModel&, const std::string&)> writeOrderByDate;  // by hand, a chosen day
 };
 
-class Scheduler {
- public:
-  Scheduler(MainModel& model, ServiceHooks hooks);
+// The program's own routines: ConnectServer, ServiceWorking with the
+// importers, the daily transfer check and WritePO_Order.
+ServiceHooks DefaultServiceHooks();
 
-  void TimerStart_Timer();  // the start timer fired
-  void cmdStart_Click();    // "啟動服務"
-  void cmdStop_Click();     // "暫停服務"
-  void Timer1_Timer();      // the tick
+class Scheduler : public ServiceControl {
+ public:
+  Scheduler(MainModel& model, ServiceHooks hooks = DefaultServiceHooks());
+
+  void TimerStart_Timer() override;  // the start timer fired
+  void cmdStart_Click() override;    // "啟動服務"
+  void cmdStop_Click() override;     // "暫停服務"
+  void Timer1_Timer() override;      // the tick
+  void WriteOrderByDate(const std::string& date) override;
+  // True once the headquarters connection has been made (or tried).
+  bool HasConnection() const override;
 
   // Ticks since the last pass; kept across pause and start. Wider than the
   // old 16-bit counter, so any check interval is reached.
