@@ -1,0 +1,186 @@
+// Times LoadSEFile of a daily data file against what an operator would run
+// instead (psql \copy of the same rows; psql -1 -f of the row statements),
+// and, through ODBC, against one row statement per line in one transaction.
+// "memory N" loads an N-row file and prints the peak memory above idle.
+//
+// Needs TOVRAK_TEST_PGPORT (scripts/pg-start.sh) and psql at $PSQL.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/app_info.h"
+#include "base/cp950.h"
+#include "base/global_settings.h"
+#include "db/dialect.h"
+#include "db/hq_connection.h"
+#include "loaders/se_file.h"
+#include "loaders/table_text.h"
+
+using namespace tovrak;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Port() { return std::getenv("TOVRAK_TEST_PGPORT") ? std::getenv("TOVRAK_TEST_PGPORT") : ""; }
+
+std::unique_ptr<Connection> OpenConn(bool odbc) {
+  const std::string common = "DATABASE=ZHQ;SERVER=127.0.0.1;PORT=" + Port() + ";UID=KBHX;PWD=6039;";
+  auto c = std::make_unique<Connection>();
+  c->SetConnectionString(odbc ? "Provider=MSDASQL;DRIVER={PostgreSQL Unicode};" + common
+                              : "DRIVER={PostgreSQL Unicode};" + common);
+  c->Open();
+  return c;
+}
+
+const char* kCols = "storeid,opdate,CheckNo,POSID,CheckTime,Amt,PayType,UserID";
+
+std::string DataLine(long i) {
+  return "'S001',#2024/01/31#,'C" + std::to_string(i) + "','POS1',#2024/01/31 10:" +
+         std::to_string(10 + i % 50) + ":00#," + std::to_string(i % 1000) + ".25,'現金','U01'";
+}
+
+void WriteSEFile(const std::string& path, long rows) {
+  std::ofstream out(path, std::ios::binary);
+  out << "TABLECSV_bench_day\r\n" << kCols << "\r\n";
+  for (long i = 1; i <= rows; ++i) out << ToCp950(DataLine(i)) << "\r\n";
+}
+
+void WriteCopyFile(const std::string& path, long rows) {
+  std::ofstream out(path, std::ios::binary);
+  for (long i = 1; i <= rows; ++i)
+    out << "S001\t2024-01-31\tC" << i << "\tPOS1\t2024-01-31 10:" << (10 + i % 50) << ":00\t" << (i % 1000)
+        << ".25\t現金\tU01\n";
+}
+
+void WriteStatements(const std::string& path, long rows) {
+  std::ofstream out(path, std::ios::binary);
+  for (long i = 1; i <= rows; ++i) out << RowStatement("bench_day", kCols, DataLineValues(DataLine(i))) << ";\n";
+}
+
+double Seconds(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void Exec(const std::string& sql) { gCNT->Execute(sql); }
+
+void Prepare() {
+  Exec("DROP TABLE IF EXISTS bench_day");
+  Exec("CREATE TABLE bench_day (RNo serial PRIMARY KEY, storeid varchar(12) NOT NULL, opdate date NOT NULL, "
+       "CheckNo varchar(20), POSID varchar(20), CheckTime timestamp, Amt numeric(15,4), PayType varchar(10), "
+       "UserID varchar(20), FileDate timestamp)");
+  Exec("CREATE INDEX bench_day_idx ON bench_day (storeid, opdate)");
+}
+
+double Psql(const std::string& args) {
+  const std::string cmd = "PGPASSWORD=6039 " + std::string(std::getenv("PSQL") ? std::getenv("PSQL") : "psql") +
+                          " -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " + Port() + " -U KBHX -d ZHQ " + args +
+                          " >/dev/null";
+  const auto t0 = std::chrono::steady_clock::now();
+  if (std::system(cmd.c_str()) != 0) { std::fprintf(stderr, "failed: %s\n", cmd.c_str()); std::exit(1); }
+  return Seconds(t0);
+}
+
+// LoadSEFile with the previous load's rows in place: deletion, load, commit, move.
+double TimeLoad(const std::string& dir, const std::string& master) {
+  const std::string path = dir + "/SE20240131_S001.txt";
+  fs::copy_file(master, path, fs::copy_options::overwrite_existing);
+  const auto t0 = std::chrono::steady_clock::now();
+  if (!LoadSEFile(path, "S001", "2024/01/31")) { std::fprintf(stderr, "LoadSEFile failed\n"); std::exit(1); }
+  return Seconds(t0);
+}
+
+long PeakKB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+long CurrentKB() {
+  std::ifstream s("/proc/self/status");
+  std::string line;
+  while (std::getline(s, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (Port().empty()) { std::fprintf(stderr, "TOVRAK_TEST_PGPORT is not set\n"); return 1; }
+  const std::string dir = (fs::temp_directory_path() / ("tovrak-bench-" + std::to_string(::getpid()))).string();
+  fs::create_directories(dir + "/LOG");
+  SetAppLocation(dir, "Tovrak");
+  GlobalSettings.ErrFile = dir + "/Tovrak.ERR";
+  GlobalSettings.LogFile = dir + "/Tovrak.LOG";
+
+  if (argc > 2 && std::string(argv[1]) == "memory") {
+    const long rows = std::atol(argv[2]);
+    const std::string master = dir + "/master.txt";
+    WriteSEFile(master, rows);
+    gCNT = OpenConn(false);
+    SetDBType(gCNT.get());
+    Prepare();
+    const long idle = CurrentKB();
+    const double s = TimeLoad(dir, master);
+    std::printf("| %ld-row file (%.0f MB), libpq | %.2f s | %.0f rows/s | peak %ld MB above idle (idle %ld MB) |\n",
+                rows, fs::file_size(master) / 1e6, s, rows / s, (PeakKB() - idle) / 1024, idle / 1024);
+    fs::remove_all(dir);
+    return 0;
+  }
+
+  const long rows = argc > 1 ? std::atol(argv[1]) : 20000;
+  const int runs = 5;
+  const std::string master = dir + "/master.txt", copyFile = dir + "/rows.copy", sqlFile = dir + "/rows.sql";
+  WriteSEFile(master, rows);
+  WriteCopyFile(copyFile, rows);
+  WriteStatements(sqlFile, rows);
+
+  std::printf("| %ld rows, median of %d | seconds | rows/s | ratio |\n|---|---|---|---|\n", rows, runs);
+  gCNT = OpenConn(false);
+  SetDBType(gCNT.get());
+  Prepare();
+  std::vector<double> load, copy, file;
+  for (int r = 0; r < runs; ++r) {
+    load.push_back(TimeLoad(dir, master));
+    Exec("TRUNCATE bench_day");
+    copy.push_back(Psql("-c \"\\copy bench_day (" + std::string(kCols) + ") from '" + copyFile + "'\""));
+    Exec("TRUNCATE bench_day");
+    file.push_back(Psql("-1 -f " + sqlFile));
+  }
+  const double l = Median(load), c = Median(copy), f = Median(file);
+  std::printf("| LoadSEFile, libpq (COPY) | %.3f | %.0f | %.2f x psql \\copy (goal <= 1.5) |\n", l, rows / l, l / c);
+  std::printf("| psql \\copy | %.3f | %.0f | |\n", c, rows / c);
+  std::printf("| psql -1 -f row statements | %.3f | %.0f | LoadSEFile %.1f x faster (goal >= 20) |\n", f, rows / f, f / l);
+
+  gCNT = OpenConn(true);
+  SetDBType(gCNT.get());
+  std::vector<double> odbcLoad, odbcRows;
+  for (int r = 0; r < runs; ++r) {
+    odbcLoad.push_back(TimeLoad(dir, master));
+    Exec("TRUNCATE bench_day");
+    const auto t0 = std::chrono::steady_clock::now();
+    gCNT->BeginTrans();
+    for (long i = 1; i <= rows; ++i) gCNT->Execute(RowStatement("bench_day", kCols, DataLineValues(DataLine(i))));
+    gCNT->CommitTrans();
+    odbcRows.push_back(Seconds(t0));
+  }
+  const double ol = Median(odbcLoad), orows = Median(odbcRows);
+  std::printf("| LoadSEFile, ODBC (psqlODBC, batches) | %.3f | %.0f | %.1f x faster than row statements (goal >= 7) |\n",
+              ol, rows / ol, orows / ol);
+  std::printf("| ODBC, one statement per row, one transaction | %.3f | %.0f | |\n", orows, rows / orows);
+  Exec("DROP TABLE bench_day");
+  fs::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,211 @@
+#include "loaders/cust_file.h"
+
+#include <ctime>
+#include <filesystem>
+#include <vector>
+
+#include "base/app_info.h"
+#include "base/clock.h"
+#include "base/logs.h"
+#include "base/paths.h"
+#include "base/publish.h"
+#include "base/sql_globals.h"
+#include "base/text.h"
+#include "base/ui_port.h"
+#include "db/connection.h"
+#include "db/hq_connection.h"
+#include "loaders/literal.h"
+#include "loaders/section_rows.h"
+#include "loaders/table_reader.h"
+#include "shell/main_model.h"
+#include "shell/pass_vars.h"
+
+namespace tovrak {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> SplitCommas(std::string_view line) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (true) {
+    const size_t comma = line.find(',', pos);
+    out.emplace_back(line.substr(pos, comma - pos));
+    if (comma == std::string_view::npos) return out;
+    pos = comma + 1;
+  }
+}
+
+// The customer file's own "#" rule: only a piece enclosed in "#" is a date.
+std::string ConvertCustPiece(std::string piece) {
+  if (piece.empty()) return "NULL";
+  if (piece.size() >= 2 && piece.front() == '#' && piece.back() == '#')
+    for (char& c : piece)
+      if (c == '#') c = '\'';
+  return piece;
+}
+
+bool SameModificationTime(const std::string& a, const std::string& b) {
+  std::error_code ea, eb;
+  const auto ta = fs::last_write_time(a, ea);
+  const auto tb = fs::last_write_time(b, eb);
+  return !ea && !eb && ta == tb;
+}
+
+// 1 = Monday ... 7 = Sunday, today.
+int WeekdayNumber() {
+  const std::time_t t = GetClock().Now().ToTimeT();
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm.tm_wday == 0 ? 7 : tm.tm_wday;
+}
+
+std::string BackupFolder(const MainModel& model) {
+  std::error_code ec;
+  if (!model.CustBakDir.empty()) {
+    fs::create_directories(model.CustBakDir, ec);
+    if (DirExists(model.CustBakDir)) return AddPathSep(model.CustBakDir, kPathSep);
+  }
+  return AddPathSep(App().path, kPathSep);
+}
+
+// The last loaded file is kept under its own name; the one before it moves
+// to its weekday name. The new copy is published whole and keeps the
+// file's modification time, which is how the next pass knows the file.
+void KeepBackup(const std::string& source, const std::string& folder, const std::string& fileName) {
+  const std::string backup = folder + fileName;
+  std::error_code ec;
+  if (FileExists(backup)) {
+    const std::string dated = folder + GetFileNameNoExt(fileName) + "-" + std::to_string(WeekdayNumber()) + ".txt";
+    fs::remove(dated, ec);
+    fs::rename(backup, dated, ec);
+  }
+  PublishCopy(source, backup, nullptr, /*keepTime=*/true);
+}
+
+}  // namespace
+
+std::string StripQuotes(std::string_view text) {
+  if (CharCount(text) < 2) return std::string(text);
+  if (text == "''") return "";
+  std::string_view s = text;
+  if (s.front() == '"' || s.front() == '\'') s.remove_prefix(1);
+  if (!s.empty() && (s.back() == '"' || s.back() == '\'')) s.remove_suffix(1);
+  if (s.empty()) return std::string(text);
+  return std::string(s);
+}
+
+bool LoadCust(MainModel& model, const std::string& fileName, Connection& conn, long& lineCount,
+              std::string& message) {
+  message.clear();
+  if (Trim(model.txtOrderDir).empty()) {
+    message = "未設定轉檔目錄";
+    return false;
+  }
+  if (!DirExists(model.txtOrderDir)) {
+    message = "未設定轉檔目錄不存在";
+    return false;
+  }
+  if (fileName.empty()) {
+    message = "檔案名稱為空值";
+    return false;
+  }
+  const std::string path = AddPathSep(model.txtOrderDir, kPathSep) + fileName;
+  const std::string folder = BackupFolder(model);
+  if (FileExists(folder + fileName) && SameModificationTime(folder + fileName, path)) {
+    message = "該檔案已轉過";
+    return false;
+  }
+
+  std::vector<std::string> refused;  // trace texts of the rows the database refused
+  long counter = 0;
+  bool failed = false;
+  ErrorInfo failure;
+  {
+    TableReader in(path);
+    try {
+      if (!in.ok()) throw Error(in.error().number, in.error().description);
+      // The first line is read before anything is deleted: an empty or
+      // unreadable file must leave the customers as they are.
+      const std::string header = in.Need();
+      std::string columns;
+      bool namesPlain = true;
+      for (const std::string& name : SplitCommas(header)) {
+        const std::string n = StripQuotes(name);
+        namesPlain = namesPlain && IsPlainIdentifier(n);
+        columns += n + ",";
+      }
+      columns += "filedate";
+      // One transaction: the table is replaced at once; a refused row is
+      // undone alone (savepoint) and the load goes on.
+      conn.BeginTrans();
+      conn.Execute("Delete from Cust ");
+      Ui().ProcessEvents();
+      std::string line;
+      const std::string sp = "tovrak_cust_row";
+      while (in.Next(line)) {
+        ++counter;
+        std::string values;
+        std::string bad = namesPlain ? "" : header;
+        for (const std::string& piece : SplitCommas(line)) {
+          const std::string v = ConvertCustPiece(piece);
+          if (bad.empty() && !IsSqlLiteral(v)) bad = v;
+          values += v + ",";
+        }
+        values += gDBNow;
+        ErrorInfo err;
+        if (!bad.empty()) {
+          err = NotPlainSql(bad);  // refused like the server refuses a bad statement
+        } else {
+          gSQL = "INSERT INTO Cust  ( " + columns + " )  Values ( " + values + " ) ";
+          conn.Savepoint(sp);
+          try {
+            conn.Execute(gSQL);
+            conn.ReleaseSavepoint(sp);
+            continue;
+          } catch (const Error& e) {
+            err = e.info();
+            conn.RollbackToSavepoint(sp);
+          }
+        }
+        refused.push_back("無法新增客戶資料: 第" + std::to_string(counter) + "筆\r\n原因: \r\n     " +
+                          err.description + "\r\n\r\n");
+      }
+      conn.CommitTrans();
+    } catch (...) {
+      failed = true;
+      failure = CurrentError();
+      try {
+        if (conn.InTransaction()) conn.RollbackTrans();
+      } catch (...) {
+        // the server ends an interrupted transaction by itself
+      }
+    }
+  }
+  if (failed) {
+    LogError("fmTovrak_LoadCust", failure);
+    return false;
+  }
+  // Reported once the rows are committed: these are the customers missing.
+  for (const std::string& text : refused) WriteLog(text);
+  lineCount = counter;
+  KeepBackup(path, folder, fileName);
+  return true;
+}
+
+void HandleCust(MainModel& model, PassVars& pass) {
+  std::string reason;
+  long lines = 0;
+  bool ok = false;
+  if (gCNT) {
+    ok = LoadCust(model, pass.name, *gCNT, lines, reason);
+  } else {
+    LogError("fmTovrak_LoadCust", {3709, "The connection cannot be used to perform this operation."});
+  }
+  if (ok) pass.message = "客戶檔轉入成功";
+  else if (!reason.empty()) pass.message = reason;
+  else pass.message = "客戶檔轉入失敗";
+}
+
+}  // namespace tovrak

@@ -1,0 +1,34 @@
+// The customer file (Cust.txt): the whole customer list, replacing the
+// table Cust, with a dated backup of every file loaded.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tovrak {
+
+class Connection;
+class MainModel;
+struct PassVars;
+
+// A name of the customer file's first line without its enclosing double
+// quotes or apostrophes (each end on its own). A text shorter than two
+// characters, or one that would become empty, stays as it is; '' gives "".
+std::string StripQuotes(std::string_view text);
+
+// Replaces the rows of Cust on `conn` with the rows of `fileName` in the
+// incoming directory, in one transaction; each row the database refuses is
+// skipped and written to the trace log. `message` is set to one of the
+// early refusals ("未設定轉檔目錄", "未設定轉檔目錄不存在", "檔案名稱為空值",
+// "該檔案已轉過") or left empty. True when the whole file was read;
+// `lineCount` then holds the number of data lines. On success the file is
+// copied (modification time kept) into the backup folder, the previous
+// backup renamed by weekday (Cust-1.txt Monday ... Cust-7.txt Sunday). An
+// empty or unreadable file changes nothing ("fmTovrak_LoadCust").
+bool LoadCust(MainModel& model, const std::string& fileName, Connection& conn, long& lineCount,
+              std::string& message);
+
+// The receive pass's handling: pass.message from the outcome.
+void HandleCust(MainModel& model, PassVars& pass);
+
+}  // namespace tovrak

@@ -1,0 +1,192 @@
+#include "loaders/se_file.h"
+
+#include <filesystem>
+
+#include "base/app_info.h"
+#include "base/date_format.h"
+#include "base/errors.h"
+#include "base/logs.h"
+#include "base/paths.h"
+#include "base/publish.h"
+#include "base/sql_globals.h"
+#include "base/text.h"
+#include "base/ui_port.h"
+#include "db/dialect.h"
+#include "db/hq_connection.h"
+#include "db/params.h"
+#include "loaders/section_rows.h"
+#include "loaders/table_reader.h"
+#include "loaders/table_text.h"
+#include "shell/main_model.h"
+#include "shell/pass_vars.h"
+
+namespace tovrak {
+
+namespace {
+
+// The program's LOG folder, whatever the case of its name; created when missing.
+std::string LogFolder() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(App().path, ec))
+    if (EqualsNoCase(entry.path().filename().string(), "LOG") && entry.is_directory(ec))
+      return entry.path().string();
+  const fs::path dir = fs::path(App().path) / "LOG";
+  fs::create_directory(dir, ec);
+  return dir.string();
+}
+
+// A loaded file leaves the incoming directory for the LOG folder. The copy
+// is published whole before the original goes, so the file exists in full
+// in one place or the other at every moment.
+void MoveToLog(const std::string& path) {
+  const std::string dir = LogFolder();
+  if (!DirExists(dir)) return;
+  if (!PublishCopy(path, AddPathSep(dir, kPathSep) + GetFileName(path))) return;
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+std::string DeleteStatement(const std::string& table, const std::string& storeID,
+                            const std::string& bizDate) {
+  if (UCase(table) == "VCARDLOG")
+    return "delete from " + table + " WHERE TxnDate = " + QuotDate(bizDate) +
+           "   AND TxnDept = " + QuotStr(storeID);
+  return "delete from " + table + " where storeid = " + QuotStr(storeID) +
+         " and opdate = " + QuotDate(bizDate);
+}
+
+// The characters `from` (1-based) to `from + count - 1` of a name.
+std::string MidChars(const std::string& text, size_t from, size_t count) {
+  const std::string head = LeftChars(text, from - 1 + count);
+  return head.substr(LeftChars(head, from - 1).size());
+}
+
+// A store id that could lead outside a directory, or names no store.
+bool IsUsableStoreID(const std::string& id) {
+  return id.find_first_not_of('.') != std::string::npos && id.find('/') == std::string::npos &&
+         id.find('\\') == std::string::npos;
+}
+
+// The business date as the per-store status row shows it; a text that is
+// no date is shown as it is.
+std::string StatusDate(const std::string& bizDate) {
+  auto d = ParseDate(bizDate);
+  return d ? FormatDate(*d, "YYYY/MM/DD") : bizDate;
+}
+
+}  // namespace
+
+bool LoadSEFile(const std::string& path, const std::string& storeID, const std::string& bizDate) {
+  long lineNo = 0, rowNo = 0;
+  Connection* conn = gCNT.get();
+  ErrorInfo failure;
+  bool failed = false;
+  {
+    TableReader in(path);
+    if (!in.ok()) {
+      LogError("LoadSEFile_" + path + "_ERR> Line: , Rec: ", in.error());
+      return false;
+    }
+    try {
+      if (!conn) throw Error(3709, "The connection cannot be used to perform this operation.");
+      // One transaction for the whole file: a file that fails part-way
+      // leaves every table as it was, and the next pass loads it again whole.
+      conn->BeginTrans();
+      SectionRows rows(*conn);
+      std::string table;  // empty before the first section
+      bool tableExists = false;
+      std::string line;
+      while (in.Next(line)) {
+        if (IsSectionHeader(line)) {
+          rows.Flush();
+          table = TextAfterSeparator(line);
+          // A name that is not a plain identifier is no table of ours:
+          // the section is read and skipped like one for a missing table.
+          tableExists = DBTableExists(conn, table);
+          rowNo = 0;
+          const std::string fields = in.Need();
+          if (fields.empty()) break;
+          if (tableExists) {
+            gSQL = DeleteStatement(table, storeID, bizDate);
+            conn->Execute(gSQL);
+            Ui().ProcessEvents();
+          }
+          rows.Begin(table, fields);
+          line = in.Need();
+        }
+        // A data line. MATORDER and M_SLIP (as written) are emptied, never filled.
+        if (!table.empty() && table != "MATORDER" && table != "M_SLIP") {
+          ++rowNo;
+          if (tableExists) rows.Add(DataLineValues(line), in.lineNo(), rowNo);
+        }
+        Ui().ProcessEvents();
+      }
+      rows.Flush();
+      conn->CommitTrans();
+    } catch (const RowRefused& e) {
+      failed = true;
+      lineNo = e.line();
+      rowNo = e.row();
+      failure = e.info();
+    } catch (...) {
+      failed = true;
+      lineNo = in.lineNo();
+      failure = CurrentError();
+    }
+    if (failed) {
+      try {
+        if (conn && conn->InTransaction()) conn->RollbackTrans();
+      } catch (...) {
+        // the server ends an interrupted transaction by itself
+      }
+    }
+  }  // the file is closed here, before it is moved
+  if (failed) {
+    // Written after the rollback, so the report outlives what was undone.
+    LogError("LoadSEFile_" + path + "_ERR> Line: " + std::to_string(lineNo) +
+                 ", Rec: " + std::to_string(rowNo),
+             failure);
+    return false;
+  }
+  MoveToLog(path);
+  return true;
+}
+
+std::string SEFileStoreID(const std::string& fileName) {
+  const size_t underscore = fileName.find('_');
+  if (underscore == std::string::npos || underscore == 0) return "";
+  std::string id = fileName.substr(underscore + 1);
+  const size_t ext = UCase(id).find(".TXT");
+  if (ext != std::string::npos && ext > 0) id.resize(ext);
+  return id;
+}
+
+void HandleSEFile(MainModel& model, PassVars& pass) {
+  const std::string fileName = pass.name;
+  pass.bizDate = dateAddSep(MidChars(fileName, 3, 8));
+  pass.storeID = SEFileStoreID(fileName);
+  pass.name = AddPathSep(model.txtOrderDir, kPathSep) + fileName;
+
+  bool loaded = false;
+  if (IsUsableStoreID(pass.storeID)) {
+    loaded = LoadSEFile(pass.name, pass.storeID, pass.bizDate);
+  } else {
+    // Without its store the file cannot replace anyone's rows, and its
+    // store id must never become part of a path: refused, left in place.
+    LogError("LoadSEFile_" + pass.name + "_ERR> Line: , Rec: ",
+             {3001, "檔名沒有可用的分店代號: " + fileName});
+  }
+  const std::string statusDate = StatusDate(pass.bizDate);
+  if (loaded) {
+    pass.message = "成功轉入SE資料檔,檔名:" + pass.name;
+    WriteAPLog("DD檔轉入", pass.storeID, pass.bizDate);
+    WriteAPLogUser(statusDate, "DD檔轉入", "轉入成功", "OK", pass.storeID);
+  } else {
+    pass.message = "SE資料檔轉入失敗,檔名:" + pass.name;
+    WriteAPLog("DD檔轉入", pass.storeID, pass.bizDate + "轉入失敗,檔名:" + pass.name);
+    WriteAPLogUser(statusDate, "DD檔轉入", "轉入失敗", "ERROR", pass.storeID);
+  }
+}
+
+}  // namespace tovrak

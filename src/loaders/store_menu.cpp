@@ -1,0 +1,119 @@
+#include "loaders/store_menu.h"
+
+#include "base/app_info.h"
+#include "base/logs.h"
+#include "base/paths.h"
+#include "base/sql_globals.h"
+#include "base/text.h"
+#include "base/ui_port.h"
+#include "db/hq_connection.h"
+#include "db/params.h"
+#include "loaders/section_rows.h"
+#include "loaders/table_reader.h"
+#include "loaders/table_text.h"
+#include "shell/main_model.h"
+#include "shell/pass_vars.h"
+
+namespace tovrak {
+
+namespace {
+// The file's path, or empty when the incoming directory or the name is missing.
+std::string IncomingPath(const MainModel& model, const std::string& fileName) {
+  if (Trim(model.txtOrderDir).empty() || !DirExists(model.txtOrderDir) || fileName.empty()) return "";
+  return AddPathSep(model.txtOrderDir, kPathSep) + fileName;
+}
+}  // namespace
+
+bool CanUpdateData(MainModel& model, const std::string& fileName, std::string& fileDate) {
+  const std::string path = IncomingPath(model, fileName);
+  if (path.empty()) return false;
+  try {
+    TableReader in(path);
+    if (!in.ok()) throw Error(in.error().number, in.error().description);
+    std::string line;
+    while (in.Next(line)) {
+      if (!IsFileDateLine(line)) continue;
+      fileDate = TextAfterSeparator(line);
+      std::string stored;
+      if (!getParamValue("LastFileDate", stored)) stored.clear();
+      // Text order is time order for the dates the stores write.
+      return stored.empty() || fileDate > stored;
+    }
+    return true;  // a menu file without a date is always loaded
+  } catch (...) {
+    LogError("fmTovrak_CanUpdateData", CurrentError());
+    return false;
+  }
+}
+
+bool LoadStoreMenu(MainModel& model, const std::string& fileName) {
+  const std::string path = IncomingPath(model, fileName);
+  if (path.empty()) return false;
+  Connection* conn = gCNT.get();
+  ErrorInfo failure;
+  bool failed = false;
+  {
+    TableReader in(path);
+    try {
+      if (!in.ok()) throw Error(in.error().number, in.error().description);
+      if (!conn) throw Error(3709, "The connection cannot be used to perform this operation.");
+      // One transaction: a file that fails never leaves a menu table
+      // emptied or half filled; the stores keep the menu they had.
+      conn->BeginTrans();
+      SectionRows rows(*conn);
+      std::string table;
+      std::string line;
+      while (in.Next(line)) {
+        if (IsFileDateLine(line)) continue;
+        if (IsSectionHeader(line)) {
+          rows.Flush();
+          table = TextAfterSeparator(line);
+          // A name that is not a plain table name is a table that does not
+          // exist: its deletion fails the file.
+          if (!IsPlainTableName(table)) throw Error(NotPlainSql(table).number, NotPlainSql(table).description);
+          gSQL = "Delete from " + table;
+          conn->Execute(gSQL);
+          const std::string fields = in.Need();
+          if (fields.empty()) break;
+          rows.Begin(table, fields);
+          line = in.Need();
+        }
+        // A data line; before the first section it has no table to go to.
+        if (table.empty()) throw Error(NotPlainSql(line).number, NotPlainSql(line).description);
+        rows.Add(DataLineValues(line), in.lineNo(), 0);
+      }
+      rows.Flush();
+      conn->CommitTrans();
+    } catch (...) {
+      failed = true;
+      failure = CurrentError();
+      try {
+        if (conn && conn->InTransaction()) conn->RollbackTrans();
+      } catch (...) {
+        // the server ends an interrupted transaction by itself
+      }
+    }
+  }
+  if (failed) {
+    // Written after the rollback, so the report outlives what was undone.
+    LogError("fmTCPSrv_LoadStoreMenu", failure);
+    Ui().ProcessEvents();
+    return false;
+  }
+  WriteAPLog(App().exeName, "StoreMenu", "載入分店共用資料檔OK");
+  Ui().ProcessEvents();
+  return true;
+}
+
+bool HandleStoreMenu(MainModel& model, PassVars& pass) {
+  if (!CanUpdateData(model, pass.name, pass.fileDate)) return false;
+  if (LoadStoreMenu(model, pass.name)) {
+    pass.message = "更新Menu作業完成.";
+    SetParamValue("LastFileDate", pass.fileDate);
+  } else {
+    pass.message = "更新Menu作業失敗.";  // the date stays, so the next pass tries again
+  }
+  return true;
+}
+
+}  // namespace tovrak

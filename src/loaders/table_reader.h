@@ -1,0 +1,33 @@
+// The line reader of the table text format: CP950 lines numbered from 1.
+// A line that is not CP950 text is an error of that line, never a line
+// with characters replaced.
+#pragma once
+
+#include <string>
+
+#include "base/errors.h"
+#include "base/text_file.h"
+
+namespace tovrak {
+
+class TableReader {
+ public:
+  explicit TableReader(const std::string& path) : file_(path) {}
+  bool ok() const { return file_.ok(); }
+  const ErrorInfo& error() const { return file_.error(); }
+
+  // The next line into `text`; false at the end of the file. Throws Error
+  // when the line is not CP950 text (lineNo() is then that line's number).
+  bool Next(std::string& text);
+  // The next line, which must be there: throws Error 62 ("Input past end
+  // of file") at the end of the file.
+  std::string Need();
+  // Lines read so far: the number of the line last read.
+  long lineNo() const { return lineNo_; }
+
+ private:
+  TextFileReader file_;
+  long lineNo_ = 0;
+};
+
+}  // namespace tovrak

@@ -1,0 +1,135 @@
+#include "loaders/cust_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "db/hq_connection.h"
+#include "loader_test_env.h"
+
+namespace tovrak {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CustFileTest : public test::LoaderTest {
+ protected:
+  void SetUp() override {
+    LoaderTest::SetUp();
+    model.CustBakDir = dir / "CustBak";
+    Exec("INSERT INTO Cust (CustNo, CustName) VALUES ('OLD1','舊客戶')");
+  }
+  bool Load(std::string& message, long& lines) {
+    return LoadCust(model, "Cust.txt", *gCNT, lines, message);
+  }
+  std::vector<std::string> Customers() {
+    return Rows("select CustNo, CustName, Birthday, Points, filedate is not null from Cust order by CustNo");
+  }
+};
+
+TEST_F(CustFileTest, LoadsTheRowsAndSkipsTheRefusedOnes) {
+  PutFile("Cust.txt", {"\"CustNo\",\"CustName\",'Birthday',Points",
+                       "'C001',#Wang#,#2024/01/05#,12.5",
+                       "'C002','王''小明',#2024/01/05,",  // no closing "#": refused, load goes on
+                       "'C001','again',,",                // duplicate key
+                       "'C003','short'",                  // fewer values than names
+                       "'C004',1);DROP TABLE Cust;--,,",
+                       "'C005','陳',,-1",
+                       ""});                              // an empty last line
+  std::string message = "stale";
+  long lines = 0;
+  ASSERT_TRUE(Load(message, lines)) << ErrLog();
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(lines, 7);
+  EXPECT_EQ(Customers(), (std::vector<std::string>{"C001|Wang|2024/01/05|12.5|True", "C005|陳|NULL|-1|True"}));
+  const std::string trace = TraceLog();
+  for (const char* n : {"第2筆", "第3筆", "第4筆", "第5筆", "第7筆"}) EXPECT_NE(trace.find(n), std::string::npos) << n;
+  EXPECT_EQ(trace.find("第1筆"), std::string::npos);
+  EXPECT_EQ(trace.find("第6筆"), std::string::npos);
+  // The exact entry: the counter, the reason on its own line after five spaces.
+  EXPECT_NE(trace.find(" => 無法新增客戶資料: 第3筆\r\n原因: \r\n     [23505] "), std::string::npos) << trace;
+  EXPECT_TRUE(fs::exists(dir / "CustBak/Cust.txt"));
+}
+
+TEST_F(CustFileTest, TheSameFileTwiceIsLoadedOnce) {
+  PutFile("Cust.txt", {"CustNo,CustName", "'C001','A'"});
+  std::string message;
+  long lines = 0;
+  ASSERT_TRUE(Load(message, lines));
+  EXPECT_EQ(fs::last_write_time(dir / "CustBak/Cust.txt"), fs::last_write_time(incoming + "/Cust.txt"));
+  Exec("INSERT INTO Cust (CustNo) VALUES ('HAND')");
+  EXPECT_FALSE(Load(message, lines));
+  EXPECT_EQ(message, "該檔案已轉過");
+  EXPECT_EQ(Count("select count(*) from Cust"), 2);
+
+  PassVars pass;
+  pass.name = "Cust.txt";
+  HandleCust(model, pass);
+  EXPECT_EQ(pass.message, "該檔案已轉過");
+}
+
+TEST_F(CustFileTest, ANewFileOnWednesdayRotatesTheBackup) {
+  ASSERT_EQ(clock.Now().day, 31);  // 2024/01/31 is a Wednesday
+  fs::create_directory(dir / "CustBak");
+  test::Spit(dir / "CustBak/Cust.txt", "previous");
+  test::Spit(dir / "CustBak/Cust-3.txt", "a week ago");
+  test::Spit(dir / "CustBak/Cust-2.txt", "tuesday");
+  PutFile("Cust.txt", {"CustNo", "'C001'"});
+  fs::last_write_time(dir / "CustBak/Cust.txt", fs::last_write_time(incoming + "/Cust.txt") - std::chrono::hours(24));
+  PassVars pass;
+  pass.name = "Cust.txt";
+  HandleCust(model, pass);
+  EXPECT_EQ(pass.message, "客戶檔轉入成功");
+  EXPECT_EQ(test::Slurp(dir / "CustBak/Cust-3.txt"), "previous");
+  EXPECT_EQ(test::Slurp(dir / "CustBak/Cust-2.txt"), "tuesday");
+  EXPECT_EQ(test::Slurp(dir / "CustBak/Cust.txt"), "CustNo\r\n'C001'\r\n");
+  EXPECT_TRUE(fs::exists(incoming + "/Cust.txt"));  // the incoming file stays
+}
+
+TEST_F(CustFileTest, AnEmptyOrUnreadableFileChangesNothing) {
+  for (bool exists : {true, false}) {
+    if (exists) test::Spit(incoming + "/Cust.txt", "");
+    else fs::remove(incoming + "/Cust.txt");
+    std::string message;
+    long lines = -1;
+    EXPECT_FALSE(Load(message, lines));
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(Customers(), std::vector<std::string>{"OLD1|舊客戶|NULL|NULL|False"});
+    EXPECT_FALSE(fs::exists(dir / "CustBak/Cust.txt"));
+  }
+  EXPECT_NE(ErrLog().find("處理程序: (fmTovrak_LoadCust)"), std::string::npos);
+  PassVars pass;
+  pass.name = "Cust.txt";
+  HandleCust(model, pass);
+  EXPECT_EQ(pass.message, "客戶檔轉入失敗");
+}
+
+TEST_F(CustFileTest, EarlyRefusals) {
+  PutFile("Cust.txt", {"CustNo", "'C001'"});
+  struct Case {
+    std::string orderDir, file;
+    const char* message;
+  } cases[] = {{" ", "Cust.txt", "未設定轉檔目錄"},
+               {dir / "missing", "Cust.txt", "未設定轉檔目錄不存在"},
+               {incoming, "", "檔案名稱為空值"}};
+  for (const Case& c : cases) {
+    model.txtOrderDir = c.orderDir;
+    std::string message;
+    long lines = 0;
+    EXPECT_FALSE(LoadCust(model, c.file, *gCNT, lines, message));
+    EXPECT_EQ(message, c.message);
+  }
+  EXPECT_EQ(Count("select count(*) from Cust"), 1);
+}
+
+TEST(StripQuotesTest, Cases) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\"CustNo\"", "CustNo"}, {"'CustNo'", "CustNo"}, {"\"CustNo", "CustNo"}, {"CustNo'", "CustNo"},
+      {"CustNo", "CustNo"},     {"''", ""},              {"\"\"", "\"\""},      {"'", "'"},
+      {"\"'", "\"'"},           {"\"a\"", "a"},          {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(StripQuotes(in), out) << in;
+}
+
+}  // namespace
+}  // namespace tovrak

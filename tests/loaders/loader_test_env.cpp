@@ -1,0 +1,74 @@
+#include "loader_test_env.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "base/cp950.h"
+#include "base/global_settings.h"
+#include "db/dialect.h"
+#include "db/hq_connection.h"
+
+namespace tovrak::test {
+
+namespace {
+const char* kPrivateTables[] = {"OCHECK", "MATORDER", "M_SLIP", "VCARDLOG", "MenuType",
+                                "MenuItem", "Cust", "xxPARAM", "xxAPLOG"};
+}
+
+void LoaderTest::SetUpWith(Backend backend) {
+  DbTest::SetUp();
+  incoming = dir / "StoreDD";
+  std::filesystem::create_directory(incoming);
+  model.txtOrderDir = incoming;
+  PointAtTestServer(model);
+  gCNT = Open(backend);
+  SetDBType(gCNT.get());
+  static int counter = 0;
+  schema = "ltest_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+  std::string sql = "CREATE SCHEMA " + schema + ";";
+  for (const char* t : kPrivateTables)
+    sql += "CREATE TABLE " + schema + "." + t + " (LIKE public." + t + " INCLUDING ALL);";
+  Exec(sql);
+  Exec("SET search_path = " + schema + ", public");
+}
+
+void LoaderTest::TearDown() {
+  try {
+    if (gCNT && gCNT->State() == adStateOpen) {
+      if (gCNT->InTransaction()) gCNT->RollbackTrans();
+      gCNT->Execute("DROP SCHEMA " + schema + " CASCADE");
+    }
+  } catch (const Error& e) {
+    ADD_FAILURE() << e.what();
+  }
+  DbTest::TearDown();
+}
+
+std::string LoaderTest::PutFile(const std::string& name, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + "\r\n";
+  const std::string path = incoming + "/" + name;
+  Spit(path, ToCp950(text));
+  return path;
+}
+
+std::vector<std::string> LoaderTest::Rows(const std::string& sql) {
+  std::vector<std::string> out;
+  Recordset rs = gCNT->Execute(sql);
+  for (; !rs.Eof(); rs.MoveNext()) {
+    std::string row;
+    for (int i = 0; i < rs.FieldCount(); ++i) row += (i ? "|" : "") + rs.Value(i).value_or("NULL");
+    out.push_back(row);
+  }
+  return out;
+}
+
+long LoaderTest::Count(const std::string& sql) { return std::stol(Rows(sql).at(0)); }
+
+void LoaderTest::Exec(const std::string& sql) { gCNT->Execute(sql); }
+
+std::string LoaderTest::ErrLog() { return FromCp950(Slurp(GlobalSettings.ErrFile)).value_or("<not CP950>"); }
+std::string LoaderTest::TraceLog() { return FromCp950(Slurp(GlobalSettings.LogFile)).value_or("<not CP950>"); }
+
+}  // namespace tovrak::test

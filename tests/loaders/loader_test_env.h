@@ -1,0 +1,38 @@
+// The loaders' tests: the headquarters connection on the test server, with
+// the tables the loaders write copied into a schema of this test alone (put
+// first on the search path), so tests that replace whole tables or count
+// log rows never meet another test's rows. Files are written in CP950 with
+// CR LF, as the stores send them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "db/db_test_env.h"
+#include "shell/main_model.h"
+#include "shell/pass_vars.h"
+
+namespace tovrak::test {
+
+class LoaderTest : public DbTest {
+ protected:
+  void SetUp() override { SetUpWith(Backend::Libpq); }
+  void SetUpWith(Backend backend);
+  void TearDown() override;
+
+  // Writes `lines` to incoming/`name`, CP950, each line ended by CR LF; returns the path.
+  std::string PutFile(const std::string& name, const std::vector<std::string>& lines);
+  // The rows of `sql`, each as its values joined with "|" (NULL as "NULL").
+  std::vector<std::string> Rows(const std::string& sql);
+  long Count(const std::string& sql);
+  void Exec(const std::string& sql);
+  // The error log as UTF-8 text ("" when there is none).
+  std::string ErrLog();
+  std::string TraceLog();
+
+  MainModel model;
+  std::string incoming;  // the incoming directory
+  std::string schema;    // this test's schema
+};
+
+}  // namespace tovrak::test
