@@ -4,7 +4,7 @@
 #include "base/app_info.h"
 #include "base/global_settings.h"
 #include "shell/main_model.h"
-#include "shell/service_control.h"
+#include "shell/scheduler.h"
 #include "shell/startup.h"
 
 #ifdef TOVRAK_UI
@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
 
 #include "shell/dialog_port.h"
 #include "ui/fm_tovrak.h"
@@ -59,7 +60,14 @@ int Run(int argc, char** argv) {
       break;
   }
   MainModel model;
-  BasicServiceControl service(model);
+  Scheduler service(model);
+  // Without a screen nobody sees the window: the activity log goes to the terminal.
+  if (QGuiApplication::platformName() == "offscreen") {
+    model.onActivity = [](const std::string& time, const std::string& type, const std::string& message) {
+      std::printf("%s  %s  %s\n", time.c_str(), type.c_str(), message.c_str());
+      std::fflush(stdout);
+    };
+  }
   fmTovrak window(model, service);
   QtDialogs dialogs(&window);
   SetDialogs(&dialogs);

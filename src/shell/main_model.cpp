@@ -175,9 +175,9 @@ void MainModel::SetInitMode() {
 void MainModel::WriteFGLog(const std::string& type, const std::string& message) {
   try {
     if (fgSysLog.Rows() > MaxLogRows) fgSysLog.RemoveItem(fgSysLog.Rows() - 1);
-    const std::string row =
-        FormatDate(GetClock().Now(), "YYYY/MM/DD HH:mm:SS") + "\t" + type + "\t" + message;
-    fgSysLog.AddItem(row, 1);
+    const std::string time = FormatDate(GetClock().Now(), "YYYY/MM/DD HH:mm:SS");
+    fgSysLog.AddItem(time + "\t" + type + "\t" + message, 1);
+    if (onActivity) onActivity(time, type, message);
   } catch (...) {
     LogError("fmAutoSend_WriteFGLog", CurrentError());
   }

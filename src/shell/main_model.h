@@ -4,6 +4,7 @@
 // clicks; everything here runs without Qt.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "base/grid.h"
@@ -98,6 +99,9 @@ class MainModel {
 
   // Adds an activity log entry on top; the oldest goes when MaxLogRows are shown.
   void WriteFGLog(const std::string& type, const std::string& message);
+  // Told of every new entry (time, type, message); a program without a
+  // visible window prints them.
+  std::function<void(const std::string&, const std::string&, const std::string&)> onActivity;
   // "清除": removes every entry, keeps the header.
   void cmdClear_Click();
   // Click on the status panel: empties it.
