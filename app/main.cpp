@@ -1,15 +1,87 @@
-// Tovrak, the automatic receiving service: start-up, then the window's
-// model until the program is asked to end.
-#include <csignal>
-#include <cstdio>
-#include <unistd.h>
-
+// Tovrak, the automatic receiving service: start-up, then the window until
+// the program is asked to end. Built without the window, it keeps the
+// window's model running on the terminal.
 #include "base/app_info.h"
 #include "base/global_settings.h"
 #include "shell/main_model.h"
+#include "shell/service_control.h"
 #include "shell/startup.h"
 
-int main() {
+#ifdef TOVRAK_UI
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
+
+#include "shell/dialog_port.h"
+#include "ui/fm_tovrak.h"
+#include "ui/qt_dialogs.h"
+#include "ui/qt_ui.h"
+#include "ui/qt_text.h"
+#else
+#include <csignal>
+#include <cstdio>
+#endif
+
+namespace {
+
+#ifdef TOVRAK_UI
+// SIGINT and SIGTERM arrive as a readable descriptor, so an end request
+// is handled on the window's thread like the exit button.
+int EndSignalFd() {
+  sigset_t endSignals;
+  sigemptyset(&endSignals);
+  sigaddset(&endSignals, SIGINT);
+  sigaddset(&endSignals, SIGTERM);
+  sigprocmask(SIG_BLOCK, &endSignals, nullptr);
+  return signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+int Run(int argc, char** argv) {
+  using namespace tovrak;
+  const int endFd = EndSignalFd();
+  QApplication app(argc, argv);
+  app.setApplicationDisplayName(Q(App().title));
+  // Hidden in the tray the window is closed to Qt, yet the program runs on.
+  app.setQuitOnLastWindowClosed(false);
+  QtUi ui;
+  SetUi(&ui);
+
+  SingleInstance instance;
+  switch (Main(instance)) {
+    case StartResult::AlreadyRunning:
+      return 0;  // another instance runs: end at once, silently
+    case StartResult::Failed:
+      return 1;
+    case StartResult::Ok:
+      break;
+  }
+  MainModel model;
+  BasicServiceControl service(model);
+  fmTovrak window(model, service);
+  QtDialogs dialogs(&window);
+  SetDialogs(&dialogs);
+  ui.beforeEvents = [&window] { window.Refresh(); };
+  window.onExit = [&ui] { ui.RequestExit(); };
+  QSocketNotifier endRequest(endFd, QSocketNotifier::Read);
+  QObject::connect(&endRequest, &QSocketNotifier::activated, &window, [&window, endFd] {
+    signalfd_siginfo info;
+    while (::read(endFd, &info, sizeof info) > 0) {
+    }
+    window.cmdExit_Click();
+  });
+  window.Form_Load();
+  window.Show();
+  const int rc = app.exec();
+  ui.beforeEvents = nullptr;
+  SetDialogs(nullptr);
+  SetUi(nullptr);
+  return rc;
+}
+#else
+int Run(int, char**) {
   using namespace tovrak;
   // The end request is taken synchronously, whenever it comes.
   sigset_t endSignals;
@@ -42,3 +114,8 @@ int main() {
   sigwait(&endSignals, &sig);
   return 0;
 }
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) { return Run(argc, argv); }

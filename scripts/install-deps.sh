@@ -10,7 +10,7 @@ PACKAGES=(
   unixodbc unixodbc-dev odbc-postgresql tdsodbc
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth x11-apps imagemagick
-  locales
+  locales python3
 )
 
 missing=()

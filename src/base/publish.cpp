@@ -1,0 +1,27 @@
+#include "base/publish.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace tovrak {
+
+bool PublishCopy(const std::string& source, const std::string& target, ErrorInfo* err,
+                 bool keepTime) {
+  namespace fs = std::filesystem;
+  const fs::path to(target);
+  const fs::path tmp = to.parent_path() / ("." + to.filename().string() + ".part" + std::to_string(::getpid()));
+  std::error_code ec;
+  fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec);
+  if (!ec && keepTime) fs::last_write_time(tmp, fs::last_write_time(source, ec), ec);
+  if (!ec) fs::rename(tmp, to, ec);
+  if (ec) {
+    if (err) *err = {ec.value(), ec.message() + ": " + target};
+    std::error_code ignored;
+    fs::remove(tmp, ignored);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tovrak

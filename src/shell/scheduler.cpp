@@ -1,0 +1,83 @@
+#include "shell/scheduler.h"
+
+#include "base/clock.h"
+#include "base/date_format.h"
+#include "base/logs.h"
+#include "base/text.h"
+#include "db/hq_connection.h"
+#include "shell/main_model.h"
+
+namespace tovrak {
+
+Scheduler::Scheduler(MainModel& model, ServiceHooks hooks) : model_(model), hooks_(std::move(hooks)) {}
+
+void Scheduler::TimerStart_Timer() {
+  try {
+    WriteLog("TimerStart_Timer");
+    model_.TimerStart = {0, false};
+    cmdStart_Click();
+  } catch (...) {
+    LogError("fmAutoSend_TimerStart_Timer", CurrentError());
+  }
+}
+
+void Scheduler::cmdStart_Click() {
+  if (inStart_) return;
+  inStart_ = true;
+  try {
+    model_.SetInitMode();
+    if (hooks_.connectServer(model_)) {
+      const std::string message = "服務已啟動...(" + GeneralDateTime(GetClock().Now()) + ")";
+      model_.elaMsg.caption = message;
+      model_.WriteFGLog("START", message);
+      model_.Timer1 = {1000, true};
+    } else {
+      model_.SetOffLineMode();  // the activity log holds the connection failure
+    }
+  } catch (...) {
+    LogError("fmAutoSend_cmdStart_Click", CurrentError());
+  }
+  // Any start, whatever its outcome, cancels the automatic one.
+  model_.TimerStart = {0, false};
+  inStart_ = false;
+}
+
+void Scheduler::cmdStop_Click() {
+  try {
+    if (model_.CycleBusy) return;  // a pass is running: the click is ignored
+    model_.SetOffLineMode();
+    const std::string message = "*** Server ShutDown ***";
+    DispElaMsg(model_.elaMsg, message);
+    model_.WriteFGLog("ShutDown", message);
+    model_.Timer1.enabled = false;
+  } catch (...) {
+    LogError("fmAutoSend_cmdStop_Click", CurrentError());
+  }
+}
+
+void Scheduler::WriteOrderByDate(const std::string& date) { hooks_.writeOrderByDate(model_, date); }
+
+bool Scheduler::HasConnection() const { return gCNT != nullptr; }
+
+void Scheduler::Timer1_Timer() {
+  if (inTick_ || InCycle) return;  // never re-entered
+  inTick_ = true;
+  try {
+    hooks_.dailyTransferCheck(model_);
+    // The interval is read at every tick: a change in the window counts at once.
+    if (static_cast<double>(TickCount) >= Val(model_.txtCheckInterval)) {
+      TickCount = 0;
+      InCycle = true;
+      hooks_.serviceWorking(model_);
+      InCycle = false;
+    }
+    ++TickCount;
+  } catch (...) {
+    // A tick that failed must not leave the service believing a pass still runs.
+    InCycle = false;
+    LogError("fmAutoSend_Timer1_Timer", CurrentError());
+  }
+  inTick_ = false;
+}
+
+}  // namespace tovrak

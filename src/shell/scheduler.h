@@ -1,0 +1,53 @@
+// The service's control: the 30-second start timer, the one-second tick
+// that runs the daily transfer check and, every check interval, a receive
+// pass, and the start and pause commands. The window owns the timers and
+// calls these handlers; the flags that keep work from overlapping live here,
+// because a toolkit timer fires again inside any nested event loop.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "shell/service_control.h"
+
+namespace tovrak {
+
+class MainModel;
+
+// What the scheduler drives; the defaults are the program's own routines.
+struct ServiceHooks {
+  std::function<bool(MainModel&)> connectServer;       // open the headquarters database
+  std::function<void(MainModel&)> serviceWorking;      // one receive pass
+  std::function<void(MainModel&)> dailyTransferCheck;  // orders to sales at POTime
+  std::function<void(MainModel&, const std::string&)> writeOrderByDate;  // by hand, a chosen day
+};
+
+// The program's own routines: ConnectServer, ServiceWorking with the
+// importers, the daily transfer check and WritePO_Order.
+ServiceHooks DefaultServiceHooks();
+
+class Scheduler : public ServiceControl {
+ public:
+  Scheduler(MainModel& model, ServiceHooks hooks = DefaultServiceHooks());
+
+  void TimerStart_Timer() override;  // the start timer fired
+  void cmdStart_Click() override;    // "啟動服務"
+  void cmdStop_Click() override;     // "暫停服務"
+  void Timer1_Timer() override;      // the tick
+  void WriteOrderByDate(const std::string& date) override;
+  // True once the headquarters connection has been made (or tried).
+  bool HasConnection() const override;
+
+  // Ticks since the last pass; kept across pause and start. Wider than the
+  // old 16-bit counter, so any check interval is reached.
+  long TickCount = 0;
+  bool InCycle = false;
+
+ private:
+  MainModel& model_;
+  ServiceHooks hooks_;
+  bool inTick_ = false;   // a tick is running (it may let events run)
+  bool inStart_ = false;  // a start is running (connecting may take seconds)
+};
+
+}  // namespace tovrak

@@ -1,0 +1,236 @@
+#include "shell/settings_commands.h"
+
+#include <sys/stat.h>
+
+#include "base/app_info.h"
+#include "base/clock.h"
+#include "base/date_format.h"
+#include "base/global_settings.h"
+#include "base/ini.h"
+#include "base/logs.h"
+#include "base/paths.h"
+#include "base/status_panel.h"
+#include "base/text.h"
+#include "base/ui_port.h"
+#include "shell/dialog_port.h"
+#include "shell/main_model.h"
+#include "shell/service_control.h"
+
+namespace tovrak {
+
+namespace {
+const std::string& Ini() { return GlobalSettings.IniFile; }
+
+bool AllDigits(const std::string& s) {
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+}  // namespace
+
+bool CheckTime(std::string& time, std::string& errMsg, bool allowNull) {
+  try {
+    if (time.empty()) return allowNull;
+    // Only digits: a decimal point would make a time like "12:.5" that the
+    // clock never shows.
+    if (time.size() != 4 || !AllDigits(time)) {
+      errMsg = kMsgFourDigits;
+      return false;
+    }
+    const int hours = std::stoi(time.substr(0, 2));
+    const int minutes = std::stoi(time.substr(2, 2));
+    if (hours > 23) {
+      errMsg = kMsgHours;
+      return false;
+    }
+    if (minutes > 59) {
+      errMsg = kMsgMinutes;
+      return false;
+    }
+    time = time.substr(0, 2) + ":" + time.substr(2, 2);
+    return true;
+  } catch (...) {
+    LogError("fmSetParam_CheckTime", CurrentError());
+    return false;
+  }
+}
+
+void SettingsCommands::cmdSeconds_Click() {
+  try {
+    std::string input;
+    if (!Dialogs().ShowInput2(Keypad::Numeric, input, "請輸入間隔秒數", "")) return;
+    // The file gets the number, the field the text as entered.
+    WriteINI(Ini(), "Param", "CheckInterval", NumberText(Val(input)));
+    m_.txtCheckInterval = input;
+  } catch (...) {
+    LogError("fmAutoSend_cmdSeconds_Click", CurrentError());
+  }
+}
+
+bool SettingsCommands::txtCheckInterval_Validate() {
+  bool accept = true;
+  try {
+    m_.txtCheckInterval = Trim(m_.txtCheckInterval);
+    if (Val(m_.txtCheckInterval) <= 0) {
+      DispElaMsg(m_.elaMsg, "檢查的間隔要大於零秒");
+      accept = false;
+    }
+    WriteINI(Ini(), "Param", "CheckInterval", m_.txtCheckInterval);
+  } catch (...) {
+  }
+  return accept;
+}
+
+void SettingsCommands::cmdPOTime_Click() {
+  try {
+    std::string input;
+    if (!Dialogs().ShowInput2(Keypad::Numeric, input, "轉入時間(四碼數字)", "")) return;
+    if (!input.empty()) {
+      std::string message;
+      if (!CheckTime(input, message, false)) {
+        DispElaMsg(m_.elaMsg, message);
+        return;
+      }
+    }
+    m_.txtPOTime = input;
+    WriteINI(Ini(), "PARAM", "POTime", Trim(m_.txtPOTime));
+    m_.POTime = m_.txtPOTime;
+  } catch (...) {
+    ReportError("fmTovrak_cmdPOTime_Click", CurrentError());
+  }
+}
+
+void SettingsCommands::cmdDataSource_Click() {
+  try {
+    // The host name keypad depends on the database kind: a SQL Server host
+    // is a name, a PostgreSQL host is typed as an address.
+    const Keypad keypad = m_.optDBProvider == 0 ? Keypad::Alphanumeric : Keypad::Numeric;
+    std::string input;
+    Dialogs().ShowInput2(keypad, input, "請輸入POS主機名稱", "");
+    if (input.empty()) return;
+    m_.txtDataSource = input;
+    WriteINI(Ini(), "Param", "DataSource", input);
+  } catch (...) {
+    LogError("fmVadaZU_cmdDataSource_Click", CurrentError());
+  }
+}
+
+bool SettingsCommands::txtDataSource_Validate() {
+  bool accept = true;
+  try {
+    if (Trim(m_.txtDataSource).empty()) {
+      DispElaMsg(m_.elaMsg, "主機名稱不可以為空值");
+      accept = false;
+    }
+    WriteINI(Ini(), "Param", "DataSource", m_.txtDataSource);
+  } catch (...) {
+  }
+  return accept;
+}
+
+void SettingsCommands::optDBProvider_Click(int index) {
+  try {
+    m_.optDBProvider = index == 1 ? 1 : 0;
+    m_.DBProvider = index == 1 ? "POSTGRES" : "SQL";
+    WriteINI(Ini(), "Param", "DBProvider", m_.DBProvider);
+  } catch (...) {
+    LogError("fmTovrak_optDBProvider_Click", CurrentError());
+  }
+}
+
+void SettingsCommands::ChooseDir(std::string& field, const char* key) {
+  SelectDir(field);
+  // A cancelled choice still checks and saves the field as it stands.
+  if (field.empty()) return;
+  if (DirExists(field))
+    WriteINI(Ini(), "Param", key, field);
+  else
+    Dialogs().ShowMsg(kMsgNoFolder, 10);
+}
+
+void SettingsCommands::cmdBackupDir_Click() {
+  try {
+    ChooseDir(m_.txtOrderDir, "OrderDir");
+  } catch (...) {
+    LogError("fmVadaZU_cmdBackupDir_Click", CurrentError());
+  }
+}
+
+bool SettingsCommands::txtOrderDir_Validate() {
+  try {
+    if (m_.txtOrderDir.empty()) return true;
+    if (DirExists(m_.txtOrderDir)) {
+      WriteINI(Ini(), "Param", "OrderDir", m_.txtOrderDir);
+      return true;
+    }
+    Dialogs().ShowMsg(kMsgNoFolder, 10);
+    return false;
+  } catch (...) {
+    return true;
+  }
+}
+
+void SettingsCommands::cmdSetFTPRoot_Click() {
+  try {
+    ChooseDir(m_.txtFTPRoot, "FTPRoot");
+  } catch (...) {
+    LogError("fmTovrak_cmdSetFTPRoot_Click", CurrentError());
+  }
+}
+
+void SettingsCommands::chkHideInTray_Click(bool ticked) {
+  try {
+    // Only the file changes: the tray follows it from the next start on.
+    m_.chkHideInTray = ticked;
+    WriteINI(Ini(), "Param", "HideForm", ticked ? "Y" : "N");
+  } catch (...) {
+    LogError("fmVadaZU_chkHideInTray_Click", CurrentError());
+  }
+}
+
+void SettingsCommands::cmdWriteOrderByDate_Click() {
+  try {
+    // Only while paused after a first start, so that the transfer never
+    // runs beside a pass or the daily transfer.
+    if (!service_.HasConnection()) {
+      DispElaMsg(m_.elaMsg, "請先啟動服務");
+      return;
+    }
+    if (m_.IsStarted()) {
+      DispElaMsg(m_.elaMsg, "請先暫停本服務");
+      return;
+    }
+    std::string picked;
+    if (!Dialogs().PickDate(GetClock().Now(), picked)) return;
+    service_.WriteOrderByDate(picked);
+  } catch (...) {
+    ReportError("fmTovrak_cmdWriteOrderByDate_Click", CurrentError());
+  }
+}
+
+bool TrayIcon_MouseDown(MainModel& m, int message) {
+  bool show = false;
+  if (m.HideInTray && message == kTrayLeftUp) {
+    Ui().ProcessEvents();
+    m.windowState = WindowState::Normal;
+    show = true;
+  }
+  if (m.HideInTray) Ui().RestoreCursor();
+  return show;
+}
+
+bool HidesWhenMinimized(const MainModel& m, bool trayIconShown) {
+  return m.HideInTray && trayIconShown;
+}
+
+void Command1_Click() {
+  struct stat st;
+  std::string text;
+  if (FileExists(kCommand1File) && ::stat(kCommand1File, &st) == 0)
+    text = GeneralDateTime(DateTime::FromTimeT(st.st_mtime));
+  else
+    text = std::string("找不到檔案 ") + kCommand1File;
+  Ui().Inform(App().title, text);
+}
+
+}  // namespace tovrak

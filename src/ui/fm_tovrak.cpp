@@ -1,0 +1,305 @@
+#include "ui/fm_tovrak.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "shell/main_model.h"
+#include "shell/service_control.h"
+#include "ui/field_validation.h"
+#include "ui/other_tab.h"
+#include "ui/qt_text.h"
+#include "ui/settings_tab.h"
+#include "ui/status_tab.h"
+#include "ui/status_widgets.h"
+#include "ui/window_font.h"
+
+namespace tovrak {
+
+namespace {
+constexpr int kWidth = 800;
+constexpr int kHeight = 536;
+
+// The built-in icon, used unless a picture lies beside the executable.
+QIcon BuiltInIcon() {
+  QPixmap pix(32, 32);
+  pix.fill(QColor(0, 0, 128));
+  QPainter p(&pix);
+  p.setPen(Qt::white);
+  QFont f("DejaVu Sans", 18, QFont::Bold);
+  p.setFont(f);
+  p.drawText(pix.rect(), Qt::AlignCenter, "T");
+  return QIcon(pix);
+}
+
+// The tray's mouse actions as the window messages that name them.
+int TrayMessage(QSystemTrayIcon::ActivationReason reason) {
+  switch (reason) {
+    case QSystemTrayIcon::Trigger:
+      return kTrayLeftUp;
+    case QSystemTrayIcon::DoubleClick:
+      return kTrayLeftDouble;
+    case QSystemTrayIcon::Context:
+      return kTrayRightUp;
+    case QSystemTrayIcon::MiddleClick:
+      return kTrayMiddleUp;
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
+fmTovrak::fmTovrak(MainModel& model, ServiceControl& service, TrayCheck trayAvailable,
+                   QWidget* parent)
+    : QWidget(parent),
+      m_(model),
+      service_(service),
+      commands_(model, service),
+      trayAvailable_(std::move(trayAvailable)) {
+  if (!trayAvailable_) trayAvailable_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  onExit = [] { QCoreApplication::exit(0); };
+  setObjectName("fmTovrak");
+  setWindowTitle("fmTovrak");
+  setWindowIcon(BuiltInIcon());
+  setFont(WindowFont());
+  setFixedSize(kWidth, kHeight);
+
+  tabPage_ = new QTabWidget(this);
+  tabPage_->setObjectName("tabPage");
+  statusTab_ = new StatusTab(m_, tabPage_);
+  settingsTab_ = new SettingsTab(m_, tabPage_);
+  otherTab_ = new OtherTab(m_, tabPage_);
+  tabPage_->addTab(statusTab_, "系統狀態");
+  tabPage_->addTab(settingsTab_, "設定");
+  tabPage_->addTab(otherTab_, "其它");
+
+  timerStart_ = new QTimer(this);
+  timer1_ = new QTimer(this);
+
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(0);
+  page->addWidget(BuildHeader());
+  page->addWidget(tabPage_, 1);
+  page->addWidget(BuildStatusBand());
+  Connect();
+  Refresh();
+}
+
+fmTovrak::~fmTovrak() { RemoveTrayIcon(); }
+
+QWidget* fmTovrak::BuildHeader() {
+  auto* band = new QFrame(this);
+  band->setObjectName("elaHead");
+  band->setFrameShape(QFrame::StyledPanel);
+  band->setAutoFillBackground(true);
+  QPalette pal = band->palette();
+  pal.setColor(QPalette::Window, QColor(0, 0, 128));
+  pal.setColor(QPalette::WindowText, Qt::white);
+  band->setPalette(pal);
+  for (int i = 0; i < 3; ++i) {
+    lblHead_[i] = new QLabel(band);
+    lblHead_[i]->setObjectName(QString("lblHead%1").arg(i));
+  }
+  QFont latin("Times New Roman");
+  latin.setFamilies({"Times New Roman", "Liberation Serif", "DejaVu Serif"});
+  latin.setPointSizeF(15.75);
+  latin.setBold(true);
+  lblHead_[0]->setFont(latin);
+  lblHead_[1]->setFont(WindowFont(18));
+  auto* row = new QHBoxLayout(band);
+  row->setContentsMargins(10, 4, 10, 4);
+  row->addWidget(lblHead_[0]);
+  row->addSpacing(16);
+  row->addWidget(lblHead_[1]);
+  row->addStretch(1);
+  row->addWidget(lblHead_[2]);
+  return band;
+}
+
+QWidget* fmTovrak::BuildStatusBand() {
+  auto* band = new QFrame(this);
+  band->setObjectName("elaSBar");
+  band->setFrameShape(QFrame::StyledPanel);
+  lblMode_ = new QLabel(band);
+  lblMode_->setObjectName("lblMode");
+  elaMsg_ = new StatusPanelWidget(band);
+  elaMsg_->setObjectName("elaMsg");
+  lblStatus_ = new QLabel(band);
+  lblStatus_->setObjectName("lblStatus");
+  lblStatus_->setFrameShape(QFrame::Panel);
+  lblStatus_->setFrameShadow(QFrame::Sunken);
+  cmdExit_ = new QPushButton("&Z結束", band);
+  cmdExit_->setObjectName("cmdExit");
+  auto* row = new QHBoxLayout(band);
+  row->setContentsMargins(4, 3, 4, 3);
+  row->addWidget(lblMode_);
+  row->addWidget(elaMsg_, 1);
+  row->addWidget(lblStatus_);
+  row->addWidget(cmdExit_);
+  return band;
+}
+
+void fmTovrak::Connect() {
+  StatusTab* st = statusTab_;
+  SettingsTab* se = settingsTab_;
+  auto on = [this](QPushButton* b, std::function<void()> handler) {
+    connect(b, &QPushButton::clicked, this, [this, handler] { Run(handler); });
+  };
+  on(st->cmdStart, [this] { service_.cmdStart_Click(); });
+  on(st->cmdStop, [this] { service_.cmdStop_Click(); });
+  on(st->cmdClear, [this] { m_.cmdClear_Click(); });
+  on(st->Command1, [] { Command1_Click(); });
+  on(st->cmdWriteOrderByDate, [this] { commands_.cmdWriteOrderByDate_Click(); });
+  on(se->cmdSeconds, [this] { commands_.cmdSeconds_Click(); });
+  on(se->cmdPOTime, [this] { commands_.cmdPOTime_Click(); });
+  on(se->cmdBackupDir, [this] { commands_.cmdBackupDir_Click(); });
+  on(se->cmdSetFTPRoot, [this] { commands_.cmdSetFTPRoot_Click(); });
+  on(se->cmdDataSource, [this] { commands_.cmdDataSource_Click(); });
+  connect(se->chkHideInTray, &QCheckBox::clicked, this,
+          [this](bool ticked) { Run([this, ticked] { commands_.chkHideInTray_Click(ticked); }); });
+  for (int i = 0; i < 2; ++i)
+    connect(se->optDBProvider[i], &QRadioButton::clicked, this,
+            [this, i] { Run([this, i] { commands_.optDBProvider_Click(i); }); });
+
+  // txtOrderDir is typed into: the model follows every keystroke, since
+  // the other parts read the field as it stands.
+  connect(se->txtOrderDir, &QLineEdit::textEdited, this,
+          [this](const QString& text) { m_.txtOrderDir = S(text); });
+  auto validated = [this](std::function<bool()> validate) {
+    return [this, validate] {
+      const bool ok = validate();
+      Refresh();
+      return ok;
+    };
+  };
+  new FieldValidation(se->txtOrderDir, validated([this] { return commands_.txtOrderDir_Validate(); }));
+  new FieldValidation(se->txtCheckInterval,
+                      validated([this] { return commands_.txtCheckInterval_Validate(); }));
+  new FieldValidation(se->txtDataSource,
+                      validated([this] { return commands_.txtDataSource_Validate(); }));
+
+  connect(elaMsg_, &StatusPanelWidget::clicked, this, [this] { Run([this] { m_.elaMsg_Click(); }); });
+  connect(cmdExit_, &QPushButton::clicked, this, &fmTovrak::cmdExit_Click);
+  connect(tabPage_, &QTabWidget::currentChanged, this, [this](int i) { m_.currentTab = i; });
+
+  connect(timerStart_, &QTimer::timeout, this, &fmTovrak::TimerStart_Timer);
+  connect(timer1_, &QTimer::timeout, this, &fmTovrak::Timer1_Timer);
+}
+
+void fmTovrak::TimerStart_Timer() {
+  if (inTimerStart_) return;
+  inTimerStart_ = true;
+  Run([this] { service_.TimerStart_Timer(); });
+  inTimerStart_ = false;
+}
+
+void fmTovrak::Timer1_Timer() {
+  if (inTimer1_) return;
+  inTimer1_ = true;
+  Run([this] { service_.Timer1_Timer(); });
+  inTimer1_ = false;
+}
+
+void fmTovrak::Run(const std::function<void()>& handler) {
+  handler();
+  Refresh();
+}
+
+void fmTovrak::Form_Load() {
+  m_.Form_Load();
+  if (m_.trayIconAdded) AddTrayIcon();
+  Refresh();
+}
+
+void fmTovrak::Show() {
+  if (m_.windowLeft >= 0 && m_.windowTop >= 0) move(m_.windowLeft, m_.windowTop);
+  if (m_.windowState == WindowState::Minimized)
+    showMinimized();
+  else
+    showNormal();
+}
+
+void fmTovrak::SyncTimer(QTimer* timer, int interval, bool enabled) {
+  if (enabled && interval > 0) {
+    if (!timer->isActive() || timer->interval() != interval) timer->start(interval);
+  } else if (timer->isActive()) {
+    timer->stop();
+  }
+}
+
+void fmTovrak::Refresh() {
+  lblHead_[0]->setText(Q(m_.lblHead0Caption));
+  lblHead_[0]->setToolTip(Q(m_.lblHead0ToolTip));
+  lblHead_[1]->setText(Q(m_.lblHead1Caption));
+  lblHead_[1]->setToolTip(Q(m_.lblHead1ToolTip));
+  lblHead_[2]->setText(Q(m_.lblHead2Caption));
+  lblMode_->setText(Q(m_.lblMode));
+  lblMode_->setVisible(!m_.lblMode.empty());
+  elaMsg_->setText(Q(m_.elaMsg.caption));
+  elaMsg_->setFloodPercent(m_.elaMsg.floodPercent);
+  lblStatus_->setText(Q(m_.lblStatus));
+  statusTab_->Refresh();
+  settingsTab_->Refresh();
+  otherTab_->Refresh();
+  if (tabPage_->currentIndex() != m_.currentTab) tabPage_->setCurrentIndex(m_.currentTab);
+  SyncTimer(timerStart_, m_.TimerStart.interval, m_.TimerStart.enabled);
+  SyncTimer(timer1_, m_.Timer1.interval, m_.Timer1.enabled);
+}
+
+void fmTovrak::AddTrayIcon() {
+  // Without a tray host there is no icon, and minimizing keeps the window.
+  if (tray_ || !trayAvailable_()) return;
+  if (!m_.trayIconFile.empty()) {
+    const QIcon icon(Q(m_.trayIconFile));
+    if (!icon.isNull()) setWindowIcon(icon);
+  }
+  tray_ = new QSystemTrayIcon(windowIcon(), this);
+  tray_->setToolTip(Q(m_.trayTip));
+  connect(tray_, &QSystemTrayIcon::activated, this, &fmTovrak::TrayActivated);
+  tray_->show();
+}
+
+void fmTovrak::RemoveTrayIcon() {
+  if (!tray_) return;
+  tray_->hide();
+  delete tray_;
+  tray_ = nullptr;
+}
+
+void fmTovrak::TrayActivated(QSystemTrayIcon::ActivationReason reason) {
+  if (!TrayIcon_MouseDown(m_, TrayMessage(reason))) return;
+  showNormal();
+  raise();
+  activateWindow();
+  Refresh();
+}
+
+void fmTovrak::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  m_.windowState = isMinimized() ? WindowState::Minimized : WindowState::Normal;
+  if (isMinimized() && HidesWhenMinimized(m_, tray_ != nullptr))
+    QTimer::singleShot(0, this, [this] {
+      if (isMinimized()) hide();
+    });
+}
+
+void fmTovrak::closeEvent(QCloseEvent* event) {
+  // Closing in any way ends the program.
+  event->ignore();
+  cmdExit_Click();
+}
+
+void fmTovrak::cmdExit_Click() {
+  m_.elaMsg.caption.clear();
+  elaMsg_->clear();
+  RemoveTrayIcon();
+  timerStart_->stop();
+  timer1_->stop();
+  if (onExit) onExit();
+}
+
+}  // namespace tovrak

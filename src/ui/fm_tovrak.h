@@ -1,0 +1,104 @@
+// The main window fmTovrak: header band, the three tabs, the status band,
+// the two timers and the tray icon. It shows the MainModel and forwards
+// every click and timer to the core, then shows the model again; it keeps
+// no state of its own beyond what Qt needs.
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+#include "shell/settings_commands.h"
+
+namespace tovrak {
+
+class MainModel;
+class ServiceControl;
+class StatusTab;
+class SettingsTab;
+class OtherTab;
+class StatusPanelWidget;
+
+class fmTovrak : public QWidget {
+  Q_OBJECT
+ public:
+  // Whether the desktop offers a tray; injectable for tests.
+  using TrayCheck = std::function<bool()>;
+
+  // `model` and `service` must outlive the window. Without `trayAvailable`
+  // the platform is asked.
+  fmTovrak(MainModel& model, ServiceControl& service, TrayCheck trayAvailable = {},
+           QWidget* parent = nullptr);
+  ~fmTovrak() override;
+
+  // The window's load: the model's Form_Load, the tray icon when the model
+  // asks for it, then the model shown. Call once, before Show().
+  void Form_Load();
+  // Shows the window in the model's state (minimized after the load).
+  void Show();
+  // Shows the model's current state in the widgets, timers and tray.
+  void Refresh();
+  // "&Z結束": empties the status panel, removes the tray icon and ends.
+  void cmdExit_Click();
+  // The two timers' events: the core's handler runs, a tick that falls due
+  // while the previous one still runs (it lets events run) is dropped.
+  void TimerStart_Timer();
+  void Timer1_Timer();
+  // What ending the program does; QCoreApplication::exit(0) by default.
+  std::function<void()> onExit;
+
+  StatusTab* statusTab() const { return statusTab_; }
+  SettingsTab* settingsTab() const { return settingsTab_; }
+  OtherTab* otherTab() const { return otherTab_; }
+  QTabWidget* tabPage() const { return tabPage_; }
+  StatusPanelWidget* elaMsg() const { return elaMsg_; }
+  QLabel* lblHead(int i) const { return lblHead_[i]; }
+  QLabel* lblMode() const { return lblMode_; }
+  QLabel* lblStatus() const { return lblStatus_; }
+  QPushButton* cmdExit() const { return cmdExit_; }
+  QTimer* TimerStart() const { return timerStart_; }
+  QTimer* Timer1() const { return timer1_; }
+  // The tray icon, or null when none is shown.
+  QSystemTrayIcon* trayIcon() const { return tray_; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QWidget* BuildHeader();
+  QWidget* BuildStatusBand();
+  void Connect();
+  // Runs a core handler, then shows the model again.
+  void Run(const std::function<void()>& handler);
+  void AddTrayIcon();
+  void RemoveTrayIcon();
+  void TrayActivated(QSystemTrayIcon::ActivationReason reason);
+  static void SyncTimer(QTimer* timer, int interval, bool enabled);
+
+  MainModel& m_;
+  ServiceControl& service_;
+  SettingsCommands commands_;
+  TrayCheck trayAvailable_;
+
+  QLabel* lblHead_[3] = {};
+  QTabWidget* tabPage_ = nullptr;
+  StatusTab* statusTab_ = nullptr;
+  SettingsTab* settingsTab_ = nullptr;
+  OtherTab* otherTab_ = nullptr;
+  QLabel* lblMode_ = nullptr;
+  StatusPanelWidget* elaMsg_ = nullptr;
+  QLabel* lblStatus_ = nullptr;
+  QPushButton* cmdExit_ = nullptr;
+  QTimer* timerStart_ = nullptr;
+  QTimer* timer1_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;
+  bool inTimerStart_ = false;
+  bool inTimer1_ = false;
+};
+
+}  // namespace tovrak

@@ -1,0 +1,173 @@
+#include "cycle/service_working.h"
+
+#include <gtest/gtest.h>
+
+#include "base/cp950.h"
+#include "base/global_settings.h"
+#include "db/db_test_env.h"
+#include "db/hq_connection.h"
+#include "shell/main_model.h"
+#include "shell/user_store.h"
+
+namespace tovrak {
+namespace {
+
+using test::Slurp;
+using test::Spit;
+
+// The pass with handlings that only record what they were given: what is
+// tested here is the pass itself (order, logging, carry-over, end states).
+class ServiceWorkingTest : public test::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    incoming = dir / "StoreDD";
+    std::filesystem::create_directory(incoming);
+    model.txtOrderDir = incoming;
+    test::PointAtTestServer(model);
+    ASSERT_TRUE(ConnectServer(model));
+    runId = test::Unique("pass");
+    handlers.po = [&](MainModel& m, PassVars& p) {
+      EXPECT_TRUE(m.CycleBusy);
+      EXPECT_FALSE(m.Timer1.enabled);
+      seen.push_back(p.name);
+      p.storeID = "S001";
+      p.message = "PO " + runId + " " + p.name;
+    };
+    handlers.pt = [&](MainModel&, PassVars& p) {
+      seen.push_back(p.name);
+      p.message = "PT " + runId + " " + p.name;
+    };
+    handlers.cust = [&](MainModel&, PassVars& p) {
+      seen.push_back(p.name);
+      p.message = "CUST " + runId;
+    };
+    handlers.se = [&](MainModel&, PassVars& p) { seen.push_back(p.name); };  // sets no message
+    handlers.storeMenu = [&](MainModel&, PassVars& p) {
+      seen.push_back(p.name);
+      return false;  // not newer
+    };
+  }
+  void Put(const std::string& name) { Spit(incoming + "/" + name, "x"); }
+  // The "資料轉入" rows of this test, oldest first: LogMsg and Remark.
+  std::vector<std::pair<std::string, std::string>> PassRows() {
+    std::vector<std::pair<std::string, std::string>> rows;
+    auto rs = gCNT->Execute("select LogMsg, Remark from xxAPLOG where ActionID = '資料轉入' and LogMsg like '%" +
+                            runId + "%' order by RNo");
+    for (; !rs.Eof(); rs.MoveNext()) rows.emplace_back(rs.Text(0), rs.Text(1));
+    return rows;
+  }
+
+  std::string incoming, runId;
+  MainModel model;
+  KindHandlers handlers;
+  std::vector<std::string> seen;
+};
+
+TEST_F(ServiceWorkingTest, EmptyDirectoryOnlyRecordsTheCheckTime) {
+  clock.Set({2024, 1, 31, 8, 5, 9});
+  model.txtImportFile = "kept";
+  ServiceWorking(model, handlers);
+  EXPECT_EQ(model.txtLastCheckTime, "2024/01/31 08:05:09");
+  EXPECT_EQ(GetSetting("Vastrel", "Tovrak", "LastCheckTime"), "2024/01/31 08:05:09");
+  EXPECT_EQ(model.txtCheckTime, "");
+  EXPECT_EQ(model.txtImportFile, "kept");
+  EXPECT_EQ(model.fgSysLog.Rows(), 1);
+  EXPECT_TRUE(clock.sleeps.empty());  // no 3-second wait without files
+  EXPECT_TRUE(model.Timer1.enabled);
+  EXPECT_EQ(model.Timer1.interval, 1000);
+  EXPECT_FALSE(model.CycleBusy);
+}
+
+TEST_F(ServiceWorkingTest, EachFileIsHandledInListOrderAndLoggedWithTheLastStoreId) {
+  for (const char* n : {"PT001.txt", "PO001.txt", "Cust.txt", "StoreMenu.txt", "SE20240131_S9.txt"})
+    Put(n);
+  ServiceWorking(model, handlers);
+  EXPECT_EQ(seen, (std::vector<std::string>{"PO001.txt", "PT001.txt", "Cust.txt", "StoreMenu.txt",
+                                            "SE20240131_S9.txt"}));
+  // Newest first; the store menu leaves nothing; the SE handling set no
+  // message of its own, so the last one is logged again, as the pass does.
+  ASSERT_EQ(model.fgSysLog.Rows(), 5);
+  EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "CUST " + runId);
+  EXPECT_EQ(model.fgSysLog.TextMatrix(2, 2), "CUST " + runId);
+  EXPECT_EQ(model.fgSysLog.TextMatrix(3, 2), "PT " + runId + " PT001.txt");
+  EXPECT_EQ(model.fgSysLog.TextMatrix(4, 2), "PO " + runId + " PO001.txt");
+  EXPECT_EQ(model.fgSysLog.TextMatrix(1, 1), "資料轉入");
+  auto rows = PassRows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].second, "S001");
+  EXPECT_EQ(rows[2], std::make_pair("CUST " + runId, std::string("S001")));  // carried over
+  EXPECT_EQ(model.fgFileList.Rows(), 0);
+  EXPECT_EQ(model.txtImportFile, "");
+  EXPECT_EQ(clock.sleeps, std::vector<long>{3000});
+}
+
+TEST_F(ServiceWorkingTest, PriceChangeFilesArePublishedToTheFtpUpdateDirectoryEveryPass) {
+  Put("PC01.txt");
+  Put("TC01.txt");
+  ServiceWorking(model, handlers);  // no FTP root
+  EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "FTP目錄未設定或設定錯誤,檔名:TC01.txt");
+  EXPECT_EQ(model.fgSysLog.TextMatrix(2, 2), "FTP目錄未設定或設定錯誤,檔名:PC01.txt");
+
+  model.txtFTPRoot = dir / "FTPDir";
+  std::filesystem::create_directory(model.txtFTPRoot);
+  for (int pass = 0; pass < 2; ++pass) ServiceWorking(model, handlers);
+  const std::string update = dir / "FTPDir/Update/";
+  EXPECT_EQ(Slurp(update + "PC01.txt"), "x");
+  EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "將類別更新檔移至FTP下載目錄中,檔名" + update + "TC01.txt");
+  EXPECT_EQ(model.fgSysLog.TextMatrix(2, 2), "將變價檔移至FTP下載目錄中,檔名" + update + "PC01.txt");
+  EXPECT_EQ(model.fgSysLog.Rows(), 1 + 2 * 3);  // logged again in every pass
+  EXPECT_TRUE(std::filesystem::exists(incoming + "/PC01.txt"));  // the source stays
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(update), {}), 2);  // no temporary left
+}
+
+TEST_F(ServiceWorkingTest, UnreachableDatabaseEndsThePassBeforeAnyFile) {
+  Put("PO001.txt");
+  model.DBPortSetting = "1";  // the reconnection fails too
+  gCNT->Close();
+  clock.Set({2024, 1, 31, 8, 5, 9});
+  ServiceWorking(model, handlers);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_NE(Slurp(GlobalSettings.LogFile).find(ToCp950("重新連線資料庫失敗( in ServiceWorking)")),
+            std::string::npos);
+  EXPECT_EQ(model.txtCheckTime, "2024/01/31 08:05:09");
+  EXPECT_EQ(model.txtLastCheckTime, "");
+  EXPECT_EQ(model.fgFileList.Rows(), 1);
+  EXPECT_TRUE(model.Timer1.enabled);
+  EXPECT_FALSE(model.CycleBusy);
+
+  test::PointAtTestServer(model);  // the server is back: the next pass reconnects
+  ServiceWorking(model, handlers);
+  EXPECT_EQ(seen, std::vector<std::string>{"PO001.txt"});
+}
+
+TEST_F(ServiceWorkingTest, AnEscapingErrorEndsThePassAtThatFile) {
+  Put("PO001.txt");
+  Put("PO002.txt");
+  handlers.po = [&](MainModel&, PassVars& p) {
+    seen.push_back(p.name);
+    throw Error(57, "disk gone");
+  };
+  ServiceWorking(model, handlers);
+  EXPECT_EQ(seen, std::vector<std::string>{"PO001.txt"});
+  const std::string err = Slurp(GlobalSettings.ErrFile);
+  EXPECT_NE(err.find("fmAutoSend_ServiceWorking"), std::string::npos);
+  EXPECT_EQ(model.fgFileList.Rows(), 2);
+  EXPECT_EQ(model.txtImportFile, "PO001");
+  EXPECT_EQ(model.txtLastCheckTime, "");
+  EXPECT_TRUE(model.Timer1.enabled);
+  EXPECT_FALSE(model.CycleBusy);
+}
+
+TEST(FileKindTest, ByTheStartOfTheName) {
+  EXPECT_EQ(FileKind("cust.TXT"), "CUST");
+  EXPECT_EQ(FileKind("po001.txt"), "PO");
+  EXPECT_EQ(FileKind("PT1.txt"), "PT");
+  EXPECT_EQ(FileKind("SE20240131_S1.txt"), "SE");
+  EXPECT_EQ(FileKind("pc1.txt"), "PC");
+  EXPECT_EQ(FileKind("TC1.txt"), "TC");
+  EXPECT_EQ(FileKind("StoreMenu.txt"), "STOREMENU");
+}
+
+}  // namespace
+}  // namespace tovrak

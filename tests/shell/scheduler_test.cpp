@@ -1,0 +1,146 @@
+#include "shell/scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include "base/global_settings.h"
+#include "shell/main_model.h"
+#include "support/test_env.h"
+
+namespace tovrak {
+namespace {
+
+// Drives the scheduler the way the window's timers do, on the test clock:
+// the tick fires once a second while model.Timer1 is enabled. The pass
+// stand-in takes `passSeconds` and disables and re-arms the tick as the
+// real pass does.
+class SchedulerTest : public test::ProgramDirTest {
+ protected:
+  void SetUp() override {
+    ProgramDirTest::SetUp();
+    model.InitForm();
+    hooks.connectServer = [&](MainModel&) { return connectOk; };
+    hooks.serviceWorking = [&](MainModel& m) {
+      m.CycleBusy = true;
+      m.Timer1 = {0, false};
+      passStarts.push_back(seconds);
+      if (duringPass) duringPass();
+      seconds += passSeconds;
+      m.Timer1 = {1000, true};
+      m.CycleBusy = false;
+    };
+    hooks.dailyTransferCheck = [&](MainModel&) { ++transferChecks; };
+  }
+  void RunFor(int total) {
+    for (int end = seconds + total; seconds < end;) {
+      ++seconds;
+      if (model.Timer1.enabled) scheduler->Timer1_Timer();
+    }
+  }
+  void Start() {
+    scheduler = std::make_unique<Scheduler>(model, hooks);
+    scheduler->cmdStart_Click();
+  }
+
+  MainModel model;
+  ServiceHooks hooks;
+  std::unique_ptr<Scheduler> scheduler;
+  bool connectOk = true;
+  int seconds = 0, passSeconds = 2, transferChecks = 0;
+  std::vector<int> passStarts;
+  std::function<void()> duringPass;
+};
+
+TEST_F(SchedulerTest, PassesBeginTheCheckIntervalAfterThePreviousOneEnded) {
+  struct Case {
+    const char* interval;
+    std::vector<int> starts;  // with 2-second passes, over 20 seconds
+  } cases[] = {
+      {"5", {6, 13, 20}},          // first after N + 1, then N after each end
+      {"0", {1, 4, 7, 10, 13, 16, 19}},
+      {"7.5", {9, 19}},            // a fraction counts as the next whole second
+      {"abc", {1, 4, 7, 10, 13, 16, 19}},
+  };
+  for (const Case& c : cases) {
+    seconds = 0;
+    passStarts.clear();
+    model.txtCheckInterval = c.interval;
+    Start();
+    RunFor(20);
+    EXPECT_EQ(passStarts, c.starts) << c.interval;
+  }
+}
+
+TEST_F(SchedulerTest, IntervalsBeyondSixteenBitsAreReached) {
+  model.txtCheckInterval = "40000";
+  passSeconds = 0;
+  Start();
+  RunFor(40001);
+  EXPECT_EQ(passStarts, std::vector<int>{40001});
+}
+
+TEST_F(SchedulerTest, StartShowsTheRunningLookAndLogsIt) {
+  clock.Set({2024, 1, 31, 8, 0, 0});
+  Start();
+  EXPECT_TRUE(model.IsStarted());
+  EXPECT_EQ(model.elaMsg.caption, "服務已啟動...(2024/01/31 08:00:00)");
+  EXPECT_EQ(model.fgSysLog.TextMatrix(1, 1), "START");
+  EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "服務已啟動...(2024/01/31 08:00:00)");
+  EXPECT_TRUE(model.Timer1.enabled);
+  EXPECT_EQ(model.Timer1.interval, 1000);
+  EXPECT_FALSE(model.TimerStart.enabled);  // a start by hand cancels the automatic one
+}
+
+TEST_F(SchedulerTest, FailedStartReturnsToTheStoppedLookAndStaysStopped) {
+  connectOk = false;
+  scheduler = std::make_unique<Scheduler>(model, hooks);
+  scheduler->TimerStart_Timer();
+  EXPECT_FALSE(model.IsStarted());
+  EXPECT_FALSE(model.Timer1.enabled);
+  EXPECT_FALSE(model.TimerStart.enabled);
+  EXPECT_EQ(model.fgSysLog.Rows(), 1);  // the connection failure is the connect routine's to log
+  EXPECT_NE(test::Slurp(GlobalSettings.LogFile).find("=> TimerStart_Timer\r\n"), std::string::npos);
+}
+
+TEST_F(SchedulerTest, PauseIsIgnoredDuringAPassAndWorksAfterIt) {
+  model.txtCheckInterval = "0";
+  Start();
+  duringPass = [&] { scheduler->cmdStop_Click(); };  // clicked while the pass lets events run
+  RunFor(1);
+  EXPECT_TRUE(model.IsStarted());
+  EXPECT_TRUE(model.Timer1.enabled);
+  duringPass = nullptr;
+  const long ticks = scheduler->TickCount;
+  scheduler->cmdStop_Click();
+  EXPECT_FALSE(model.IsStarted());
+  EXPECT_FALSE(model.Timer1.enabled);
+  EXPECT_EQ(model.fgSysLog.TextMatrix(1, 1), "ShutDown");
+  EXPECT_EQ(model.elaMsg.caption, "*** Server ShutDown ***");
+  EXPECT_EQ(scheduler->TickCount, ticks);  // kept across pause and start
+}
+
+TEST_F(SchedulerTest, TheTickIsNeverReenteredFromInsideAPass) {
+  model.txtCheckInterval = "0";
+  Start();
+  int nested = 0;
+  duringPass = [&] {
+    if (nested++ == 0) {
+      model.Timer1.enabled = true;  // a stray timer event delivered by a nested event loop
+      scheduler->Timer1_Timer();
+    }
+  };
+  RunFor(1);
+  EXPECT_EQ(passStarts.size(), 1u);
+  EXPECT_EQ(transferChecks, 1);
+}
+
+TEST_F(SchedulerTest, TheDailyTransferCheckRunsFirstInEveryTick) {
+  model.txtCheckInterval = "3";
+  passSeconds = 0;
+  Start();
+  RunFor(5);
+  EXPECT_EQ(transferChecks, 5);
+  EXPECT_EQ(passStarts, std::vector<int>{4});
+}
+
+}  // namespace
+}  // namespace tovrak

@@ -1,0 +1,192 @@
+// The real main window on the offscreen platform: its looks, its commands
+// and the tray rules, with the stand-in service and scripted dialogs.
+#include <QApplication>
+#include <QTest>
+
+#include "base/ini.h"
+#include "base/global_settings.h"
+#include "shell/dialog_port.h"
+#include "shell/main_model.h"
+#include "shell/service_control.h"
+#include "support/scripted_dialogs.h"
+#include "ui/fm_tovrak.h"
+#include "ui/settings_tab.h"
+#include "ui/status_tab.h"
+#include "ui/status_widgets.h"
+#include "ui_test_support.h"
+
+namespace tovrak {
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+  // One program start: files, model, service, dialogs and the window.
+  struct Program {
+    explicit Program(bool trayHost, bool hideForm = false) {
+      if (hideForm) WriteINI(GlobalSettings.IniFile, "Param", "HideForm", "Y");
+      SetDialogs(&dialogs);
+      window = std::make_unique<fmTovrak>(model, service, [trayHost] { return trayHost; });
+      window->onExit = [this] { ++exits; };
+      window->Form_Load();
+    }
+    ~Program() { SetDialogs(nullptr); }
+    test::ScriptedDialogs dialogs;
+    MainModel model;
+    BasicServiceControl service{model};
+    std::unique_ptr<fmTovrak> window;
+    int exits = 0;
+  };
+
+  static bool Shown(QWidget* w) { return w->isVisible(); }
+
+ private slots:
+  void init() { env_ = std::make_unique<test::ProgramDir>(); }
+  void cleanup() { env_.reset(); }
+
+  void stoppedAndRunningLooks() {
+    Program p(false);
+    p.window->show();
+    fmTovrak& w = *p.window;
+    StatusTab* st = w.statusTab();
+    SettingsTab* se = w.settingsTab();
+    QCOMPARE(w.size(), QSize(800, 536));
+    QCOMPARE(w.tabPage()->tabText(0), QString("系統狀態"));
+    QCOMPARE(w.tabPage()->tabText(1), QString("設定"));
+    QCOMPARE(w.tabPage()->tabText(2), QString("其它"));
+    QCOMPARE(w.lblHead(2)->text(), QString("2024/01/31"));
+    QCOMPARE(w.elaMsg()->text(), QString("本作業30秒後自動啟動"));
+    QCOMPARE(env_->ui.beeps, 2);
+    QCOMPARE(st->fgSysLog->model()->headerData(2, Qt::Horizontal).toString(), QString("訊息"));
+    QVERIFY(w.TimerStart()->isActive());
+    QCOMPARE(w.TimerStart()->interval(), 30000);
+    QVERIFY(!w.Timer1()->isActive());
+
+    auto stopped = [&](bool yes) {
+      QCOMPARE(Shown(st->cmdStart), yes);
+      QCOMPARE(Shown(st->cmdStop), !yes);
+      QVERIFY(!Shown(st->shpGo));
+      QVERIFY(!Shown(st->shpWait));
+      QVERIFY(Shown(st->shpError));
+      for (QPushButton* b : {se->cmdSeconds, se->cmdDataSource, se->cmdBackupDir, se->cmdPOTime})
+        QCOMPARE(b->isEnabled(), yes);
+      for (QWidget* c : {static_cast<QWidget*>(se->txtOrderDir), static_cast<QWidget*>(se->cmdSetFTPRoot),
+                         static_cast<QWidget*>(se->chkHideInTray),
+                         static_cast<QWidget*>(se->optDBProvider[0]), static_cast<QWidget*>(st->cmdWriteOrderByDate)})
+        QVERIFY(c->isEnabled());
+    };
+    stopped(true);
+
+    // The start timer fires: running look, first tab, the tick runs.
+    w.tabPage()->setCurrentIndex(1);
+    w.TimerStart_Timer();
+    stopped(false);
+    QCOMPARE(w.tabPage()->currentIndex(), 0);
+    QVERIFY(!w.TimerStart()->isActive());
+    QVERIFY(w.Timer1()->isActive());
+    QCOMPARE(w.Timer1()->interval(), 1000);
+
+    QTest::mouseClick(st->cmdStop, Qt::LeftButton);
+    stopped(true);
+    QVERIFY(!w.Timer1()->isActive());
+    QTest::mouseClick(st->cmdStart, Qt::LeftButton);
+    stopped(false);
+  }
+
+  void reTransferRefusesUntilPausedAfterAStart() {
+    Program p(false);
+    p.window->show();
+    StatusTab* st = p.window->statusTab();
+    QTest::mouseClick(st->cmdWriteOrderByDate, Qt::LeftButton);
+    QCOMPARE(p.window->elaMsg()->text(), QString("請先啟動服務"));
+    QTest::mouseClick(st->cmdStart, Qt::LeftButton);
+    QTest::mouseClick(st->cmdWriteOrderByDate, Qt::LeftButton);
+    QCOMPARE(p.window->elaMsg()->text(), QString("請先暫停本服務"));
+    QVERIFY(p.dialogs.pickDates.empty());
+    QTest::mouseClick(st->cmdStop, Qt::LeftButton);
+    QTest::mouseClick(st->cmdWriteOrderByDate, Qt::LeftButton);
+    QCOMPARE(p.dialogs.pickDates.size(), size_t(1));
+  }
+
+  void settingsButtonsShowTheNewValue() {
+    Program p(false);
+    p.window->show();
+    SettingsTab* se = p.window->settingsTab();
+    p.dialogs.setNextInput("1230");
+    QTest::mouseClick(se->cmdPOTime, Qt::LeftButton);
+    QCOMPARE(se->txtPOTime->text(), QString("12:30"));
+    QTest::mouseClick(se->optDBProvider[0], Qt::LeftButton);
+    QCOMPARE(p.model.DBProvider, std::string("SQL"));
+    p.dialogs.setNextInput("HQDB");
+    QTest::mouseClick(se->cmdDataSource, Qt::LeftButton);
+    QCOMPARE(p.dialogs.inputs.back().keypad, Keypad::Alphanumeric);
+    QCOMPARE(se->txtDataSource->text(), QString("HQDB"));
+    QTest::mouseClick(se->chkHideInTray, Qt::LeftButton);
+    QCOMPARE(ReadINI(GlobalSettings.IniFile, "Param", "HideForm"), std::string("Y"));
+  }
+
+  void activityLogShowsNewestFirstAndClears() {
+    Program p(false);
+    p.window->show();
+    GridView* log = p.window->statusTab()->fgSysLog;
+    p.model.WriteFGLog("START", "a");
+    env_->clock.Advance(1);
+    p.model.WriteFGLog("ShutDown", "b");
+    p.window->Refresh();
+    QCOMPARE(log->model()->rowCount(), 2);
+    QCOMPARE(log->model()->index(0, 1).data().toString(), QString("ShutDown"));
+    QCOMPARE(log->model()->index(1, 2).data().toString(), QString("a"));
+    QTest::mouseClick(p.window->statusTab()->cmdClear, Qt::LeftButton);
+    QCOMPARE(log->model()->rowCount(), 0);
+  }
+
+  void withATrayHostMinimizingHidesAndOnlyALeftClickShows() {
+    Program p(true, true);
+    fmTovrak& w = *p.window;
+    QVERIFY(w.trayIcon());
+    QCOMPARE(w.trayIcon()->toolTip(), QString("自動接收服務"));
+    w.Show();
+    QCoreApplication::processEvents();
+    QVERIFY(!w.isVisible());  // minimized at start-up, so hidden
+    emit w.trayIcon()->activated(QSystemTrayIcon::Context);
+    emit w.trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    QVERIFY(!w.isVisible());
+    emit w.trayIcon()->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.isMinimized());
+
+    QTest::mouseClick(w.cmdExit(), Qt::LeftButton);
+    QVERIFY(!w.trayIcon());
+    QCOMPARE(p.exits, 1);
+    QCOMPARE(w.elaMsg()->text(), QString());
+  }
+
+  void withoutATrayHostTheWindowStaysReachable() {
+    Program p(false, true);
+    fmTovrak& w = *p.window;
+    QVERIFY(p.model.HideInTray);
+    QVERIFY(!w.trayIcon());
+    w.Show();
+    QCoreApplication::processEvents();
+    QVERIFY(w.isVisible());
+    QVERIFY(w.isMinimized());
+    w.close();  // closing ends the program
+    QCOMPARE(p.exits, 1);
+  }
+
+  void aPictureBesideTheExecutableBecomesTheIcon() {
+    QPixmap red(20, 20);
+    red.fill(Qt::red);
+    QVERIFY(red.save(QString::fromStdString(env_->dir / "Tovrak.png")));
+    Program p(true, true);
+    QCOMPARE(p.window->windowIcon().availableSizes(), QList<QSize>{QSize(20, 20)});
+    QCOMPARE(p.window->trayIcon()->icon().availableSizes(), QList<QSize>{QSize(20, 20)});
+  }
+
+ private:
+  std::unique_ptr<test::ProgramDir> env_;
+};
+
+}  // namespace tovrak
+
+QTEST_MAIN(tovrak::MainWindowTest)
+#include "main_window_test.moc"
