@@ -1,0 +1,51 @@
+// The production and delivery plan: the rows of PRODPLAN that tell each
+// factory what to make for a store, a delivery date and a batch, rebuilt
+// from a store's order each time the order arrives.
+#pragma once
+
+#include <string>
+
+namespace tovrak {
+
+class Connection;
+class MainModel;
+
+// One PRODPLAN row; one field per column.
+struct ProdPlanRow {
+  long RNo = 0;           // set by ADD_PRODPLAN to the row number the database gave
+  std::string OrderNo;    // plan number "P" YYMMDD "S" batch
+  std::string BatchID;
+  std::string OrderDate;  // the ship date, as a date text (empty: NULL)
+  std::string OrderTime;
+  long TypeNo = 0;
+  std::string ItemName;
+  std::string KPType;
+  std::string FactoryID;
+  long Qty = 0;
+  std::string Remark;
+  std::string StoreID;
+};
+
+// Rebuilds the plan (ship date, store, batch) of order `orderNo` on gCNT.
+// True when the plan was built or the order needs none (`message` then
+// "非門市訂單:..." for an order whose type is not "1"); false with `message`
+// set when the order is refused (unknown, shipping today or earlier, bad
+// batch, no items), or after an unexpected error (logged, `message`
+// unchanged). The deletion of the old plan and the new rows form one
+// transaction: an unexpected error leaves the old plan as it was. An item
+// without a factory, or whose insert is refused, is reported and skipped.
+bool AutoGenSendData(MainModel& model, const std::string& orderNo, std::string& message);
+
+// The factory that makes `itemName` (type `typeNo`) for `storeID`, from
+// ProdFSet; "F0" means the store's own factory in model.fgFactory (column 1
+// the store, column 0 the code), "F0" itself when the list has none. Empty
+// when nothing is set or the lookup fails (logged).
+std::string GetFactory(MainModel& model, const std::string& itemName, const std::string& storeID, long typeNo);
+
+// Inserts `row` into PRODPLAN on `conn` (FileDate the server's time) and
+// reads its row number back into row.RNo. False after a warning box
+// (ReportError "ADD_PRODPLAN"); inside a transaction a refused row is
+// undone alone and the transaction goes on.
+bool ADD_PRODPLAN(ProdPlanRow& row, Connection& conn);
+
+}  // namespace tovrak

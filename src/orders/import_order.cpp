@@ -1,0 +1,333 @@
+#include "orders/import_order.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <optional>
+
+#include "base/app_info.h"
+#include "base/errors.h"
+#include "base/logs.h"
+#include "base/paths.h"
+#include "base/sql_globals.h"
+#include "base/text.h"
+#include "base/text_file.h"
+#include "base/ui_port.h"
+#include "db/connection.h"
+#include "db/dialect.h"
+#include "db/hq_connection.h"
+#include "db/params.h"
+#include "loaders/literal.h"
+#include "loaders/table_text.h"
+#include "orders/guarded.h"
+#include "orders/move_file.h"
+#include "orders/order_file_name.h"
+#include "orders/order_tables.h"
+#include "shell/main_model.h"
+
+namespace tovrak {
+
+namespace {
+
+const char kLabel[] = "fmTovrak_ImportOrder";
+
+// What a failed import tells: one application-log row and one trace line,
+// written only after the rollback so that they are not undone with it.
+struct Failure {
+  std::string action;
+  std::string message;
+  std::string statement;  // the refused insert, traced on a line of its own
+};
+
+// Why an order file stopped; thrown inside the import, caught in one place.
+struct ImportStop {
+  Failure failure;
+};
+
+[[noreturn]] void Stop(std::string action, std::string message, std::string statement = {}) {
+  throw ImportStop{{std::move(action), std::move(message), std::move(statement)}};
+}
+
+Connection& HQ() {
+  if (!gCNT) throw Error(91, "Object variable or With block variable not set");
+  return *gCNT;
+}
+
+void Report(const std::string& action, const std::string& message, const std::string& remark,
+            const std::string& fileName) {
+  WriteAPLog(App().exeName, action, message, remark);
+  WriteLog(message + ", 檔案: " + fileName);
+}
+
+std::string WhereOrder(const std::string& orderNo) { return " Where OrderNO = " + QuotStr(orderNo); }
+
+// Opens the store's database named by Store.CompNo and makes sure it has
+// the order tables. Null when the order goes to headquarters only: no
+// CompNo, a provider without a store template, or a database that does not
+// open (then said in the activity log and the trace log). A failing query
+// at headquarters throws: that is an unexpected error of the import.
+std::unique_ptr<Connection> OpenStoreDatabase(MainModel& model, const std::string& storeID,
+                                              const std::string& fileName) {
+  gSQL = std::string("Select compno from Store ") + " Where StoreID = " + QuotStr(storeID);
+  Recordset rs = HQ().Execute(gSQL);
+  const std::string compNo = rs.Eof() ? "" : rs.Text("compno");
+  rs.Close();
+  if (compNo.empty()) return nullptr;
+
+  std::optional<std::string> connStr;
+  bool opened = false;
+  std::unique_ptr<Connection> store;
+  try {
+    connStr = ServerConnectionString(model, compNo);
+  } catch (...) {
+    // A CompNo that would add attributes to the string fails like an open.
+    LogError("ConnectADO", CurrentError());
+    connStr = std::string();
+  }
+  if (!connStr) return nullptr;
+  if (!connStr->empty()) opened = ConnectADO(*connStr, store, model.SQLDriver);
+  if (!opened) {
+    const std::string message = "連線分店資料庫失敗!";
+    model.WriteFGLog("連線", message);
+    WriteLog(message + ", 檔案: " + fileName);
+    return nullptr;
+  }
+  CheckPO_H(*store);
+  CheckPO_I(*store);
+  return store;
+}
+
+std::string PreviousStatus(const std::string& orderNo) {
+  gSQL = std::string("select status from po_H") + WhereOrder(orderNo);
+  Recordset rs = HQ().Execute(gSQL);
+  return rs.Eof() ? "" : rs.Text("status");
+}
+
+// Runs `sql` on `conn`; a refusal stops the import with `action`/`message`.
+void RunOrStop(Connection& conn, const std::string& sql, const std::string& action, const std::string& message) {
+  try {
+    conn.Execute(sql);
+  } catch (...) {
+    Stop(action, message);
+  }
+}
+
+// The order-file steps: delete the order, then insert the file's rows.
+// Returns normally when the file was read through or ended by the delete
+// header; throws ImportStop for a reported failure, anything else for an
+// unexpected one.
+void ReadOrderFile(const std::string& path, const OrderFileName& name, const std::string& previousStatus,
+                   Connection& hq, Connection* store) {
+  const std::string& orderNo = name.orderNo;
+  const std::string keys = orderNo + " ,店代號:" + name.storeID;
+
+  const std::string deleteItems = std::string("Delete from PO_I ") + WhereOrder(orderNo);
+  RunOrStop(hq, deleteItems, "資料轉入", "無法刪除原有的訂單明細,訂單號:" + keys);
+  if (store) RunOrStop(*store, deleteItems, "資料轉入", "無法刪除分店原有的訂單明細,訂單號:" + keys);
+  const std::string deleteHeader = std::string("Delete from PO_H ") + WhereOrder(orderNo);
+  RunOrStop(hq, deleteHeader, "轉入PO檔", "無法刪除原有的訂單,訂單號:" + keys);
+  if (store) RunOrStop(*store, deleteHeader, "轉入PO檔", "無法刪除分店原有的訂單,訂單號:" + keys);
+
+  Ui().ProcessEvents();
+  TextFileReader reader(path);
+  if (!reader.ok()) throw Error(reader.error().number, reader.error().description);
+
+  std::string table, previousTable, columns;
+  bool inSection = false;
+  long linesRead = 0;
+  TextFileReader::Line line;
+  auto next = [&] {
+    if (!reader.Next(line)) return false;
+    linesRead = line.number;
+    return true;
+  };
+  auto writeFailed = [&](long lineNo, const std::string& statement = {}) {
+    Stop("轉入PO檔", "資料庫寫入失敗,TableName = " + table + ",行數=" + std::to_string(lineNo), statement);
+  };
+  // A line that is not CP950 is refused where it stands, never guessed at.
+  auto text = [&]() -> const std::string& {
+    if (!line.text) writeFailed(line.number);
+    return *line.text;
+  };
+  auto insert = [&](const std::string& data, long lineNo) {
+    const std::vector<std::string> values = DataLineValues(data);
+    const std::string sql = RowStatement(table, columns, values);
+    // Only plain names and single literals reach a statement; anything
+    // else fails exactly as the database refusing the line would.
+    bool valid = IsPlainColumnList(columns);
+    for (const std::string& v : values) valid = valid && IsSqlLiteral(v);
+    if (!valid) writeFailed(lineNo, sql);
+    try {
+      hq.Execute(sql);
+    } catch (...) {
+      writeFailed(lineNo, sql);
+    }
+    if (store) {
+      try {
+        store->Execute(sql);
+      } catch (...) {
+        Stop("轉入PO檔", "分店資料庫寫入失敗,TableName = " + table + ",行數=" + std::to_string(lineNo));
+      }
+    }
+    Ui().ProcessEvents();
+  };
+
+  while (next()) {
+    const std::string& current = text();
+    if (IsSectionHeader(current)) {
+      table = TextAfterSeparator(current);
+      // The store deleted the order: its old rows are already gone.
+      if (EqualsNoCase(table, "DELETE")) return;
+      if (!DBTableExists(&hq, table)) Stop("資料轉入", "Table不存在,TableName = " + table);
+      if (!previousTable.empty() && previousTable != table) {
+        // The previous table's rows of this order are complete: stamp them.
+        const std::string stamp = "Update " + previousTable + " Set FileDate = " + gDBNow + WhereOrder(orderNo);
+        TryGuarded(hq, "tovrak_filedate", [&] { hq.Execute(stamp); });
+      }
+      previousTable = table;
+      if (!next()) writeFailed(linesRead);
+      if (text().empty()) Stop("資料轉入", "欄位定義行的格式錯誤,TableName = " + table);
+      columns = text();
+      inSection = true;
+      // The line after the field line is a data line, whatever it holds.
+      if (!next()) writeFailed(linesRead);
+      if (text().empty()) writeFailed(line.number);
+      insert(text(), line.number);
+      continue;
+    }
+    if (!inSection || current.empty()) continue;  // before the first section; a blank line names no values
+    insert(current, line.number);
+  }
+
+  // An order changed after shipping keeps the mark that it was.
+  if (previousStatus.starts_with("已出貨")) {
+    const std::string mark = std::string("Update PO_H") + " Set status = '已出貨*' " + WhereOrder(orderNo);
+    TryGuarded(hq, "tovrak_shipped", [&] { hq.Execute(mark); });
+    if (store) TryGuarded(*store, "tovrak_shipped", [&] { store->Execute(mark); });
+  }
+}
+
+void RollbackQuietly(Connection* conn) {
+  try {
+    if (conn && conn->State() == adStateOpen && conn->InTransaction()) conn->RollbackTrans();
+  } catch (...) {
+  }
+}
+
+// One transaction per database for the whole file; both commit or the
+// import is false and is repeated whole by a later pass.
+bool ImportOrderFile(const std::string& path, const std::string& fileName, const OrderFileName& name,
+                     const std::string& previousStatus, Connection* store) {
+  std::optional<Failure> failure;
+  std::optional<ErrorInfo> unexpected;
+  Connection* hq = nullptr;
+  try {
+    hq = &HQ();
+    hq->BeginTrans();
+    if (store) store->BeginTrans();
+    ReadOrderFile(path, name, previousStatus, *hq, store);
+    // The store first: when headquarters holds the order, the store does too.
+    if (store) store->CommitTrans();
+    hq->CommitTrans();
+    return true;
+  } catch (const ImportStop& stop) {
+    failure = stop.failure;
+  } catch (...) {
+    unexpected = CurrentError();
+  }
+  RollbackQuietly(store);
+  RollbackQuietly(hq);
+  if (failure) {
+    Report(failure->action, failure->message, fileName, fileName);
+    if (!failure->statement.empty()) WriteLog(failure->statement);
+  }
+  if (unexpected) LogError(kLabel, *unexpected);
+  return false;
+}
+
+bool ImportPickUp(const std::string& fileName, const OrderFileName& name) {
+  const std::string& orderNo = name.orderNo;
+  long changed = 0;
+  try {
+    gSQL = std::string("Update PO_H set Status = '已取貨' ") + " , UpdDate = " + gDBNow + WhereOrder(orderNo);
+    HQ().Execute(gSQL, &changed);
+  } catch (...) {
+    Report("轉入PT檔", "無法更新訂單為己取貨,訂單號:" + orderNo, name.storeID, fileName);
+    return false;
+  }
+  if (changed == 0)
+    Report("轉入PT檔", "更新訂單狀態時,訂單號不存在,訂單號:" + orderNo, name.storeID, fileName);
+  else if (changed > 1)
+    Report("轉入PT檔", "更新訂單為己取貨,但該訂單號重複,訂單號:" + orderNo, name.storeID, fileName);
+  return true;
+}
+
+// The store's backup directory beside the incoming one (its parent for an
+// empty store id), created when missing; "../LOG" when it cannot be.
+void MoveToBackup(const std::string& dir, const std::string& path, const std::string& fileName,
+                  const std::string& storeID) {
+  std::string target = dir + ".." + kPathSep;
+  if (!storeID.empty()) target += storeID + kPathSep;
+  if (!DirExists(target) && ::mkdir(target.c_str(), 0755) != 0)
+    target = dir + ".." + kPathSep + "LOG" + kPathSep;
+  if (DirExists(target)) MoveFileWhole(path, target, fileName);
+}
+
+void CloseQuietly(std::unique_ptr<Connection>& conn) {
+  try {
+    if (conn) conn->Close();
+  } catch (...) {
+  }
+  conn.reset();
+}
+
+}  // namespace
+
+bool ImportOrder(MainModel& model, const std::string& fileName, std::string& storeID, std::string& orderNo) {
+  std::string dir, path, previousStatus;
+  OrderFileName name;
+  std::unique_ptr<Connection> store;
+  try {
+    dir = model.txtOrderDir;
+    if (Trim(dir).empty() || !DirExists(dir) || fileName.empty()) return false;
+    dir = AddPathSep(dir, kPathSep);
+    path = dir + fileName;
+    if (!FileExists(path)) return false;
+
+    name = ParseOrderFileName(fileName);
+    if (!IsSafeStoreDirName(name.storeID)) {
+      // The store id names the backup directory: it must stay a name.
+      WriteLog("店代號不是有效的目錄名稱:" + name.storeID + ", 檔案: " + fileName);
+      return false;
+    }
+    if (name.isStoreOrder) store = OpenStoreDatabase(model, name.storeID, fileName);
+    storeID = name.storeID;
+    orderNo = name.orderNo;
+    previousStatus = PreviousStatus(name.orderNo);
+  } catch (...) {
+    LogError(kLabel, CurrentError());
+    CloseQuietly(store);
+    // Out of the incoming directory, so that a file that breaks the import
+    // does not break every pass; never over a file already there.
+    try {
+      const std::string programDir = AddPathSep(App().path, kPathSep);
+      if (!path.empty() && !FileExists(programDir + fileName)) MoveFileWhole(path, programDir, fileName);
+    } catch (...) {
+    }
+    return false;
+  }
+
+  const bool ok = name.isOrder ? ImportOrderFile(path, fileName, name, previousStatus, store.get())
+                               : ImportPickUp(fileName, name);
+  CloseQuietly(store);
+  if (ok) {
+    try {
+      MoveToBackup(dir, path, fileName, name.storeID);
+    } catch (...) {
+      // the file stays and is imported again by the next pass
+    }
+  }
+  return ok;
+}
+
+}  // namespace tovrak

@@ -1,0 +1,33 @@
+// The import of one order file (PO) or pick-up file (PT) from the incoming
+// directory into the headquarters database and, for a store order, into
+// the store's own database.
+#pragma once
+
+#include <string>
+
+namespace tovrak {
+
+class MainModel;
+
+// Imports `fileName` (a name in model.txtOrderDir) on gCNT.
+//
+// An order file replaces the order's header and items (delete, then the
+// rows of the file's sections; "TABLECSV_DELETE" leaves the order deleted)
+// at headquarters and, for a store order whose store has a CompNo, in the
+// store's database, which is opened for this call only and gets PO_H/PO_I
+// created when missing. Each database sees the whole file in one
+// transaction: a file that fails leaves both as they were. A pick-up file
+// marks the order "已取貨" at headquarters.
+//
+// `storeID` and `orderNo` receive the name's store id and order number once
+// the store database step is over; they stay unchanged when the import stops
+// before that. True when the file was imported: it is then moved into the
+// store's backup directory beside the incoming directory. False leaves the
+// file where it is, except after an unexpected error before any row was
+// touched, which moves it into the program's directory. Failures are
+// reported (application log, trace log) after the rollback, so the report
+// survives it. A store id that would lead out of the backup directories
+// (path separators, only dots) refuses the file before anything is touched.
+bool ImportOrder(MainModel& model, const std::string& fileName, std::string& storeID, std::string& orderNo);
+
+}  // namespace tovrak

@@ -1,0 +1,36 @@
+#include "orders/order_handling.h"
+
+#include "base/app_info.h"
+#include "base/logs.h"
+#include "db/params.h"
+#include "orders/delivery_plan.h"
+#include "orders/import_order.h"
+#include "shell/pass_vars.h"
+
+namespace tovrak {
+
+void HandlePO(MainModel& model, PassVars& pass) {
+  if (!ImportOrder(model, pass.name, pass.storeID, pass.orderNo)) {
+    pass.message = "PO訂單轉入失敗, 檔名:" + pass.name;
+    WriteLog(pass.message);
+    return;
+  }
+  std::string reason;
+  if (!AutoGenSendData(model, pass.orderNo, reason)) {
+    WriteAPLog(App().exeName, "產生配送檔", reason);
+    WriteLog(reason + ", 檔案:" + pass.name);
+  }
+  // The order itself is in, whatever became of its plan.
+  pass.message = "成功轉入PO訂單,檔名:" + pass.name;
+}
+
+void HandlePT(MainModel& model, PassVars& pass) {
+  if (ImportOrder(model, pass.name, pass.storeID, pass.orderNo)) {
+    pass.message = "成功轉入PT訂單取貨檔,檔名:" + pass.name;
+  } else {
+    pass.message = "PT訂單取貨檔轉入失敗, 檔名:" + pass.name;
+    WriteLog(pass.message);
+  }
+}
+
+}  // namespace tovrak

@@ -1,0 +1,47 @@
+// The transfer of delivered orders into the headquarters sales summary
+// ORDERSUM: one row per ordering store and item for a date, recognised as
+// ours by StoreID "ZHQ" and a Remark beginning with "PO:".
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tovrak {
+
+class Connection;
+class MainModel;
+
+// One ORDERSUM row; one field per column.
+struct OrderSumRow {
+  long RNo = 0;  // set by ADD_ORDERSUM to the row number the database gave
+  std::string StoreID;
+  std::string OPDate;  // a date text
+  std::string ItemCode;
+  std::string KPType;
+  std::string KPTypeDscp;
+  std::string ItemName;
+  std::string ItemType;
+  std::string PriceType;
+  std::string PriceCap;
+  std::string Price = "0";  // plain decimal numbers, exact as the database gave them
+  std::string Qty = "0";
+  std::string Amt = "0";
+  std::string Remark;
+};
+
+// Sums the orders shipped on `date` (yesterday by the clock, "YYYY/MM/DD",
+// when not given) whose ship term is described "外送" or "宅配" and which
+// are not cancelled, per store and item, into ORDERSUM on gCNT, replacing
+// the earlier transfer of that date. The outcome goes to the activity log
+// (category "訂單轉銷售") and the trace log. The replacement is one
+// transaction: after an unexpected error (warning box) the earlier transfer
+// of the date stays as it was. A refused row is skipped and not counted.
+void WritePO_Order(MainModel& model, std::optional<std::string> date = std::nullopt);
+
+// Inserts `row` into ORDERSUM on `conn` (FileDate the server's time) and
+// reads its row number back into row.RNo. False after a warning box
+// (ReportError "ADD_ORDERSUM"); inside a transaction a refused row is
+// undone alone and the transaction goes on.
+bool ADD_ORDERSUM(OrderSumRow& row, Connection& conn);
+
+}  // namespace tovrak

@@ -1,0 +1,70 @@
+// What a pass does with order and pick-up files: the messages it logs and
+// the delivery plan of an imported order.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "db/dialect.h"
+#include "db/hq_connection.h"
+#include "orders/order_handling.h"
+#include "orders_test_env.h"
+#include "shell/pass_vars.h"
+
+namespace tovrak::test {
+namespace {
+
+class OrderHandlingTest : public OrdersTest {
+ protected:
+  std::string NewOrder() {
+    static int counter = 0;
+    const std::string order = "G" + std::to_string(::getpid()) + "x" + std::to_string(++counter);
+    ordersToForget.push_back(order);
+    return order;
+  }
+  PassVars pass;
+};
+
+TEST_F(OrderHandlingTest, ImportedOrderIsLoggedAsImportedEvenWhenItsPlanIsRefused) {
+  const std::string order = NewOrder();
+  // A store order shipping today: the plan is refused, the order is in.
+  pass.name = "PO" + order + ".txt";
+  WriteCp950Lines(inDir + "/" + pass.name,
+                  {"TABLECSV_PO_H", "OrderNo,OrderType,ShipDate", "'" + order + "','1',#2024/01/31#"});
+  HandlePO(model, pass);
+  EXPECT_EQ(pass.message, "成功轉入PO訂單,檔名:" + pass.name);
+  EXPECT_EQ(pass.orderNo, order);
+  const std::string reason = "超過時限,無法更新,訂單號:" + order;
+  EXPECT_EQ(APLog(order), Logged(Rows{{"產生配送檔", reason, "<none>"}}));
+  EXPECT_NE(Trace().find(reason + ", 檔案:" + pass.name + "\r\n"), std::string::npos);
+}
+
+TEST_F(OrderHandlingTest, NonStoreOrderNeedsNoPlanAndNoReport) {
+  const std::string order = NewOrder();
+  pass.name = "PO" + order + ".txt";
+  WriteCp950Lines(inDir + "/" + pass.name, {"TABLECSV_PO_H", "OrderNo,OrderType", "'" + order + "','2'"});
+  HandlePO(model, pass);
+  EXPECT_EQ(pass.message, "成功轉入PO訂單,檔名:" + pass.name);
+  EXPECT_TRUE(APLog(order).empty());
+}
+
+TEST_F(OrderHandlingTest, FailuresAreLoggedAndTraced) {
+  const std::string order = NewOrder();
+  pass.name = "PO" + order + ".txt";
+  WriteCp950Lines(inDir + "/" + pass.name, {"TABLECSV_PO_H"});
+  HandlePO(model, pass);
+  EXPECT_EQ(pass.message, "PO訂單轉入失敗, 檔名:" + pass.name);
+  EXPECT_NE(Trace().find("PO訂單轉入失敗, 檔名:" + pass.name + "\r\n"), std::string::npos);
+
+  pass.name = "PT_missing.txt";
+  HandlePT(model, pass);
+  EXPECT_EQ(pass.message, "PT訂單取貨檔轉入失敗, 檔名:PT_missing.txt");
+  EXPECT_NE(Trace().find("PT訂單取貨檔轉入失敗, 檔名:PT_missing.txt\r\n"), std::string::npos);
+
+  Exec(*gCNT, "INSERT INTO PO_H (OrderNo) VALUES (" + QuotStr(order) + ")");
+  pass.name = "PT" + order + ".txt";
+  WriteCp950Lines(inDir + "/" + pass.name, {"x"});
+  HandlePT(model, pass);
+  EXPECT_EQ(pass.message, "成功轉入PT訂單取貨檔,檔名:" + pass.name);
+}
+
+}  // namespace
+}  // namespace tovrak::test

@@ -1,0 +1,112 @@
+#include "orders_test_env.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "base/cp950.h"
+#include "db/dialect.h"
+#include "db/hq_connection.h"
+
+namespace tovrak::test {
+
+Rows Query(Connection& conn, const std::string& sql) {
+  Rows out;
+  Recordset rs = conn.Execute(sql);
+  for (; !rs.Eof(); rs.MoveNext()) {
+    std::vector<std::string> row;
+    for (int i = 0; i < rs.FieldCount(); ++i) row.push_back(rs.Value(i).value_or("<null>"));
+    out.push_back(row);
+  }
+  return out;
+}
+
+void Exec(Connection& conn, const std::string& sql) {
+  try {
+    conn.Execute(sql);
+  } catch (const Error& e) {
+    ADD_FAILURE() << sql << ": " << e.what();
+  }
+}
+
+Rows Logged(Rows rows) {
+  for (auto& row : rows)
+    for (auto& cell : row) std::erase(cell, ',');
+  return rows;
+}
+
+void WriteCp950Lines(const std::string& path, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  Spit(path, ToCp950(text));
+}
+
+std::string ReadCp950(const std::string& path) {
+  return FromCp950(Slurp(path)).value_or("<not CP950>");
+}
+
+std::string UniqueStoreID() {
+  static int counter = 0;
+  return "T" + std::to_string(::getpid() % 10000) + std::to_string(++counter % 10);
+}
+
+StoreDatabase::StoreDatabase(const std::string& storeID) : storeID_(storeID), name_("ZT" + storeID) {
+  Exec(*gCNT, "DROP DATABASE IF EXISTS \"" + name_ + "\" WITH (FORCE)");
+  Exec(*gCNT, "CREATE DATABASE \"" + name_ + "\"");
+  Exec(*gCNT, "DELETE FROM Store WHERE StoreID = " + QuotStr(storeID_));
+  Exec(*gCNT, "INSERT INTO Store (StoreID, StoreName, CompNo) VALUES (" + QuotStr(storeID_) + ", 'test', " +
+                  QuotStr(name_) + ")");
+}
+
+StoreDatabase::~StoreDatabase() {
+  if (!gCNT) return;
+  Exec(*gCNT, "DELETE FROM Store WHERE StoreID = " + QuotStr(storeID_));
+  Exec(*gCNT, "DROP DATABASE IF EXISTS \"" + name_ + "\" WITH (FORCE)");
+}
+
+std::unique_ptr<Connection> StoreDatabase::Open() const {
+  auto conn = std::make_unique<Connection>();
+  conn->SetConnectionString(TestConnString(Backend::Libpq, name_));
+  try {
+    conn->Open();
+  } catch (const Error& e) {
+    ADD_FAILURE() << "cannot open " << name_ << ": " << e.what();
+  }
+  return conn;
+}
+
+void OrdersTest::SetUp() {
+  DbTest::SetUp();
+  OpenHQ();
+  PointAtTestServer(model);
+  inDir = dir / "in";
+  std::filesystem::create_directory(inDir);
+  model.txtOrderDir = inDir;
+}
+
+void OrdersTest::TearDown() {
+  if (gCNT && gCNT->State() == adStateOpen)
+    for (const std::string& orderNo : ordersToForget) ForgetOrder(orderNo);
+  DbTest::TearDown();
+}
+
+Rows OrdersTest::APLog(const std::string& key) {
+  auto hq = Open(Backend::Libpq);
+  const std::string like = QuotStr("%" + key + "%");
+  return Query(*hq, "SELECT ActionID, LogMsg, coalesce(Remark, '<none>') FROM xxAPLOG WHERE Remark LIKE " + like +
+                        " OR LogMsg LIKE " + like + " ORDER BY RNo");
+}
+
+Rows OrdersTest::ActivityLog() {
+  Rows out;
+  for (int r = model.fgSysLog.FixedRows(); r < model.fgSysLog.Rows(); ++r)
+    out.push_back({model.fgSysLog.TextMatrix(r, 1), model.fgSysLog.TextMatrix(r, 2)});
+  return out;
+}
+
+void OrdersTest::ForgetOrder(const std::string& orderNo) {
+  Exec(*gCNT, "DELETE FROM PO_I WHERE OrderNo = " + QuotStr(orderNo));
+  Exec(*gCNT, "DELETE FROM PO_H WHERE OrderNo = " + QuotStr(orderNo));
+}
+
+}  // namespace tovrak::test
