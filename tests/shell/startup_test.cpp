@@ -83,7 +83,8 @@ TEST(RealProgramTest, SecondInstanceEndsAtOnceWhileTheFirstRuns) {
   const std::string ini = dir / (name + ".INI");
 
   pid_t first = Spawn(exe, dir / "config");
-  for (int i = 0; i < 2400 && !std::filesystem::exists(ini); ++i)  // a first start may build font caches
+  // Started once its settings are written whole; a first start may build font caches.
+  for (int i = 0; i < 2400 && test::Slurp(ini).find("DBProvider") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(std::filesystem::exists(ini)) << "the first instance did not start";
   const std::string before = test::Slurp(ini);
