@@ -178,6 +178,9 @@ std::unique_ptr<ConnectionBackend> OpenLibpq(const OpenParams& p) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     throw Error(8001, ScrubSecret("[08001] " + text, p.password));
   }
+  // Server notices (a cascade of a drop, say) are no errors; libpq would
+  // print them on the terminal.
+  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
   return std::make_unique<PgBackend>(conn, p.password);
 }
 

@@ -142,5 +142,15 @@ TEST_F(SchedulerTest, TheDailyTransferCheckRunsFirstInEveryTick) {
   EXPECT_EQ(passStarts, std::vector<int>{4});
 }
 
+TEST_F(SchedulerTest, NoTransferCheckWhilePaused) {
+  model.txtCheckInterval = "3";
+  passSeconds = 0;
+  Start();
+  RunFor(2);
+  scheduler->cmdStop_Click();
+  RunFor(120);  // the POTime minute passes while paused: the tick does not run
+  EXPECT_EQ(transferChecks, 2);
+}
+
 }  // namespace
 }  // namespace tovrak

@@ -1,0 +1,117 @@
+// Whole passes with the program's own importers over a real incoming
+// directory and the test server: what the operator sees in the activity
+// log and what the application log keeps for every kind of file.
+#include <gtest/gtest.h>
+
+#include "base/date_format.h"
+#include "base/global_settings.h"
+#include "cycle/service_working.h"
+#include "db/dialect.h"
+#include "db/hq_connection.h"
+#include "loaders/loader_test_env.h"
+#include "orders/orders_test_env.h"
+
+namespace tovrak {
+namespace {
+
+class WholePassTest : public test::LoaderTest {
+ protected:
+  void SetUp() override {
+    LoaderTest::SetUp();
+    // Delivery plans and factory settings of this test alone.
+    Exec("CREATE TABLE " + schema + ".PRODPLAN (LIKE public.PRODPLAN INCLUDING ALL);"
+         "CREATE TABLE " + schema + ".ProdFSet (LIKE public.ProdFSet INCLUDING ALL);");
+    store = test::UniqueStoreID();
+    storeDb = std::make_unique<test::StoreDatabase>(store);
+    Exec("INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES (" + QuotStr(store) +
+         ", '鮮奶油蛋糕', 1, 'F1')");
+    model.CustBakDir = dir / "CustBak";
+    model.txtFTPRoot = dir / "FTPDir";
+    std::filesystem::create_directory(model.txtFTPRoot);
+    orderNo = "240131S" + store + "-1";
+  }
+  void TearDown() override {
+    storeDb.reset();
+    LoaderTest::TearDown();
+  }
+  void PutDayOfFiles() {
+    PutFile("PO" + orderNo + ".txt",
+            {"TABLECSV_PO_H", "OrderNo,OrderType,StoreID,ShipDate,ShipTerm,Status",
+             "'" + orderNo + "','1','" + store + "',#2024/02/01#,'2','新訂單'", "TABLECSV_PO_I",
+             "OrderNo,ListNo,TypeNo,ItemName,Qty,ShipDate,StoreID",
+             "'" + orderNo + "',1,1,'鮮奶油蛋糕',2,#2024/02/01#,'" + store + "'"});
+    PutFile("PT" + orderNo + ".txt", {"picked up"});
+    PutFile("Cust.txt", {"CustNo,CustName", "'C001','王小明'"});
+    PutFile("StoreMenu.txt", {"FILEDATE_2024/01/31 06:00:00", "TABLECSV_MenuType", "TypeNo,TypeName",
+                              "1,'蛋糕'"});
+    PutFile("PC01.txt", {"price change"});
+    PutFile("SE20240131_S001.txt", {"TABLECSV_OCHECK", "storeid,opdate,CheckNo,Amt",
+                                    "'S001',#2024/01/31#,'A1',100"});
+  }
+  std::vector<std::string> Activity() {
+    std::vector<std::string> out;
+    for (int r = 1; r < model.fgSysLog.Rows(); ++r) out.push_back(model.fgSysLog.TextMatrix(r, 2));
+    return out;
+  }
+
+  std::string store, orderNo;
+  std::unique_ptr<test::StoreDatabase> storeDb;
+};
+
+TEST_F(WholePassTest, EveryKindIsImportedAndLogged) {
+  PutDayOfFiles();
+  ServiceWorking(model);
+
+  const std::string se = incoming + "/SE20240131_S001.txt";
+  const std::string pc = dir / "FTPDir/Update/PC01.txt";
+  EXPECT_EQ(Activity(), (std::vector<std::string>{
+                            "成功轉入SE資料檔,檔名:" + se,
+                            "將變價檔移至FTP下載目錄中,檔名" + pc,
+                            "更新Menu作業完成.",
+                            "客戶檔轉入成功",
+                            "成功轉入PT訂單取貨檔,檔名:PT" + orderNo + ".txt",
+                            "成功轉入PO訂單,檔名:PO" + orderNo + ".txt",
+                        }));
+  // Log texts are stored without commas. The pass's own rows carry the store id of the last order or daily file
+  // handled before them; a daily data file adds its two status rows.
+  EXPECT_EQ(Rows("select ActionID, LogMsg, coalesce(Remark, 'NULL'), UserID, ProgID from xxAPLOG "
+                 "where ActionID in ('資料轉入', 'DD檔轉入') or ProgID = 'DD檔轉入' order by RNo"),
+            (std::vector<std::string>{
+                "資料轉入|成功轉入PO訂單檔名:PO" + orderNo + ".txt|" + store + "|" +
+                    GlobalSettings.UserID + "|Tovrak",
+                "資料轉入|成功轉入PT訂單取貨檔檔名:PT" + orderNo + ".txt|" + store + "|" +
+                    GlobalSettings.UserID + "|Tovrak",
+                "資料轉入|客戶檔轉入成功|" + store + "|" + GlobalSettings.UserID + "|Tovrak",
+                "資料轉入|更新Menu作業完成.|" + store + "|" + GlobalSettings.UserID + "|Tovrak",
+                "資料轉入|將變價檔移至FTP下載目錄中檔名" + pc + "|" + store + "|" + GlobalSettings.UserID +
+                    "|Tovrak",
+                "S001|2024/01/31|NULL|" + GlobalSettings.UserID + "|DD檔轉入",
+                "DD檔轉入|轉入成功|OK|S001|2024/01/31",
+                "資料轉入|成功轉入SE資料檔檔名:" + se + "|S001|" + GlobalSettings.UserID + "|Tovrak",
+            }));
+  // The order at headquarters and in the store, picked up, with its plan.
+  EXPECT_EQ(Rows("select Status from PO_H where OrderNo = '" + orderNo + "'"),
+            std::vector<std::string>{"已取貨"});
+  EXPECT_EQ(test::Query(*storeDb->Open(), "select count(*) from PO_I where OrderNo = '" + orderNo + "'"),
+            test::Rows{{"1"}});
+  EXPECT_EQ(Rows("select OrderNo, FactoryID, Qty from PRODPLAN where StoreID = '" + store + "'"),
+            std::vector<std::string>{"P240201S1|F1|2"});
+  EXPECT_EQ(Count("select count(*) from OCHECK where storeid = 'S001'"), 1);
+  EXPECT_EQ(Rows("select CustName from Cust"), std::vector<std::string>{"王小明"});
+  // Imported order, pick-up and daily files left the incoming directory.
+  EXPECT_TRUE(std::filesystem::exists(dir / (store + "/PO" + orderNo + ".txt")));
+  EXPECT_FALSE(std::filesystem::exists(incoming + "/PT" + orderNo + ".txt"));
+  EXPECT_FALSE(std::filesystem::exists(se));
+  EXPECT_TRUE(std::filesystem::exists(incoming + "/StoreMenu.txt"));
+  EXPECT_TRUE(std::filesystem::exists(incoming + "/Cust.txt"));
+  EXPECT_EQ(ErrLog(), "");
+
+  // The next pass: the menu is not newer and leaves no trace; the customer
+  // file was loaded already; the price change is published again.
+  model.cmdClear_Click();
+  ServiceWorking(model);
+  EXPECT_EQ(Activity(), (std::vector<std::string>{"將變價檔移至FTP下載目錄中,檔名" + pc, "該檔案已轉過"}));
+}
+
+}  // namespace
+}  // namespace tovrak
