@@ -58,12 +58,26 @@ GridView::GridView(const Grid& grid, QWidget* parent)
   setSelectionBehavior(QAbstractItemView::SelectRows);
   verticalHeader()->hide();
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-  horizontalHeader()->setStretchLastSection(true);
-  resizeColumnsToContents();
+  FitColumns();
 }
 
 void GridView::Sync() {
-  if (model_->Sync()) resizeColumnsToContents();
+  if (model_->Sync()) FitColumns();
+}
+
+void GridView::resizeEvent(QResizeEvent* e) {
+  QTableView::resizeEvent(e);
+  FitColumns();
+}
+
+void GridView::FitColumns() {
+  resizeColumnsToContents();
+  const int last = model_->columnCount() - 1;
+  if (last < 0) return;
+  int used = 0;
+  for (int c = 0; c < last; ++c) used += columnWidth(c);
+  const int room = viewport()->width() - used;
+  if (columnWidth(last) < room) setColumnWidth(last, room);
 }
 
 }  // namespace tovrak

@@ -56,7 +56,13 @@ class GridView : public QTableView {
   void Sync();
   GridModel* gridModel() const { return model_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
  private:
+  // Columns as wide as their contents (a long message scrolls sideways
+  // rather than being cut), the last one at least filling the view.
+  void FitColumns();
   GridModel* model_;
 };
 
