@@ -28,15 +28,27 @@
 
 namespace {
 
-#ifdef TOVRAK_UI
-// SIGINT and SIGTERM arrive as a readable descriptor, so an end request
-// is handled on the window's thread like the exit button.
-int EndSignalFd() {
+// The exit code when start-up ends the program, or -1 to go on. Another
+// instance running ends this one at once, silently.
+int EndCode(tovrak::StartResult r) {
+  return r == tovrak::StartResult::Ok ? -1 : r == tovrak::StartResult::AlreadyRunning ? 0 : 1;
+}
+
+// SIGINT and SIGTERM, blocked so that they are taken where the program waits for them.
+sigset_t BlockEndSignals() {
   sigset_t endSignals;
   sigemptyset(&endSignals);
   sigaddset(&endSignals, SIGINT);
   sigaddset(&endSignals, SIGTERM);
   sigprocmask(SIG_BLOCK, &endSignals, nullptr);
+  return endSignals;
+}
+
+#ifdef TOVRAK_UI
+// SIGINT and SIGTERM arrive as a readable descriptor, so an end request
+// is handled on the window's thread like the exit button.
+int EndSignalFd() {
+  const sigset_t endSignals = BlockEndSignals();
   return signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
@@ -51,14 +63,7 @@ int Run(int argc, char** argv) {
   SetUi(&ui);
 
   SingleInstance instance;
-  switch (Main(instance)) {
-    case StartResult::AlreadyRunning:
-      return 0;  // another instance runs: end at once, silently
-    case StartResult::Failed:
-      return 1;
-    case StartResult::Ok:
-      break;
-  }
+  if (const int code = EndCode(Main(instance)); code >= 0) return code;
   MainModel model;
   Scheduler service(model);
   // Without a screen nobody sees the window: the activity log goes to the terminal.
@@ -92,20 +97,9 @@ int Run(int argc, char** argv) {
 int Run(int, char**) {
   using namespace tovrak;
   // The end request is taken synchronously, whenever it comes.
-  sigset_t endSignals;
-  sigemptyset(&endSignals);
-  sigaddset(&endSignals, SIGINT);
-  sigaddset(&endSignals, SIGTERM);
-  sigprocmask(SIG_BLOCK, &endSignals, nullptr);
+  const sigset_t endSignals = BlockEndSignals();
   SingleInstance instance;
-  switch (Main(instance)) {
-    case StartResult::AlreadyRunning:
-      return 0;  // another instance runs: end at once, silently
-    case StartResult::Failed:
-      return 1;
-    case StartResult::Ok:
-      break;
-  }
+  if (const int code = EndCode(Main(instance)); code >= 0) return code;
   MainModel window;
   window.Form_Load();
 

@@ -14,6 +14,20 @@ namespace {
 void Fail(ErrorInfo* err, int e) {
   if (err) *err = ErrnoError(e);
 }
+
+// Writes all of `bytes`; 0, or the errno of the failed write.
+int WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
 }  // namespace
 
 TextFileReader::TextFileReader(const std::string& path) {
@@ -49,16 +63,10 @@ bool AppendCp950(const std::string& path, std::string_view utf8, ErrorInfo* err)
     Fail(err, errno);
     return false;
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(err, errno);
-      ::close(fd);
-      return false;
-    }
-    done += static_cast<size_t>(n);
+  if (const int e = WriteAll(fd, bytes)) {
+    Fail(err, e);
+    ::close(fd);
+    return false;
   }
   if (::close(fd) != 0) {
     Fail(err, errno);
@@ -94,17 +102,11 @@ bool WriteFileBytesAtomic(const std::string& path, std::string_view bytes, Error
     Fail(err, errno);
     return false;
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(err, errno);
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
-    }
-    done += static_cast<size_t>(n);
+  if (const int e = WriteAll(fd, bytes)) {
+    Fail(err, e);
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
   }
   const bool synced = ::fsync(fd) == 0;
   const int syncErr = errno;
