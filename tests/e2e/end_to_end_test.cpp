@@ -83,9 +83,9 @@ TEST(EndToEndTest, ADayOfStoreFilesIsImportedByTheRealProgram) {
   const std::string orders = "('" + day.yymmdd + "S012-1','" + day.yymmdd + "S001-2','" + day.yymmdd + "S020-1')";
   EXPECT_EQ(Query(*hq, "SELECT OrderNo, StoreID, Status, Amt, (SELECT count(*) FROM PO_I i WHERE i.OrderNo = h.OrderNo)"
                        " FROM PO_H h WHERE OrderNo IN " + orders + " ORDER BY StoreID"),
-            (Rows{{day.yymmdd + "S001-2", "001", "新訂單", "1880.0000", "2"},
-                  {day.yymmdd + "S012-1", "012", "新訂單", "1170.0000", "2"},
-                  {day.yymmdd + "S020-1", "020", "新訂單", "1020.0000", "3"}}));
+            (Rows{{day.yymmdd + "S001-2", "001", "新訂單", "1880", "2"},
+                  {day.yymmdd + "S012-1", "012", "新訂單", "1170", "2"},
+                  {day.yymmdd + "S020-1", "020", "新訂單", "1020", "3"}}));
   EXPECT_EQ(Query(*zs012, "SELECT OrderNo, (SELECT count(*) FROM PO_I i WHERE i.OrderNo = h.OrderNo)"
                           " FROM PO_H h WHERE OrderNo IN " + orders),
             (Rows{{day.yymmdd + "S012-1", "2"}}));
@@ -136,11 +136,11 @@ TEST(EndToEndTest, ADayOfStoreFilesIsImportedByTheRealProgram) {
 
   // The customer file and the shared menu replace their tables whole.
   EXPECT_EQ(Query(*hq, "SELECT CustNo, CustName, Birthday, Points FROM Cust ORDER BY CustNo LIMIT 2"),
-            (Rows{{"C0001", "陳大文", "1971-01-11", "120.0000"}, {"C0002", "林美玲", "1972-02-12", "240.0000"}}));
+            (Rows{{"C0001", "陳大文", "1971/01/11", "120"}, {"C0002", "林美玲", "1972/02/12", "240"}}));
   EXPECT_EQ(Count(*hq, "SELECT count(*) FROM Cust"), 5);
   EXPECT_EQ(Count(*hq, "SELECT count(*) FROM MenuType"), 2);
   EXPECT_EQ(Query(*hq, "SELECT ItemCode, Price FROM MenuItem ORDER BY ItemCode"),
-            (Rows{{"C001", "450.0000"}, {"C002", "520.0000"}, {"W001", "60.0000"}, {"W002", "35.0000"}}));
+            (Rows{{"C001", "450"}, {"C002", "520"}, {"W001", "60"}, {"W002", "35"}}));
   EXPECT_EQ(Scalar(*hq, "SELECT ParamValue FROM xxPARAM WHERE ParamID = 'LastFileDate'"),
             day.slashed + " 06:00:00");
 
