@@ -88,13 +88,14 @@ bool LoadSEFile(const std::string& path, const std::string& storeID, const std::
       LogError("LoadSEFile_" + path + "_ERR> Line: , Rec: ", in.error());
       return false;
     }
+    std::string table;  // empty before the first section
+    bool readingFields = false;
     try {
       if (!conn) throw Error(3709, "The connection cannot be used to perform this operation.");
       // One transaction for the whole file: a file that fails part-way
       // leaves every table as it was, and the next pass loads it again whole.
       conn->BeginTrans();
       SectionRows rows(*conn);
-      std::string table;  // empty before the first section
       bool tableExists = false;
       std::string line;
       while (in.Next(line)) {
@@ -105,7 +106,9 @@ bool LoadSEFile(const std::string& path, const std::string& storeID, const std::
           // the section is read and skipped like one for a missing table.
           tableExists = DBTableExists(conn, table);
           rowNo = 0;
+          readingFields = true;
           const std::string fields = in.Need();
+          readingFields = false;
           if (fields.empty()) break;
           if (tableExists) {
             gSQL = DeleteStatement(table, storeID, bizDate);
@@ -133,6 +136,10 @@ bool LoadSEFile(const std::string& path, const std::string& storeID, const std::
       failed = true;
       lineNo = in.lineNo();
       failure = CurrentError();
+      // A line that is not CP950 fails as the row it would have been.
+      if (failure.number == kNotCp950 && !readingFields && !table.empty() && table != "MATORDER" &&
+          table != "M_SLIP")
+        ++rowNo;
     }
     if (failed) {
       try {

@@ -6,7 +6,7 @@ bool TableReader::Next(std::string& text) {
   TextFileReader::Line line;
   if (!file_.Next(line)) return false;
   lineNo_ = line.number;
-  if (!line.text) throw Error(8020, "Line " + std::to_string(lineNo_) + " is not CP950 text");
+  if (!line.text) throw Error(kNotCp950, "Line " + std::to_string(lineNo_) + " is not CP950 text");
   text = std::move(*line.text);
   return true;
 }

@@ -10,6 +10,9 @@
 
 namespace tovrak {
 
+// The error number of a line that is not CP950 text.
+inline constexpr long kNotCp950 = 8020;
+
 class TableReader {
  public:
   explicit TableReader(const std::string& path) : file_(path) {}

@@ -273,6 +273,16 @@ void MoveToBackup(const std::string& dir, const std::string& path, const std::st
   if (DirExists(target)) MoveFileWhole(path, target, fileName);
 }
 
+// The headquarters database answers a query that returns no rows.
+bool HQAnswers() {
+  try {
+    HQ().Execute(std::string("select * from xxcode ") + " where 1 <> 1 ");
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 void CloseQuietly(std::unique_ptr<Connection>& conn) {
   try {
     if (conn) conn->Close();
@@ -307,6 +317,10 @@ bool ImportOrder(MainModel& model, const std::string& fileName, std::string& sto
   } catch (...) {
     LogError(kLabel, CurrentError());
     CloseQuietly(store);
+    // A headquarters database that stopped answering is no fault of the
+    // file: it stays for the pass after the reconnection. Moved aside, the
+    // order would never be imported.
+    if (!HQAnswers()) return false;
     // Out of the incoming directory, so that a file that breaks the import
     // does not break every pass; never over a file already there.
     try {

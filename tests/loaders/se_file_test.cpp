@@ -194,7 +194,7 @@ TEST_P(SEFileFailTest, BytesThatAreNotCp950FailTheirLine) {
   const std::string path = incoming + "/SE20240131_S001.txt";
   test::Spit(path, "TABLECSV_OCHECK\r\nstoreid,opdate,CheckNo\r\n'S001',#2024/01/31#,'C1'\r\n'S001',#2024/01/31#,'\x80\xff'\r\n");
   EXPECT_FALSE(LoadSEFile(path, "S001", "2024/01/31"));
-  EXPECT_NE(ErrLog().find("_ERR> Line: 4, Rec: 1)"), std::string::npos) << ErrLog();
+  EXPECT_NE(ErrLog().find("_ERR> Line: 4, Rec: 2)"), std::string::npos) << ErrLog();  // the second row
   EXPECT_EQ(Rows("select CheckNo from OCHECK"), std::vector<std::string>{"old"});
 }
 

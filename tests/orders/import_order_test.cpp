@@ -353,7 +353,11 @@ TEST_F(ImportOrderTest, NothingToImportIsAQuietFalse) {
 TEST_F(ImportOrderTest, UnexpectedErrorMovesTheFileIntoTheProgramDirectory) {
   const std::string order = HqOrderNo();
   const std::string file = Put("PO" + order + ".txt", OrderFile(order, ""));
-  gCNT->Close();
+  // Headquarters answers, yet refuses the status query: a PO_H without
+  // Status comes first on the search path.
+  const std::string schema = Unique("nostatus");
+  Exec(*gCNT, "CREATE SCHEMA " + schema + "; CREATE TABLE " + schema + ".PO_H (OrderNo varchar(16))");
+  Exec(*gCNT, "SET search_path = " + schema + ", public");
   EXPECT_FALSE(Import(file));
   EXPECT_NE(ErrLog().find("fmTovrak_ImportOrder"), std::string::npos);
   EXPECT_FALSE(InIncoming(file));
@@ -364,6 +368,17 @@ TEST_F(ImportOrderTest, UnexpectedErrorMovesTheFileIntoTheProgramDirectory) {
   EXPECT_FALSE(Import(file));
   EXPECT_TRUE(InIncoming(file));
   EXPECT_NE(Slurp(dir / file), Slurp(inDir + "/" + file));
+  Exec(*gCNT, "SET search_path = public; DROP SCHEMA " + schema + " CASCADE");
+}
+
+TEST_F(ImportOrderTest, ALostDatabaseLeavesTheFileWaitingForTheReconnection) {
+  const std::string order = HqOrderNo();
+  const std::string file = Put("PO" + order + ".txt", OrderFile(order, ""));
+  gCNT->Close();
+  EXPECT_FALSE(Import(file));
+  EXPECT_NE(ErrLog().find("fmTovrak_ImportOrder"), std::string::npos);
+  EXPECT_TRUE(InIncoming(file));
+  EXPECT_FALSE(fs::exists(dir / file));
 }
 
 TEST_F(ImportOrderTest, BackupFallsBackToLogWhenTheStoreDirectoryCannotBeMade) {

@@ -82,6 +82,9 @@ void OrdersTest::SetUp() {
   inDir = dir / "in";
   std::filesystem::create_directory(inDir);
   model.txtOrderDir = inDir;
+  // The log is shared with every other test and program run on the server:
+  // only rows written from here on are this test's.
+  firstLogRow = std::stol(Query(*gCNT, "SELECT coalesce(max(RNo), 0) + 1 FROM xxAPLOG").at(0).at(0));
 }
 
 void OrdersTest::TearDown() {
@@ -93,8 +96,8 @@ void OrdersTest::TearDown() {
 Rows OrdersTest::APLog(const std::string& key) {
   auto hq = Open(Backend::Libpq);
   const std::string like = QuotStr("%" + key + "%");
-  return Query(*hq, "SELECT ActionID, LogMsg, coalesce(Remark, '<none>') FROM xxAPLOG WHERE Remark LIKE " + like +
-                        " OR LogMsg LIKE " + like + " ORDER BY RNo");
+  return Query(*hq, "SELECT ActionID, LogMsg, coalesce(Remark, '<none>') FROM xxAPLOG WHERE (Remark LIKE " + like +
+                        " OR LogMsg LIKE " + like + ") AND RNo >= " + std::to_string(firstLogRow) + " ORDER BY RNo");
 }
 
 Rows OrdersTest::ActivityLog() {

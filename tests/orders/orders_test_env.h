@@ -67,6 +67,7 @@ class OrdersTest : public DbTest {
   MainModel model;
   std::string inDir;
   std::vector<std::string> ordersToForget;
+  long firstLogRow = 0;
 };
 
 }  // namespace tovrak::test

@@ -1,0 +1,97 @@
+#include "e2e_env.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "base/cp950.h"
+#include "db/db_test_env.h"
+
+namespace tovrak::test {
+
+std::unique_ptr<Connection> OpenDatabase(const std::string& db, const std::string& port) {
+  auto conn = std::make_unique<Connection>();
+  conn->SetConnectionString("DRIVER={PostgreSQL Unicode};DATABASE=" + db + ";SERVER=127.0.0.1;PORT=" +
+                            (port.empty() ? TestPgPort() : port) + ";UID=KBHX;PWD=6039;");
+  try {
+    conn->Open();
+  } catch (const Error& e) {
+    ADD_FAILURE() << "cannot open " << db << ": " << e.what();
+  }
+  return conn;
+}
+
+std::string Scalar(Connection& conn, const std::string& sql) {
+  Recordset rs = conn.Execute(sql);
+  if (rs.Eof()) return "<none>";
+  return rs.Value(0).value_or("<null>");
+}
+
+long Count(Connection& conn, const std::string& sql) { return std::stol(Scalar(conn, sql)); }
+
+Day UniqueDay(int salt, int offsetDays) {
+  using namespace std::chrono;
+  // 2071 to 2095: after every date the other tests use, and order
+  // numbers (YYMMDD) that no other test builds.
+  const int spread = static_cast<int>((::getpid() * 7L + salt * 131L) % 9000);
+  const year_month_day d{sys_days{2071y / 1 / 1} + days{spread + offsetDays}};
+  const int y = static_cast<int>(d.year());
+  const unsigned m = static_cast<unsigned>(d.month()), dd = static_cast<unsigned>(d.day());
+  char iso[16], slashed[16], digits[16], yymmdd[16];
+  std::snprintf(iso, sizeof iso, "%04d-%02u-%02u", y, m, dd);
+  std::snprintf(slashed, sizeof slashed, "%04d/%02u/%02u", y, m, dd);
+  std::snprintf(digits, sizeof digits, "%04d%02u%02u", y, m, dd);
+  std::snprintf(yymmdd, sizeof yymmdd, "%02d%02u%02u", y % 100, m, dd);
+  return {iso, slashed, digits, yymmdd};
+}
+
+std::string RunDemoFiles(const std::string& args) {
+  const std::string cmd = "python3 '" TOVRAK_SOURCE_DIR "/scripts/demo_files.py' " + args;
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(::pclose(p), 0) << cmd;
+  } else {
+    ADD_FAILURE() << "cannot run " << cmd;
+  }
+  return out;
+}
+
+std::string ShortUnique(const std::string& stem) {
+  static int counter = 0;
+  return stem + std::to_string(::getpid() % 100000) + std::to_string(++counter);
+}
+
+std::vector<std::string> OrderLines(const std::string& orderNo, const std::string& storeID,
+                                    const std::vector<std::string>& items) {
+  // OrderType 2: a headquarters order, which needs no delivery plan.
+  std::vector<std::string> lines = {"TABLECSV_PO_H", "OrderNo,OrderType,StoreID,CustName,Status",
+                                    "'" + orderNo + "','2','" + storeID + "','王小明','新訂單'",
+                                    "TABLECSV_PO_I", "OrderNo,ListNo,ItemName,Qty"};
+  for (size_t i = 0; i < items.size(); ++i)
+    lines.push_back("'" + orderNo + "'," + std::to_string(i + 1) + ",'" + items[i] + "'," +
+                    std::to_string(i + 1));
+  return lines;
+}
+
+std::vector<std::string> DailyLines(const std::string& storeID, const Day& day, long rows,
+                                    const std::string& tag) {
+  std::vector<std::string> lines = {"TABLECSV_OCHECK", "storeid,opdate,CheckNo,POSID,Amt,PayType"};
+  lines.reserve(rows + 2);
+  for (long n = 1; n <= rows; ++n)
+    lines.push_back("'" + storeID + "',#" + day.slashed + "#,'" + tag + std::to_string(n) + "','POS01'," +
+                    std::to_string(100 + n % 900) + ",'現金'");
+  return lines;
+}
+
+std::string Cp950Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return ToCp950(text);
+}
+
+}  // namespace tovrak::test

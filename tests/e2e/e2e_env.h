@@ -1,0 +1,49 @@
+// What the end-to-end and fault tests share: connections to the test
+// server, business days no other test uses, the demo file generator, and
+// store files written as the stores write them (CP950, CR LF).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/connection.h"
+
+namespace tovrak::test {
+
+// A connection (libpq) to database `db` of the server on `port`
+// (default: the test server); fails the test when it does not open.
+std::unique_ptr<Connection> OpenDatabase(const std::string& db, const std::string& port = "");
+// The first column of the first row, as text ("<null>", "<none>").
+std::string Scalar(Connection& conn, const std::string& sql);
+long Count(Connection& conn, const std::string& sql);
+
+// A calendar day far from any other test's data, different for each
+// `salt` and test process, with the neighbouring days.
+struct Day {
+  std::string iso;       // 2071-03-05
+  std::string slashed;   // 2071/03/05
+  std::string digits;    // 20710305
+  std::string yymmdd;    // 710305
+};
+Day UniqueDay(int salt, int offsetDays = 0);
+
+// Runs scripts/demo_files.py with `args`; its standard output.
+std::string RunDemoFiles(const std::string& args);
+
+// A name no other test process uses, short enough for order numbers and
+// store ids ("<stem><pid><n>").
+std::string ShortUnique(const std::string& stem);
+
+// The lines of a headquarters order (no store database) with one header
+// and the given item names, quantities 1, 2, 3, ...
+std::vector<std::string> OrderLines(const std::string& orderNo, const std::string& storeID,
+                                    const std::vector<std::string>& items);
+// The lines of a daily data file: `rows` OCHECK rows of the store and day
+// whose CheckNo begin with `tag`.
+std::vector<std::string> DailyLines(const std::string& storeID, const Day& day, long rows,
+                                    const std::string& tag);
+// CP950 bytes of `lines`, each ended by CR LF.
+std::string Cp950Lines(const std::vector<std::string>& lines);
+
+}  // namespace tovrak::test

@@ -1,0 +1,96 @@
+#include "real_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "base/cp950.h"
+#include "support/test_env.h"
+
+namespace tovrak::test {
+
+RealProgram::RealProgram(const std::string& programDir, const std::string& stem)
+    : dir_(programDir), exeName_(stem + std::to_string(::getpid())) {
+  std::filesystem::copy_file(TOVRAK_EXE, Path(exeName_));
+}
+
+RealProgram::~RealProgram() {
+  if (pid_ > 0) Kill();
+}
+
+void RealProgram::WriteIni(const std::vector<std::pair<std::string, std::string>>& keys) const {
+  std::string text = "[Param]\r\n";
+  for (const auto& [key, value] : keys) text += key + "=" + value + "\r\n";
+  Spit(IniFile(), ToCp950(text));
+}
+
+void RealProgram::Start() {
+  const std::string out = Path("stdout.txt");
+  const std::string err = Path("stderr.txt");
+  const std::string exe = Path(exeName_);
+  const std::string config = Path("config");
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+}
+
+bool RealProgram::Running() { return pid_ > 0 && WaitExit(0) == -1; }
+
+std::string RealProgram::Output() const { return Slurp(Path("stdout.txt")); }
+
+bool RealProgram::WaitForOutput(const std::vector<std::string>& texts, int seconds) {
+  for (int i = 0; i <= seconds * 10; ++i) {
+    const std::string out = Output();
+    bool all = true;
+    for (const std::string& t : texts) all = all && out.find(t) != std::string::npos;
+    if (all) return true;
+    if (!Running()) return false;  // it ended: nothing more will come
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+int RealProgram::WaitExit(int seconds) {
+  for (int i = 0; i <= seconds * 20; ++i) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return exitCode_;
+    }
+    if (i < seconds * 20) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
+}
+
+int RealProgram::Terminate(int seconds) {
+  if (pid_ <= 0) return exitCode_;  // it had ended by itself
+  ::kill(pid_, SIGTERM);
+  const int rc = WaitExit(seconds);
+  if (rc == -1) Kill();
+  return rc;
+}
+
+void RealProgram::Kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+}  // namespace tovrak::test

@@ -1,0 +1,55 @@
+// The real Tovrak executable run as a user runs it: copied under a name of
+// its own into a program directory (so its single-instance mark and its
+// INI, logs and LOG folder are this test's alone), started with the
+// offscreen platform, its activity log read from its standard output.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tovrak::test {
+
+class RealProgram {
+ public:
+  // `programDir` must exist; the executable is copied into it as
+  // `stem` + the test process id.
+  RealProgram(const std::string& programDir, const std::string& stem);
+  ~RealProgram();  // kills a program still running
+  RealProgram(const RealProgram&) = delete;
+  RealProgram& operator=(const RealProgram&) = delete;
+
+  const std::string& exeName() const { return exeName_; }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string IniFile() const { return Path(exeName_ + ".INI"); }
+  std::string TraceLog() const { return Path(exeName_ + ".LOG"); }
+  std::string ErrorLog() const { return Path(exeName_ + ".ERR"); }
+
+  // Writes the [Param] section of the program's INI (CP950, CR LF).
+  void WriteIni(const std::vector<std::pair<std::string, std::string>>& keys) const;
+
+  // Starts the program; its standard output is appended to one file over
+  // all starts. The service starts by itself 30 seconds later.
+  void Start();
+  bool Running();
+  // Everything the program printed so far (its activity log lines).
+  std::string Output() const;
+  // Waits up to `seconds` for every text of `texts` to appear in the output.
+  bool WaitForOutput(const std::vector<std::string>& texts, int seconds);
+  // SIGTERM, as the operator's exit; the exit code, or -1 when it did not
+  // end within `seconds` (it is then killed).
+  int Terminate(int seconds = 30);
+  // SIGKILL: the program ends where it stands.
+  void Kill();
+
+ private:
+  int WaitExit(int seconds);
+
+  std::string dir_, exeName_;
+  pid_t pid_ = -1;
+  int exitCode_ = -2;  // of the last run that ended
+};
+
+}  // namespace tovrak::test
