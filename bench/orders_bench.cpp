@@ -8,6 +8,7 @@
 // settings of every store and item ("F0" for every other item).
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,6 @@ namespace {
 constexpr int kStores = 50;
 constexpr int kFiles = 1000;
 constexpr int kItems = 10;
-constexpr int kRuns = 3;
 
 struct Item {
   int typeNo;
@@ -58,7 +58,8 @@ std::string Q(const std::string& text) { return "'" + text + "'"; }
 void PrepareStores() {
   for (int s = 0; s < kStores; ++s) {
     const std::string id = StoreID(s), db = "ZB" + id.substr(1);
-    Exec("DROP DATABASE IF EXISTS \"" + db + "\" WITH (FORCE)");
+    if (QueryLong("SELECT count(*) FROM pg_database WHERE datname = " + Q(db)) > 0)
+      Exec("DROP DATABASE \"" + db + "\" WITH (FORCE)");
     Exec("CREATE DATABASE \"" + db + "\"");
     Exec("DELETE FROM Store WHERE StoreID = " + Q(id));
     Exec("INSERT INTO Store (StoreID, StoreName, CompNo, FileDate) VALUES (" + Q(id) + ", '門市" + id + "', " +
@@ -133,7 +134,9 @@ void Verify(BenchEnv& env, int entriesBefore) {
 
 }  // namespace
 
-int main() {
+// argument: the number of runs (3); the median is shown.
+int main(int argc, char** argv) {
+  const int kRuns = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   BenchEnv env;
   env.Connect();
   PrepareStores();
@@ -159,7 +162,7 @@ int main() {
   const double pass = Median(runs), perFile = pass / kFiles;
   Row(Fmt("Orders: one pass over %d order files (%d stores, %d items each) with delivery plans, median of %d",
           kFiles, kStores, kItems, kRuns),
-      Fmt("%.2f s (runs %.2f / %.2f / %.2f)", pass, runs[0], runs[1], runs[2]),
+      Fmt("%.2f s (first run %.2f)", pass, runs[0]),
       Fmt("%.0f files/s", kFiles / pass),
       Fmt("%.2f x the goal of 100 files/s; one file = %.0f round trips of %.3f ms", (kFiles / pass) / 100.0,
           perFile / rt, rt * 1000));
