@@ -166,5 +166,9 @@ int main(int argc, char** argv) {
       Fmt("%.0f files/s", kFiles / pass),
       Fmt("%.2f x the goal of 100 files/s; one file = %.0f round trips of %.3f ms", (kFiles / pass) / 100.0,
           perFile / rt, rt * 1000));
+  // The benchmark's stores and factories leave the server as it was found.
+  Exec("DELETE FROM xxCode WHERE CodeType = 'Factory' AND Code LIKE 'FB__'");
+  for (const char* table : {"PO_I", "PO_H", "PRODPLAN", "ProdFSet", "Store"})
+    Exec(std::string("DELETE FROM ") + table + " WHERE StoreID LIKE 'B__'");
   return 0;
 }
