@@ -113,14 +113,6 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// The time of one statement that does nothing: what a round trip costs here.
-double RoundTripSeconds() {
-  constexpr int n = 2000;
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < n; ++i) gCNT->Execute("SELECT 1");
-  return SecondsSince(t0) / n;
-}
-
 void Verify(BenchEnv& env, int entriesBefore) {
   const long left = CountFiles(env.inDir);
   const int entries = env.model.fgSysLog.Rows() - entriesBefore;
@@ -158,14 +150,12 @@ int main(int argc, char** argv) {
     runs.push_back(SecondsSince(t0));
     Verify(env, 1);
   }
-  const double rt = RoundTripSeconds();
   const double pass = Median(runs), perFile = pass / kFiles;
   Row(Fmt("Orders: one pass over %d order files (%d stores, %d items each) with delivery plans, median of %d",
           kFiles, kStores, kItems, kRuns),
       Fmt("%.2f s (first run %.2f)", pass, runs[0]),
       Fmt("%.0f files/s", kFiles / pass),
-      Fmt("%.2f x the goal of 100 files/s; one file = %.0f round trips of %.3f ms", (kFiles / pass) / 100.0,
-          perFile / rt, rt * 1000));
+      Fmt("%.2f x the goal of 100 files/s (%.1f ms per file, goal 10)", (kFiles / pass) / 100.0, perFile * 1000));
   // The benchmark's stores and factories leave the server as it was found.
   Exec("DELETE FROM xxCode WHERE CodeType = 'Factory' AND Code LIKE 'FB__'");
   for (const char* table : {"PO_I", "PO_H", "PRODPLAN", "ProdFSet", "Store"})
