@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     Prepare();
     const long idle = CurrentKB();
     const double s = TimeLoad(dir, master);
-    std::printf("| %ld-row file (%.0f MB), libpq | %.2f s | %.0f rows/s | peak %ld MB above idle (idle %ld MB) |\n",
+    std::printf("| Daily data memory: a %ld-row file (%.0f MB), LoadSEFile, libpq | %.2f s | %.0f rows/s | peak %ld MB above idle (idle %ld MB) |\n",
                 rows, fs::file_size(master) / 1e6, s, rows / s, (PeakKB() - idle) / 1024, idle / 1024);
     fs::remove_all(dir);
     return 0;
@@ -147,7 +147,6 @@ int main(int argc, char** argv) {
   WriteCopyFile(copyFile, rows);
   WriteStatements(sqlFile, rows);
 
-  std::printf("| %ld rows, median of %d | seconds | rows/s | ratio |\n|---|---|---|---|\n", rows, runs);
   gCNT = OpenConn(false);
   SetDBType(gCNT.get());
   Prepare();
@@ -160,9 +159,9 @@ int main(int argc, char** argv) {
     file.push_back(Psql("-1 -f " + sqlFile));
   }
   const double l = Median(load), c = Median(copy), f = Median(file);
-  std::printf("| LoadSEFile, libpq (COPY) | %.3f | %.0f | %.2f x psql \\copy (goal <= 1.5) |\n", l, rows / l, l / c);
-  std::printf("| psql \\copy | %.3f | %.0f | |\n", c, rows / c);
-  std::printf("| psql -1 -f row statements | %.3f | %.0f | LoadSEFile %.1f x faster (goal >= 20) |\n", f, rows / f, f / l);
+  std::printf("| Daily data: %ld-row file, LoadSEFile, libpq (COPY), median of %d | %.3f s | %.0f rows/s | %.2f x psql \\copy (goal <= 1.5) |\n", rows, runs, l, rows / l, l / c);
+  std::printf("| Daily data: psql \\copy of the same rows (the limit) | %.3f s | %.0f rows/s | |\n", c, rows / c);
+  std::printf("| Daily data: psql -1 -f of the row statements (the peer) | %.3f s | %.0f rows/s | LoadSEFile %.1f x faster (goal >= 20) |\n", f, rows / f, f / l);
 
   gCNT = OpenConn(true);
   SetDBType(gCNT.get());
@@ -177,9 +176,9 @@ int main(int argc, char** argv) {
     odbcRows.push_back(Seconds(t0));
   }
   const double ol = Median(odbcLoad), orows = Median(odbcRows);
-  std::printf("| LoadSEFile, ODBC (psqlODBC, batches) | %.3f | %.0f | %.1f x faster than row statements (goal >= 7) |\n",
+  std::printf("| Daily data: LoadSEFile, ODBC (psqlODBC, batches) | %.3f s | %.0f rows/s | %.1f x faster than row statements (goal >= 7) |\n",
               ol, rows / ol, orows / ol);
-  std::printf("| ODBC, one statement per row, one transaction | %.3f | %.0f | |\n", orows, rows / orows);
+  std::printf("| Daily data: ODBC, one statement per row, one transaction | %.3f s | %.0f rows/s | |\n", orows, rows / orows);
   Exec("DROP TABLE bench_day");
   fs::remove_all(dir);
   return 0;

@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks against a private PostgreSQL started here
-# and stopped on any exit; prints a table. Not part of the test run.
-#   scripts/bench.sh [rows] [memory-rows]      (defaults 20000 and 1000000)
+# and stopped on any exit; prints one table. Not part of the test run.
+#   scripts/bench.sh [rows] [memory-rows] [order-runs]   (defaults 20000, 1000000, 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROWS="${1:-20000}"
 MEMROWS="${2:-1000000}"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRAK_BENCH=ON >/dev/null
-cmake --build build --target se_load_bench -j2 >/dev/null
+ORDERRUNS="${3:-3}"
+# A build of its own, without tests and window, so that it never disturbs build/.
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRAK_BENCH=ON \
+  -DTOVRAK_TESTS=OFF -DTOVRAK_UI=OFF >/dev/null
+cmake --build build-bench --target se_load_bench orders_bench pass_bench -j2 >/dev/null
 PGENV="$(bash scripts/pg-start.sh)"
 eval "$PGENV"
 trap 'bash scripts/pg-stop.sh "$TOVRAK_PG_DIR"' EXIT
 export PSQL=/usr/lib/postgresql/15/bin/psql
-./build/bench/se_load_bench "$ROWS"
+
+echo "Tovrak benchmarks, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-./build/bench/se_load_bench memory "$MEMROWS"
+echo "| Figure | Measured | Rate | Ratio |"
+echo "|---|---|---|---|"
+./build-bench/bench/se_load_bench "$ROWS"
+./build-bench/bench/se_load_bench memory "$MEMROWS"
+./build-bench/bench/orders_bench "$ORDERRUNS"
+./build-bench/bench/pass_bench

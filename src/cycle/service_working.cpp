@@ -12,6 +12,7 @@
 #include "base/publish.h"
 #include "db/hq_connection.h"
 #include "db/params.h"
+#include "orders/store_connections.h"
 #include "shell/main_model.h"
 #include "shell/user_store.h"
 
@@ -102,6 +103,8 @@ void ServiceWorking(MainModel& model, const KindHandlers& handlers) {
         model.CycleBusy = false;
         return;
       }
+      // Orders of one store share its database connection for this pass.
+      StoreConnectionCache storeConnections;
       const int count = model.fgFileList.Rows();
       for (int row = 0; row < count; ++row) {
         pass.name = model.fgFileList.TextMatrix(row, 0);

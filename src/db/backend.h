@@ -23,6 +23,9 @@ class ConnectionBackend {
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
   virtual bool IsSqlServer() const = 0;
+  // Whether Execute takes several statements separated by ";" and returns
+  // the last one's result (stopping at the first that fails).
+  virtual bool TakesStatementBatches() const { return false; }
   // Loads all rows or throws BulkLoadError; called inside a transaction.
   virtual void BulkLoad(const std::string& table, const std::vector<std::string>& columns,
                         const std::vector<BulkRow>& rows) = 0;

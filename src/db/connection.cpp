@@ -102,11 +102,20 @@ void Connection::Open() {
 void Connection::Close() {
   backend_.reset();
   inTransaction_ = false;
+  pendingSavepoints_.clear();
 }
 
 Recordset Connection::Execute(const std::string& sql, long* rowsAffected) {
   RequireOpen();
-  return backend_->Execute(sql, rowsAffected, CommandTimeout);
+  return ExecuteWithPending(sql, rowsAffected);
+}
+
+Recordset Connection::ExecuteWithPending(const std::string& sql, long* rowsAffected) {
+  if (pendingSavepoints_.empty()) return backend_->Execute(sql, rowsAffected, CommandTimeout);
+  // Cleared first: whatever the outcome, the server has seen them.
+  const std::string batch = std::move(pendingSavepoints_) + sql;
+  pendingSavepoints_.clear();
+  return backend_->Execute(batch, rowsAffected, CommandTimeout);
 }
 
 void Connection::BeginTrans() {
@@ -120,6 +129,7 @@ void Connection::CommitTrans() {
   RequireOpen();
   if (!inTransaction_) throw Error(3001, "No transaction is open on this connection.");
   inTransaction_ = false;
+  pendingSavepoints_.clear();  // the commit ends every savepoint
   backend_->Commit();
 }
 
@@ -127,12 +137,17 @@ void Connection::RollbackTrans() {
   RequireOpen();
   if (!inTransaction_) throw Error(3001, "No transaction is open on this connection.");
   inTransaction_ = false;
+  pendingSavepoints_.clear();
   backend_->Rollback();
 }
 
 void Connection::Savepoint(const std::string& name) {
   RequireOpen();
   if (!inTransaction_ || !IsPlainIdentifier(name)) throw Error(3001, "Savepoint outside a transaction or with an invalid name.");
+  if (backend_->TakesStatementBatches()) {
+    pendingSavepoints_ += "SAVEPOINT " + name + "; ";
+    return;
+  }
   Execute((IsSqlServer() ? "SAVE TRANSACTION " : "SAVEPOINT ") + name);
 }
 
@@ -145,6 +160,10 @@ void Connection::RollbackToSavepoint(const std::string& name) {
 void Connection::ReleaseSavepoint(const std::string& name) {
   RequireOpen();
   if (!inTransaction_ || !IsPlainIdentifier(name)) throw Error(3001, "Savepoint outside a transaction or with an invalid name.");
+  if (backend_->TakesStatementBatches()) {
+    pendingSavepoints_ += "RELEASE SAVEPOINT " + name + "; ";
+    return;
+  }
   if (!IsSqlServer()) Execute("RELEASE SAVEPOINT " + name);  // SQL Server has no release
 }
 
@@ -168,6 +187,8 @@ size_t Connection::BulkLoad(const std::string& table, const std::vector<std::str
   const std::string sp = "tovrak_bulk_load";
   if (own) BeginTrans(); else Savepoint(sp);
   try {
+    // COPY goes alone: what is pending is sent first.
+    if (!pendingSavepoints_.empty()) ExecuteWithPending("SELECT 1", nullptr);
     backend_->BulkLoad(table, columns, rows);
   } catch (...) {
     try {

@@ -81,6 +81,9 @@ class Connection {
   void CommitTrans();
   void RollbackTrans();
   bool InTransaction() const { return inTransaction_; }
+  // On PostgreSQL (libpq) setting and releasing a savepoint reach the
+  // server together with the next statement, in one round trip; a
+  // statement that fails there finds its savepoint set all the same.
   void Savepoint(const std::string& name);
   void RollbackToSavepoint(const std::string& name);
   void ReleaseSavepoint(const std::string& name);
@@ -103,6 +106,11 @@ class Connection {
   std::string provider_;
   std::unique_ptr<ConnectionBackend> backend_;
   bool inTransaction_ = false;
+  // Savepoint commands not sent yet, each ended by "; ": they go ahead of
+  // the next statement; ending the transaction drops them.
+  std::string pendingSavepoints_;
+  // Sends the savepoint commands ahead of `sql`, or on their own.
+  Recordset ExecuteWithPending(const std::string& sql, long* rowsAffected);
 };
 
 }  // namespace tovrak

@@ -86,6 +86,7 @@ class PgBackend : public ConnectionBackend {
   void Commit() override { Execute("COMMIT", nullptr, 0); }
   void Rollback() override { Execute("ROLLBACK", nullptr, 0); }
   bool IsSqlServer() const override { return false; }
+  bool TakesStatementBatches() const override { return true; }
 
   void BulkLoad(const std::string& table, const std::vector<std::string>& columns,
                 const std::vector<BulkRow>& rows) override {

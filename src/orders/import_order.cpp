@@ -23,6 +23,7 @@
 #include "orders/move_file.h"
 #include "orders/order_file_name.h"
 #include "orders/order_tables.h"
+#include "orders/store_connections.h"
 #include "shell/main_model.h"
 
 namespace tovrak {
@@ -61,18 +62,26 @@ void Report(const std::string& action, const std::string& message, const std::st
 
 std::string WhereOrder(const std::string& orderNo) { return " Where OrderNO = " + QuotStr(orderNo); }
 
+// The store connection of one import: owned for this call alone, or lent
+// by the pass's cache (then `owned` is empty and the pass closes it).
+struct StoreLink {
+  std::unique_ptr<Connection> owned;
+  Connection* conn = nullptr;
+};
+
 // Opens the store's database named by Store.CompNo and makes sure it has
-// the order tables. Null when the order goes to headquarters only: no
-// CompNo, a provider without a store template, or a database that does not
-// open (then said in the activity log and the trace log). A failing query
-// at headquarters throws: that is an unexpected error of the import.
-std::unique_ptr<Connection> OpenStoreDatabase(MainModel& model, const std::string& storeID,
-                                              const std::string& fileName) {
+// the order tables; within a pass, a database opened for an earlier file is
+// lent again, its tables already checked. Empty when the order goes to
+// headquarters only: no CompNo, a provider without a store template, or a
+// database that does not open (then said in the activity log and the trace
+// log, for every file it refuses). A failing query at headquarters throws:
+// that is an unexpected error of the import.
+StoreLink OpenStoreDatabase(MainModel& model, const std::string& storeID, const std::string& fileName) {
   gSQL = std::string("Select compno from Store ") + " Where StoreID = " + QuotStr(storeID);
   Recordset rs = HQ().Execute(gSQL);
   const std::string compNo = rs.Eof() ? "" : rs.Text("compno");
   rs.Close();
-  if (compNo.empty()) return nullptr;
+  if (compNo.empty()) return {};
 
   std::optional<std::string> connStr;
   bool opened = false;
@@ -84,17 +93,22 @@ std::unique_ptr<Connection> OpenStoreDatabase(MainModel& model, const std::strin
     LogError("ConnectADO", CurrentError());
     connStr = std::string();
   }
-  if (!connStr) return nullptr;
+  if (!connStr) return {};
+  StoreConnectionCache* cache = CurrentStoreConnections();
+  if (cache && !connStr->empty())
+    if (Connection* kept = cache->Find(*connStr)) return {nullptr, kept};
   if (!connStr->empty()) opened = ConnectADO(*connStr, store, model.SQLDriver);
   if (!opened) {
     const std::string message = "連線分店資料庫失敗!";
     model.WriteFGLog("連線", message);
     WriteLog(message + ", 檔案: " + fileName);
-    return nullptr;
+    return {};
   }
   CheckPO_H(*store);
   CheckPO_I(*store);
-  return store;
+  if (cache) return {nullptr, cache->Keep(*connStr, std::move(store))};
+  Connection* conn = store.get();
+  return {std::move(store), conn};
 }
 
 std::string PreviousStatus(const std::string& orderNo) {
@@ -283,12 +297,13 @@ bool HQAnswers() {
   }
 }
 
-void CloseQuietly(std::unique_ptr<Connection>& conn) {
+// Closes a connection opened for this call; a lent one stays with the pass.
+void CloseQuietly(StoreLink& link) {
   try {
-    if (conn) conn->Close();
+    if (link.owned) link.owned->Close();
   } catch (...) {
   }
-  conn.reset();
+  link = {};
 }
 
 }  // namespace
@@ -296,7 +311,7 @@ void CloseQuietly(std::unique_ptr<Connection>& conn) {
 bool ImportOrder(MainModel& model, const std::string& fileName, std::string& storeID, std::string& orderNo) {
   std::string dir, path, previousStatus;
   OrderFileName name;
-  std::unique_ptr<Connection> store;
+  StoreLink store;
   try {
     dir = model.txtOrderDir;
     if (Trim(dir).empty() || !DirExists(dir) || fileName.empty()) return false;
@@ -331,7 +346,7 @@ bool ImportOrder(MainModel& model, const std::string& fileName, std::string& sto
     return false;
   }
 
-  const bool ok = name.isOrder ? ImportOrderFile(path, fileName, name, previousStatus, store.get())
+  const bool ok = name.isOrder ? ImportOrderFile(path, fileName, name, previousStatus, store.conn)
                                : ImportPickUp(fileName, name);
   CloseQuietly(store);
   if (ok) {

@@ -14,8 +14,9 @@ class MainModel;
 // An order file replaces the order's header and items (delete, then the
 // rows of the file's sections; "TABLECSV_DELETE" leaves the order deleted)
 // at headquarters and, for a store order whose store has a CompNo, in the
-// store's database, which is opened for this call only and gets PO_H/PO_I
-// created when missing. Each database sees the whole file in one
+// store's database, which gets PO_H/PO_I created when missing and is opened
+// for this call only, or, during a pass, kept for the pass's later files
+// (StoreConnectionCache). Each database sees the whole file in one
 // transaction: a file that fails leaves both as they were. A pick-up file
 // marks the order "已取貨" at headquarters.
 //

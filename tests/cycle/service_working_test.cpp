@@ -6,6 +6,7 @@
 #include "base/global_settings.h"
 #include "db/db_test_env.h"
 #include "db/hq_connection.h"
+#include "orders/store_connections.h"
 #include "shell/main_model.h"
 #include "shell/user_store.h"
 
@@ -30,6 +31,7 @@ class ServiceWorkingTest : public test::DbTest {
     handlers.po = [&](MainModel& m, PassVars& p) {
       EXPECT_TRUE(m.CycleBusy);
       EXPECT_FALSE(m.Timer1.enabled);
+      EXPECT_NE(CurrentStoreConnections(), nullptr);  // the pass's store connections
       seen.push_back(p.name);
       p.storeID = "S001";
       p.message = "PO " + runId + " " + p.name;
@@ -100,6 +102,7 @@ TEST_F(ServiceWorkingTest, EachFileIsHandledInListOrderAndLoggedWithTheLastStore
   EXPECT_EQ(model.fgFileList.Rows(), 0);
   EXPECT_EQ(model.txtImportFile, "");
   EXPECT_EQ(clock.sleeps, std::vector<long>{3000});
+  EXPECT_EQ(CurrentStoreConnections(), nullptr);  // closed with the pass
 }
 
 TEST_F(ServiceWorkingTest, PriceChangeFilesArePublishedToTheFtpUpdateDirectoryEveryPass) {

@@ -95,6 +95,37 @@ TEST_P(ConnectionTest, RollbackUndoesAndSavepointsKeepEarlierWork) {
   EXPECT_EQ(Count("WHERE id = 10"), 0);
 }
 
+TEST_P(ConnectionTest, SavepointsTravelWithTheNextStatementAndStillGuardIt) {
+  conn->BeginTrans();
+  conn->Savepoint("sp1");
+  // On libpq the savepoint costs no round trip of its own.
+  const std::string seen =
+      conn->Execute("SELECT query FROM pg_stat_activity WHERE pid = pg_backend_pid()").Text(0);
+  EXPECT_EQ(seen.starts_with("SAVEPOINT sp1; SELECT query"), GetParam() == Backend::Libpq) << seen;
+  conn->ReleaseSavepoint("sp1");
+
+  // Set and refused in the same round trip: the rollback still finds it.
+  conn->Execute("INSERT INTO t (id) VALUES (1)");
+  conn->Savepoint("sp2");
+  EXPECT_THROW(conn->Execute("INSERT INTO t (id) VALUES (1)"), Error);
+  conn->RollbackToSavepoint("sp2");
+  // Set and rolled back before any statement; released just before the commit.
+  conn->Savepoint("sp3");
+  conn->RollbackToSavepoint("sp3");
+  conn->Savepoint("sp4");
+  conn->Execute("INSERT INTO t (id) VALUES (2)");
+  conn->ReleaseSavepoint("sp4");
+  conn->CommitTrans();
+  EXPECT_EQ(Count(), 2);
+
+  // Nothing pending survives the transaction: the next one starts clean.
+  conn->BeginTrans();
+  conn->Savepoint("sp5");
+  conn->RollbackTrans();
+  conn->Execute("INSERT INTO t (id) VALUES (3)");
+  EXPECT_EQ(Count(), 3);
+}
+
 std::vector<BulkRow> Rows(int n) {
   std::vector<BulkRow> rows;
   for (int i = 1; i <= n; ++i)

@@ -1,0 +1,55 @@
+#include "orders/store_connections.h"
+
+namespace tovrak {
+
+namespace {
+
+StoreConnectionCache* gCurrent = nullptr;
+
+void CloseQuietly(Connection& conn) {
+  try {
+    conn.Close();
+  } catch (...) {
+  }
+}
+
+// Open, outside a transaction, and the server still answers: a store
+// database restarted since the last file must be opened again.
+bool Usable(Connection& conn) {
+  try {
+    if (conn.State() != adStateOpen || conn.InTransaction()) return false;
+    conn.Execute("SELECT 1");
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+StoreConnectionCache::StoreConnectionCache() { gCurrent = this; }
+
+StoreConnectionCache::~StoreConnectionCache() {
+  for (auto& [connStr, conn] : kept_) CloseQuietly(*conn);
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+Connection* StoreConnectionCache::Find(const std::string& connStr) {
+  const auto it = kept_.find(connStr);
+  if (it == kept_.end()) return nullptr;
+  if (Usable(*it->second)) return it->second.get();
+  CloseQuietly(*it->second);
+  kept_.erase(it);
+  return nullptr;
+}
+
+Connection* StoreConnectionCache::Keep(const std::string& connStr, std::unique_ptr<Connection> conn) {
+  auto& slot = kept_[connStr];
+  if (slot) CloseQuietly(*slot);
+  slot = std::move(conn);
+  return slot.get();
+}
+
+StoreConnectionCache* CurrentStoreConnections() { return gCurrent; }
+
+}  // namespace tovrak

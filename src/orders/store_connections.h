@@ -1,0 +1,40 @@
+// Store databases kept open for the rest of one receive pass. Without it
+// every order file opens and closes its store's database; a pass over many
+// orders of few stores then spends most of its time logging in.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "db/connection.h"
+
+namespace tovrak {
+
+// While one of these lives (one per pass, made by the pass), ImportOrder
+// keeps each store connection it opened here and lends it to the later
+// files of the same database instead of opening it again. A connection is
+// lent only when it still answers and holds no open transaction; otherwise
+// it is closed and the file opens the database as if for the first time
+// (with the same message when that fails). Failed opens are not kept. The
+// destructor closes every kept connection. At most one lives at a time.
+class StoreConnectionCache {
+ public:
+  StoreConnectionCache();
+  ~StoreConnectionCache();
+  StoreConnectionCache(const StoreConnectionCache&) = delete;
+  StoreConnectionCache& operator=(const StoreConnectionCache&) = delete;
+
+  // The kept connection for `connStr` when it is still usable, else null.
+  Connection* Find(const std::string& connStr);
+  // Keeps `conn` (open) under `connStr`; returns it, still owned here.
+  Connection* Keep(const std::string& connStr, std::unique_ptr<Connection> conn);
+
+ private:
+  std::map<std::string, std::unique_ptr<Connection>> kept_;
+};
+
+// The cache of the pass in progress; null outside a pass.
+StoreConnectionCache* CurrentStoreConnections();
+
+}  // namespace tovrak

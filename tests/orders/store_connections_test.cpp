@@ -1,0 +1,98 @@
+// A pass keeps each store database it opened for the pass's later files of
+// that store, and gives up a kept connection that no longer answers.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "db/dialect.h"
+#include "db/hq_connection.h"
+#include "orders/import_order.h"
+#include "orders/store_connections.h"
+#include "orders_test_env.h"
+
+namespace tovrak::test {
+namespace {
+
+class StoreConnectionsTest : public OrdersTest {
+ protected:
+  // Imports a one-item order of `store` with batch `batch`; its number.
+  std::string ImportOrderOf(const std::string& store, int batch) {
+    const std::string order = "240131S" + store + "-" + std::to_string(batch);
+    ordersToForget.push_back(order);
+    const std::string file = "PO" + order + ".txt";
+    WriteCp950Lines(inDir + "/" + file, {"TABLECSV_PO_H", "OrderNo,OrderType,StoreID",
+                                         "'" + order + "','1','" + store + "'", "TABLECSV_PO_I",
+                                         "OrderNo,ItemName,Qty", "'" + order + "','綠豆椪',2"});
+    std::string storeID, orderNo;
+    EXPECT_TRUE(ImportOrder(model, file, storeID, orderNo)) << file;
+    return order;
+  }
+  // Server processes connected to database `db` once there are `expected`
+  // of them: a closed or cut connection's process ends a moment after the
+  // client let go. Gives up after five seconds and returns what is there.
+  Rows Backends(const std::string& db, size_t expected) {
+    Rows rows;
+    for (int i = 0; i < 500; ++i) {
+      rows = Query(*gCNT, "SELECT pid FROM pg_stat_activity WHERE datname = " + QuotStr(db));
+      if (rows.size() == expected) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return rows;
+  }
+  long StoreRows(const StoreDatabase& db) {
+    auto st = db.Open();
+    return std::stol(Query(*st, "SELECT count(*) FROM PO_H")[0][0]);
+  }
+};
+
+TEST_F(StoreConnectionsTest, OrdersOfOneStoreShareOneConnectionUntilThePassEnds) {
+  const std::string store = UniqueStoreID();
+  StoreDatabase db(store);
+  {
+    StoreConnectionCache pass;
+    EXPECT_EQ(CurrentStoreConnections(), &pass);
+    ImportOrderOf(store, 1);
+    const Rows first = Backends(db.name(), 1);
+    ASSERT_EQ(first.size(), 1u);
+    ImportOrderOf(store, 2);
+    EXPECT_EQ(Backends(db.name(), 1), first);
+    EXPECT_EQ(StoreRows(db), 2);
+  }
+  EXPECT_EQ(CurrentStoreConnections(), nullptr);
+  EXPECT_TRUE(Backends(db.name(), 0).empty());
+  // Outside a pass every import opens and closes its own.
+  ImportOrderOf(store, 3);
+  EXPECT_TRUE(Backends(db.name(), 0).empty());
+  EXPECT_EQ(StoreRows(db), 3);
+  EXPECT_TRUE(ActivityLog().empty());
+}
+
+TEST_F(StoreConnectionsTest, KeptConnectionThatWasCutIsOpenedAgainWithoutAMessage) {
+  const std::string store = UniqueStoreID();
+  StoreDatabase db(store);
+  StoreConnectionCache pass;
+  ImportOrderOf(store, 1);
+  Exec(*gCNT, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = " + QuotStr(db.name()));
+  ASSERT_TRUE(Backends(db.name(), 0).empty());
+  ImportOrderOf(store, 2);
+  EXPECT_EQ(StoreRows(db), 2);
+  EXPECT_EQ(Backends(db.name(), 1).size(), 1u);
+  EXPECT_TRUE(ActivityLog().empty());
+}
+
+TEST_F(StoreConnectionsTest, StoreDatabaseThatDoesNotOpenIsReportedForEveryFile) {
+  const std::string store = UniqueStoreID();
+  Exec(*gCNT, "INSERT INTO Store (StoreID, CompNo) VALUES (" + QuotStr(store) + ", " +
+                  QuotStr("ZTnosuch" + std::to_string(::getpid())) + ")");
+  StoreConnectionCache pass;
+  const std::string first = ImportOrderOf(store, 1), second = ImportOrderOf(store, 2);
+  EXPECT_EQ(ActivityLog(), (Rows{{"連線", "連線分店資料庫失敗!"}, {"連線", "連線分店資料庫失敗!"}}));
+  for (const std::string& order : {first, second})
+    EXPECT_EQ(Query(*gCNT, "SELECT count(*) FROM PO_I WHERE OrderNo = " + QuotStr(order)), (Rows{{"1"}}));
+  Exec(*gCNT, "DELETE FROM Store WHERE StoreID = " + QuotStr(store));
+}
+
+}  // namespace
+}  // namespace tovrak::test
