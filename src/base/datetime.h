@@ -1,5 +1,5 @@
 // A local calendar date and time of day, second precision, as the
-// specification's date values are.
+// program's date values are.
 #pragma once
 
 #include <compare>

@@ -1,4 +1,4 @@
-// Small text routines the specification's language had built in.
+// Small text routines the program's old language had built in.
 #pragma once
 
 #include <string>
