@@ -15,4 +15,10 @@ namespace tovrak {
 bool PublishCopy(const std::string& source, const std::string& target, ErrorInfo* err = nullptr,
                  bool keepTime = false);
 
+// Moves `source` to `target` the same way: the copy is published whole
+// before the source is deleted, so the file exists in full in one place or
+// the other at every moment. False when the copy failed (the source then
+// stays); a source that cannot be deleted after a good copy is still true.
+bool PublishMove(const std::string& source, const std::string& target);
+
 }  // namespace tovrak

@@ -42,9 +42,7 @@ std::string LogFolder() {
 void MoveToLog(const std::string& path) {
   const std::string dir = LogFolder();
   if (!DirExists(dir)) return;
-  if (!PublishCopy(path, AddPathSep(dir, kPathSep) + GetFileName(path))) return;
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
+  PublishMove(path, AddPathSep(dir, kPathSep) + GetFileName(path));
 }
 
 std::string DeleteStatement(const std::string& table, const std::string& storeID,

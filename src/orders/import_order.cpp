@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "base/logs.h"
 #include "base/paths.h"
+#include "base/publish.h"
 #include "base/sql_globals.h"
 #include "base/text.h"
 #include "base/text_file.h"
@@ -20,7 +21,6 @@
 #include "loaders/literal.h"
 #include "loaders/table_text.h"
 #include "orders/guarded.h"
-#include "orders/move_file.h"
 #include "orders/order_file_name.h"
 #include "orders/order_tables.h"
 #include "orders/store_connections.h"
@@ -284,7 +284,7 @@ void MoveToBackup(const std::string& dir, const std::string& path, const std::st
   if (!storeID.empty()) target += storeID + kPathSep;
   if (!DirExists(target) && ::mkdir(target.c_str(), 0755) != 0)
     target = dir + ".." + kPathSep + "LOG" + kPathSep;
-  if (DirExists(target)) MoveFileWhole(path, target, fileName);
+  if (DirExists(target)) PublishMove(path, target + fileName);
 }
 
 // The headquarters database answers a query that returns no rows.
@@ -340,7 +340,7 @@ bool ImportOrder(MainModel& model, const std::string& fileName, std::string& sto
     // does not break every pass; never over a file already there.
     try {
       const std::string programDir = AddPathSep(App().path, kPathSep);
-      if (!path.empty() && !FileExists(programDir + fileName)) MoveFileWhole(path, programDir, fileName);
+      if (!path.empty() && !FileExists(programDir + fileName)) PublishMove(path, programDir + fileName);
     } catch (...) {
     }
     return false;

@@ -156,7 +156,7 @@ TEST_F(ImportOrderTest, StoreWithoutCompNoIsWrittenAtHeadquartersOnly) {
 
 TEST_F(ImportOrderTest, StoreDatabaseThatDoesNotOpenLeavesHeadquartersWritten) {
   // A database that is not there, and a CompNo that would add attributes.
-  for (const std::string compNo : {"ZTnosuch" + std::to_string(::getpid()), std::string("ZS001;UID=postgres")}) {
+  for (const std::string& compNo : {"ZTnosuch" + std::to_string(::getpid()), std::string("ZS001;UID=postgres")}) {
     const std::string store = UniqueStoreID();
     Exec(*gCNT, "INSERT INTO Store (StoreID, CompNo) VALUES (" + QuotStr(store) + ", " + QuotStr(compNo) + ")");
     const std::string order = "240131S" + store + "-1";

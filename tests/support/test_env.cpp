@@ -29,8 +29,7 @@ void FakeClock::Sleep(std::chrono::milliseconds ms) {
   if (onSleep) onSleep();
 }
 
-void ProgramDirTest::SetUp() {
-  savedCwd_ = std::filesystem::current_path().string();
+void EnterProgramDir(const TempDir& dir, Clock& clock, UiPort& ui) {
   SetClock(&clock);
   SetUi(&ui);
   SetAppLocation(dir.path(), "Tovrak");
@@ -43,12 +42,21 @@ void ProgramDirTest::SetUp() {
   GlobalSettings.DateSep = "/";
 }
 
-void ProgramDirTest::TearDown() {
-  std::error_code ec;
-  std::filesystem::current_path(savedCwd_, ec);
+void LeaveProgramDir() {
   SetClock(nullptr);
   SetUi(nullptr);
   GlobalSettings = {};
+}
+
+void ProgramDirTest::SetUp() {
+  savedCwd_ = std::filesystem::current_path().string();
+  EnterProgramDir(dir, clock, ui);
+}
+
+void ProgramDirTest::TearDown() {
+  std::error_code ec;
+  std::filesystem::current_path(savedCwd_, ec);
+  LeaveProgramDir();
 }
 
 std::string Slurp(const std::string& path) {

@@ -74,6 +74,12 @@ class RecordingUi : public UiPort {
   std::vector<Box> informs;
 };
 
+// Points the program at `dir` as its own directory ("Tovrak"): GlobalSettings
+// paths there, `clock` and `ui` installed, the per-user store inside it.
+// LeaveProgramDir undoes it.
+void EnterProgramDir(const TempDir& dir, Clock& clock, UiPort& ui);
+void LeaveProgramDir();
+
 // Every test that touches the program's files derives from this: a fresh
 // program directory with the executable's name "Tovrak", GlobalSettings
 // pointing there, the fake clock and the recording UI installed, and the

@@ -9,24 +9,9 @@
 
 namespace tovrak::test {
 
-ProgramDir::ProgramDir() {
-  SetClock(&clock);
-  SetUi(&ui);
-  SetAppLocation(dir.path(), "Tovrak");
-  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-  GlobalSettings = {};
-  GlobalSettings.IniFile = dir / "Tovrak.INI";
-  GlobalSettings.LogFile = dir / "Tovrak.LOG";
-  GlobalSettings.ErrFile = dir / "Tovrak.ERR";
-  GlobalSettings.Calendar = "YYYY/MM/DD";
-  GlobalSettings.DateSep = "/";
-}
+ProgramDir::ProgramDir() { EnterProgramDir(dir, clock, ui); }
 
-ProgramDir::~ProgramDir() {
-  SetClock(nullptr);
-  SetUi(nullptr);
-  GlobalSettings = {};
-}
+ProgramDir::~ProgramDir() { LeaveProgramDir(); }
 
 void WhileModal(std::function<void()> actions) {
   QTimer::singleShot(0, qApp, [actions] {
