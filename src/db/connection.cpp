@@ -141,6 +141,13 @@ void Connection::RollbackTrans() {
   backend_->Rollback();
 }
 
+void Connection::RollbackQuietly() noexcept {
+  try {
+    if (State() == adStateOpen && inTransaction_) RollbackTrans();
+  } catch (...) {
+  }
+}
+
 void Connection::Savepoint(const std::string& name) {
   RequireOpen();
   if (!inTransaction_ || !IsPlainIdentifier(name)) throw Error(3001, "Savepoint outside a transaction or with an invalid name.");

@@ -81,6 +81,10 @@ class Connection {
   void CommitTrans();
   void RollbackTrans();
   bool InTransaction() const { return inTransaction_; }
+  // Rolls back an open transaction and ignores any error, for a caller that
+  // is already reporting a failure (a lost server ends the transaction by
+  // itself). Does nothing on a closed connection or outside a transaction.
+  void RollbackQuietly() noexcept;
   // On PostgreSQL (libpq) setting and releasing a savepoint reach the
   // server together with the next statement, in one round trip; a
   // statement that fails there finds its savepoint set all the same.

@@ -17,6 +17,7 @@
 #include "loaders/literal.h"
 #include "loaders/section_rows.h"
 #include "loaders/table_reader.h"
+#include "loaders/table_text.h"
 #include "shell/main_model.h"
 #include "shell/pass_vars.h"
 
@@ -25,17 +26,6 @@ namespace tovrak {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> SplitCommas(std::string_view line) {
-  std::vector<std::string> out;
-  size_t pos = 0;
-  while (true) {
-    const size_t comma = line.find(',', pos);
-    out.emplace_back(line.substr(pos, comma - pos));
-    if (comma == std::string_view::npos) return out;
-    pos = comma + 1;
-  }
-}
 
 // The customer file's own "#" rule: only a piece enclosed in "#" is a date.
 std::string ConvertCustPiece(std::string piece) {
@@ -176,11 +166,7 @@ bool LoadCust(MainModel& model, const std::string& fileName, Connection& conn, l
     } catch (...) {
       failed = true;
       failure = CurrentError();
-      try {
-        if (conn.InTransaction()) conn.RollbackTrans();
-      } catch (...) {
-        // the server ends an interrupted transaction by itself
-      }
+      conn.RollbackQuietly();
     }
   }
   if (failed) {

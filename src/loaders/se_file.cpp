@@ -139,13 +139,7 @@ bool LoadSEFile(const std::string& path, const std::string& storeID, const std::
           table != "M_SLIP")
         ++rowNo;
     }
-    if (failed) {
-      try {
-        if (conn && conn->InTransaction()) conn->RollbackTrans();
-      } catch (...) {
-        // the server ends an interrupted transaction by itself
-      }
-    }
+    if (failed && conn) conn->RollbackQuietly();
   }  // the file is closed here, before it is moved
   if (failed) {
     // Written after the rollback, so the report outlives what was undone.

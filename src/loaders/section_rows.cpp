@@ -9,16 +9,6 @@
 namespace tovrak {
 
 namespace {
-std::vector<std::string> SplitColumns(const std::string& list) {
-  std::vector<std::string> out;
-  size_t pos = 0;
-  while (true) {
-    const size_t comma = list.find(',', pos);
-    out.push_back(list.substr(pos, comma - pos));
-    if (comma == std::string::npos) return out;
-    pos = comma + 1;
-  }
-}
 
 bool IsAscii(const std::string& s) {
   for (char c : s)
@@ -40,7 +30,7 @@ void SectionRows::Begin(const std::string& table, const std::string& columnList)
   while (!bulkTable_.empty() && bulkTable_.back() == ' ') bulkTable_.pop_back();
   columnList_ = columnList;
   namesPlain_ = IsPlainColumnList(columnList) && IsPlainIdentifier(bulkTable_);
-  columns_ = namesPlain_ ? SplitColumns(columnList) : std::vector<std::string>{};
+  columns_ = namesPlain_ ? SplitCommas(columnList) : std::vector<std::string>{};
   types_.reset();
   probed_ = false;
 }

@@ -87,11 +87,7 @@ bool LoadStoreMenu(MainModel& model, const std::string& fileName) {
     } catch (...) {
       failed = true;
       failure = CurrentError();
-      try {
-        if (conn && conn->InTransaction()) conn->RollbackTrans();
-      } catch (...) {
-        // the server ends an interrupted transaction by itself
-      }
+      if (conn) conn->RollbackQuietly();
     }
   }
   if (failed) {

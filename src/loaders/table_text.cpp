@@ -25,15 +25,20 @@ std::string ConvertPiece(std::string_view piece) {
   return out;
 }
 
-std::vector<std::string> DataLineValues(std::string_view line) {
-  std::vector<std::string> values;
+std::vector<std::string> SplitCommas(std::string_view line) {
+  std::vector<std::string> out;
   size_t pos = 0;
   while (true) {
-    size_t comma = line.find(',', pos);
-    values.push_back(ConvertPiece(line.substr(pos, comma - pos)));
-    if (comma == std::string_view::npos) break;
+    const size_t comma = line.find(',', pos);
+    out.emplace_back(line.substr(pos, comma - pos));
+    if (comma == std::string_view::npos) return out;
     pos = comma + 1;
   }
+}
+
+std::vector<std::string> DataLineValues(std::string_view line) {
+  std::vector<std::string> values = SplitCommas(line);
+  for (std::string& v : values) v = ConvertPiece(v);
   return values;
 }
 

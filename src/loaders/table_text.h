@@ -21,6 +21,8 @@ std::string TextAfterSeparator(std::string_view line);
 // The value rule: an empty piece becomes NULL; a piece starting with "#"
 // has every "#" turned into an apostrophe; anything else stays as it is.
 std::string ConvertPiece(std::string_view piece);
+// A line split at every comma (no quoting protects one).
+std::vector<std::string> SplitCommas(std::string_view line);
 // A data line split at every comma, each piece converted.
 std::vector<std::string> DataLineValues(std::string_view line);
 

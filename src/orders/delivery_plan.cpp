@@ -191,10 +191,7 @@ bool AutoGenSendData(MainModel& model, const std::string& orderNo, std::string& 
     hq->CommitTrans();
   } catch (...) {
     const ErrorInfo err = CurrentError();
-    try {
-      if (hq && hq->InTransaction()) hq->RollbackTrans();
-    } catch (...) {
-    }
+    if (hq) hq->RollbackQuietly();
     LogError("fmTovrak_AutoGenSendData", err);
     return false;
   }

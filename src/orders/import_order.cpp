@@ -221,13 +221,6 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name, const std
   }
 }
 
-void RollbackQuietly(Connection* conn) {
-  try {
-    if (conn && conn->State() == adStateOpen && conn->InTransaction()) conn->RollbackTrans();
-  } catch (...) {
-  }
-}
-
 // One transaction per database for the whole file; both commit or the
 // import is false and is repeated whole by a later pass.
 bool ImportOrderFile(const std::string& path, const std::string& fileName, const OrderFileName& name,
@@ -249,8 +242,8 @@ bool ImportOrderFile(const std::string& path, const std::string& fileName, const
   } catch (...) {
     unexpected = CurrentError();
   }
-  RollbackQuietly(store);
-  RollbackQuietly(hq);
+  if (store) store->RollbackQuietly();
+  if (hq) hq->RollbackQuietly();
   if (failure) {
     Report(failure->action, failure->message, fileName, fileName);
     if (!failure->statement.empty()) WriteLog(failure->statement);

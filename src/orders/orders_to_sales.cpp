@@ -145,10 +145,7 @@ void WritePO_Order(MainModel& model, std::optional<std::string> date) {
     model.WriteFGLog(kCategory, message);
   } catch (...) {
     const ErrorInfo err = CurrentError();
-    try {
-      if (hq && hq->InTransaction()) hq->RollbackTrans();
-    } catch (...) {
-    }
+    if (hq) hq->RollbackQuietly();
     ReportError("fmTovrak_WritePO_Order", err);
   }
 }
