@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "ui/keypad_style.h"
-#include "ui/place_bottom_right.h"
 #include "ui/qt_text.h"
 #include "ui/window_font.h"
 
@@ -140,14 +139,7 @@ bool frmANumKey::ShowInput2(std::string& pvInputText, const std::string& pvHeade
       setWindowTitle(Q(pvHeader));
       elaMsg->setText(Q(pvHeader));
     }
-    txtDisp->setEchoMode(QLineEdit::Normal);
-    txtDisp->setText(Q(pvDefault));
-    InputOK = false;
-    PlaceBottomRight(this);
-    exec();
-    if (!InputOK) return false;
-    pvInputText = S(txtDisp->text());
-    return true;
+    return RunKeypad(*this, *txtDisp, InputOK, pvDefault, pvInputText);
   } catch (...) {
     return false;
   }

@@ -2,6 +2,8 @@
 
 #include <QStyle>
 
+#include "ui/place_bottom_right.h"
+#include "ui/qt_text.h"
 #include "ui/window_font.h"
 
 namespace tovrak {
@@ -43,6 +45,18 @@ void KeypadDisplay::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
   deselect();
   end(false);
+}
+
+bool RunKeypad(QDialog& dialog, QLineEdit& display, bool& confirmed, const std::string& pvDefault,
+               std::string& out) {
+  display.setEchoMode(QLineEdit::Normal);
+  display.setText(Q(pvDefault));
+  confirmed = false;
+  PlaceBottomRight(&dialog);
+  dialog.exec();
+  if (!confirmed) return false;
+  out = S(display.text());
+  return true;
 }
 
 }  // namespace tovrak

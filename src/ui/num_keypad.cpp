@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 
 #include "ui/keypad_style.h"
-#include "ui/place_bottom_right.h"
 #include "ui/qt_text.h"
 #include "ui/window_font.h"
 
@@ -118,14 +117,7 @@ bool frmNumKey::ShowInput2(std::string& pvInputText, const std::string& pvHead,
       setWindowTitle(Q(pvHead));
       elaMsg->setText(Q(pvHead));
     }
-    txtDisp->setEchoMode(QLineEdit::Normal);
-    txtDisp->setText(Q(pvDefault));
-    InputOK = false;
-    PlaceBottomRight(this);
-    exec();
-    if (!InputOK) return false;
-    pvInputText = S(txtDisp->text());
-    return true;
+    return RunKeypad(*this, *txtDisp, InputOK, pvDefault, pvInputText);
   } catch (...) {
     return false;
   }
