@@ -107,8 +107,8 @@ int Run(int, char**) {
               VersionText().c_str());
   std::printf("設定: %s\n", GlobalSettings.IniFile.c_str());
   std::printf("  資料檢查間隔(秒) %s, 主機名稱 %s, 資料檔路徑 %s, 資料庫 %s, 轉入銷售檔時間 %s\n",
-              window.txtCheckInterval.c_str(), window.txtDataSource.c_str(),
-              window.txtOrderDir.c_str(), window.DBProvider.c_str(), window.txtPOTime.c_str());
+              window.settings.CheckInterval.c_str(), window.settings.DataSource.c_str(),
+              window.settings.OrderDir.c_str(), window.settings.DBProvider.c_str(), window.settings.POTime.c_str());
   std::printf("狀態: %s (停止)\n", window.elaMsg.caption.c_str());
   std::fflush(stdout);
 

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   model.txtLastCheckTime = "2024/01/31 13:45:07";
   model.txtCheckTime = "2024/01/31 13:45:12";
   model.txtImportFile = "PO240131S012-2";
-  model.txtFTPRoot = "/srv/FTPDir";
+  model.settings.FTPRoot = "/srv/FTPDir";
   model.WriteFGLog("START", "服務已啟動...(2024/01/31 13:44:37)");
   model.WriteFGLog("資料轉入", "成功轉入PO訂單,檔名:PO240131S012-2.txt");
   model.WriteFGLog("連線", "無法連線到主機 HQDB");

@@ -44,10 +44,10 @@ BenchEnv::BenchEnv() {
   GlobalSettings.DateSep = "/";
   SetClock(&clock);
   model.InitForm();
-  model.txtOrderDir = inDir;
-  model.txtDataSource = "127.0.0.1";
-  model.DBProvider = "POSTGRES";
-  model.DBPortSetting = Port();
+  model.settings.OrderDir = inDir;
+  model.settings.DataSource = "127.0.0.1";
+  model.settings.DBProvider = "POSTGRES";
+  model.settings.DBPort = Port();
 }
 
 BenchEnv::~BenchEnv() {

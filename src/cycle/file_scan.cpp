@@ -97,7 +97,7 @@ void ListDirDDfiles(const std::string& directory, Grid& list) {
 
 void CheckFile(MainModel& model) {
   try {
-    const std::string d = AddPathSep(model.txtOrderDir, kPathSep);
+    const std::string d = AddPathSep(model.settings.OrderDir, kPathSep);
     Grid& list = model.fgFileList;
     if (list.Rows() == 0) return;
     Ui().ProcessEvents();

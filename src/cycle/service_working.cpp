@@ -35,8 +35,8 @@ namespace {
 // The FTP download directory of the stores, created when missing; empty
 // when there is no FTP root or it cannot be made.
 std::string FtpUpdateDir(const MainModel& model) {
-  if (Trim(model.txtFTPRoot).empty()) return {};
-  std::string dir = AddPathSep(model.txtFTPRoot, kPathSep) + "Update";
+  if (Trim(model.settings.FTPRoot).empty()) return {};
+  std::string dir = AddPathSep(model.settings.FTPRoot, kPathSep) + "Update";
   if (!DirExists(dir)) {
     std::error_code ec;
     std::filesystem::create_directory(dir, ec);
@@ -76,7 +76,7 @@ void HandlePublishFile(MainModel& model, PassVars& pass) {
     pass.message = "FTP目錄未設定或設定錯誤,檔名:" + pass.name;
     return;
   }
-  const std::string source = AddPathSep(model.txtOrderDir, kPathSep) + pass.name;
+  const std::string source = AddPathSep(model.settings.OrderDir, kPathSep) + pass.name;
   const std::string target = pass.ftpUpdateDir + pass.name;
   // A store may be downloading the previous copy: the new one appears whole.
   ErrorInfo err;
@@ -92,7 +92,7 @@ void ServiceWorking(MainModel& model, const KindHandlers& handlers) {
     PassVars pass;
     model.Timer1 = {0, false};
     model.txtCheckTime = FormatDate(GetClock().Now(), "YYYY/MM/DD HH:mm:SS");
-    ListDirDDfiles(model.txtOrderDir, model.fgFileList);
+    ListDirDDfiles(model.settings.OrderDir, model.fgFileList);
     CheckFile(model);
 
     if (model.fgFileList.Rows() > 0) {

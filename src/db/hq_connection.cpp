@@ -14,22 +14,22 @@ namespace tovrak {
 std::unique_ptr<Connection> gCNT;
 
 std::optional<std::string> ServerConnectionString(const MainModel& model, const std::string& database) {
-  const std::string host = UCase(model.txtDataSource);
-  if (model.DBProvider != "SQL" && model.DBProvider != "POSTGRES") return std::nullopt;
+  const std::string host = UCase(model.settings.DataSource);
+  if (model.settings.DBProvider != "SQL" && model.settings.DBProvider != "POSTGRES") return std::nullopt;
   if (!IsPlainAttributeValue(host) || host.find(',') != std::string::npos)
     throw Error(8001, "主機名稱不可含有 ; = { } 或引號: " + host);
   if (!IsPlainAttributeValue(database)) throw Error(8001, "資料庫名稱不可含有 ; = { } 或引號: " + database);
-  if (!IsPlainAttributeValue(model.DBUser)) throw Error(8001, "登入帳號不可含有 ; = { } 或引號");
-  const int port = model.DBPort();
-  if (model.DBProvider == "SQL") {
+  if (!IsPlainAttributeValue(model.settings.DBUser)) throw Error(8001, "登入帳號不可含有 ; = { } 或引號");
+  const int port = model.settings.DBPortNumber();
+  if (model.settings.DBProvider == "SQL") {
     // SQL Server's own form for another port: "data source=host,port".
     const std::string source = port == 1433 ? host : host + "," + std::to_string(port);
     return "Provider=SQLOLEDB;data source=" + source + ";initial catalog=" + database +
-           ";User ID=" + model.DBUser + ";Password=" + OleDbQuote(model.DBPassword) + ";";
+           ";User ID=" + model.settings.DBUser + ";Password=" + OleDbQuote(model.settings.DBPassword) + ";";
   }
   return "DRIVER={PostgreSQL Unicode};DATABASE=" + database + ";SERVER=" + host +
-         ";PORT=" + std::to_string(port) + ";UID=" + model.DBUser +
-         ";PWD=" + OdbcQuote(model.DBPassword) + ";";
+         ";PORT=" + std::to_string(port) + ";UID=" + model.settings.DBUser +
+         ";PWD=" + OdbcQuote(model.settings.DBPassword) + ";";
 }
 
 bool ConnectADO(const std::string& connStr, std::unique_ptr<Connection>& conn,
@@ -62,7 +62,7 @@ bool ConnectServer(MainModel& model) {
       return false;
     }
     if (!connStr) return false;
-    if (!ConnectADO(*connStr, gCNT, model.SQLDriver)) {
+    if (!ConnectADO(*connStr, gCNT, model.settings.SQLDriver)) {
       model.WriteFGLog("連線", "連線POS主機資料庫失敗!");
       return false;
     }

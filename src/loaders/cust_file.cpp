@@ -53,9 +53,9 @@ int WeekdayNumber() {
 
 std::string BackupFolder(const MainModel& model) {
   std::error_code ec;
-  if (!model.CustBakDir.empty()) {
-    fs::create_directories(model.CustBakDir, ec);
-    if (DirExists(model.CustBakDir)) return AddPathSep(model.CustBakDir, kPathSep);
+  if (!model.settings.CustBakDir.empty()) {
+    fs::create_directories(model.settings.CustBakDir, ec);
+    if (DirExists(model.settings.CustBakDir)) return AddPathSep(model.settings.CustBakDir, kPathSep);
   }
   return AddPathSep(App().path, kPathSep);
 }
@@ -89,11 +89,11 @@ std::string StripQuotes(std::string_view text) {
 bool LoadCust(MainModel& model, const std::string& fileName, Connection& conn, long& lineCount,
               std::string& message) {
   message.clear();
-  if (Trim(model.txtOrderDir).empty()) {
+  if (Trim(model.settings.OrderDir).empty()) {
     message = "未設定轉檔目錄";
     return false;
   }
-  if (!DirExists(model.txtOrderDir)) {
+  if (!DirExists(model.settings.OrderDir)) {
     message = "未設定轉檔目錄不存在";
     return false;
   }
@@ -101,7 +101,7 @@ bool LoadCust(MainModel& model, const std::string& fileName, Connection& conn, l
     message = "檔案名稱為空值";
     return false;
   }
-  const std::string path = AddPathSep(model.txtOrderDir, kPathSep) + fileName;
+  const std::string path = AddPathSep(model.settings.OrderDir, kPathSep) + fileName;
   const std::string folder = BackupFolder(model);
   if (FileExists(folder + fileName) && SameModificationTime(folder + fileName, path)) {
     message = "該檔案已轉過";

@@ -165,7 +165,7 @@ void HandleSEFile(MainModel& model, PassVars& pass) {
   const std::string fileName = pass.name;
   pass.bizDate = dateAddSep(MidChars(fileName, 3, 8));
   pass.storeID = SEFileStoreID(fileName);
-  pass.name = AddPathSep(model.txtOrderDir, kPathSep) + fileName;
+  pass.name = AddPathSep(model.settings.OrderDir, kPathSep) + fileName;
 
   bool loaded = false;
   if (IsUsableStoreID(pass.storeID)) {

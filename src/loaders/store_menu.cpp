@@ -19,8 +19,8 @@ namespace tovrak {
 namespace {
 // The file's path, or empty when the incoming directory or the name is missing.
 std::string IncomingPath(const MainModel& model, const std::string& fileName) {
-  if (Trim(model.txtOrderDir).empty() || !DirExists(model.txtOrderDir) || fileName.empty()) return "";
-  return AddPathSep(model.txtOrderDir, kPathSep) + fileName;
+  if (Trim(model.settings.OrderDir).empty() || !DirExists(model.settings.OrderDir) || fileName.empty()) return "";
+  return AddPathSep(model.settings.OrderDir, kPathSep) + fileName;
 }
 }  // namespace
 

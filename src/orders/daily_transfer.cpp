@@ -13,7 +13,7 @@ namespace tovrak {
 
 namespace {
 bool IsTransferMinute(const MainModel& model) {
-  return model.POTime == FormatDate(GetClock().Now(), "HH:mm");
+  return model.settings.POTime == FormatDate(GetClock().Now(), "HH:mm");
 }
 }  // namespace
 

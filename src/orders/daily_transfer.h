@@ -6,7 +6,7 @@ namespace tovrak {
 
 class MainModel;
 
-// When model.POTime equals the clock's "HH:mm": WritePO_Order() for
+// When model.settings.POTime equals the clock's "HH:mm": WritePO_Order() for
 // yesterday, then wait (0.1 s steps, letting window events run) until the
 // clock has left that minute, so that the transfer runs once that day.
 // Otherwise nothing. Never throws.

@@ -97,7 +97,7 @@ StoreLink OpenStoreDatabase(MainModel& model, const std::string& storeID, const 
   StoreConnectionCache* cache = CurrentStoreConnections();
   if (cache && !connStr->empty())
     if (Connection* kept = cache->Find(*connStr)) return {nullptr, kept};
-  if (!connStr->empty()) opened = ConnectADO(*connStr, store, model.SQLDriver);
+  if (!connStr->empty()) opened = ConnectADO(*connStr, store, model.settings.SQLDriver);
   if (!opened) {
     const std::string message = "連線分店資料庫失敗!";
     model.WriteFGLog("連線", message);
@@ -306,7 +306,7 @@ bool ImportOrder(MainModel& model, const std::string& fileName, std::string& sto
   OrderFileName name;
   StoreLink store;
   try {
-    dir = model.txtOrderDir;
+    dir = model.settings.OrderDir;
     if (Trim(dir).empty() || !DirExists(dir) || fileName.empty()) return false;
     dir = AddPathSep(dir, kPathSep);
     path = dir + fileName;

@@ -9,7 +9,7 @@ namespace tovrak {
 
 class MainModel;
 
-// Imports `fileName` (a name in model.txtOrderDir) on gCNT.
+// Imports `fileName` (a name in model.settings.OrderDir) on gCNT.
 //
 // An order file replaces the order's header and items (delete, then the
 // rows of the file's sections; "TABLECSV_DELETE" leaves the order deleted)

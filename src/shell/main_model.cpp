@@ -29,12 +29,6 @@ MainModel::MainModel() {
   fgFactory.SetFormatString("代號|工廠別");
 }
 
-int MainModel::DBPort() const {
-  const int set = static_cast<int>(Val(DBPortSetting));
-  if (set > 0) return set;
-  return DBProvider == "SQL" ? 1433 : 5432;
-}
-
 void MainModel::Form_Load() {
   try {
     const std::string exe = App().path + kPathSep + App().exeName;
@@ -63,9 +57,8 @@ void MainModel::InitForm() {
     fgSysLog.SetFormatString("時間|類型|訊息");
     InitParam();
     SetOffLineMode();
-    POTime = ReadINI(GlobalSettings.IniFile, "PARAM", "POTime");
-    if (POTime.empty()) POTime = "08:00";  // the file is not changed
-    txtPOTime = POTime;
+    settings.POTime = ReadINI(GlobalSettings.IniFile, "PARAM", "POTime");
+    if (settings.POTime.empty()) settings.POTime = "08:00";  // the file is not changed
     MaxLogRows = 1000;
     TimerStart = {kStartDelayMs, true};
     DispElaMsg(elaMsg, "本作業30秒後自動啟動");
@@ -82,8 +75,8 @@ void MainModel::InitForm() {
       trayTip = App().title;
       trayIconAdded = true;
     }
-    CustBakDir = kCustBakDir;
-    txtFTPRoot = Trim(ReadINI(GlobalSettings.IniFile, "Param", "FTPRoot"));
+    settings.CustBakDir = kCustBakDir;
+    settings.FTPRoot = Trim(ReadINI(GlobalSettings.IniFile, "Param", "FTPRoot"));
     currentTab = 0;
   } catch (...) {
     LogError("InitForm", CurrentError());
@@ -96,38 +89,38 @@ void MainModel::InitParam() {
     MaxLogRows = 1000;
 
     HideInTray = UCase(ReadINI(ini, "Param", "HideForm")) == "Y";
-    chkHideInTray = HideInTray;
+    settings.HideForm = HideInTray;
 
     double interval = Val(ReadINI(ini, "Param", "CheckInterval"));
     if (interval == 0) interval = 5;
-    txtCheckInterval = NumberText(interval);
-    WriteINI(ini, "PARAM", "CheckInterval", txtCheckInterval);
+    settings.CheckInterval = NumberText(interval);
+    WriteINI(ini, "PARAM", "CheckInterval", settings.CheckInterval);
 
     // Host names are shown upper-cased; the file keeps what it has.
     const std::string source = ReadINI(ini, "Param", "DataSource");
     if (source.empty()) {
-      txtDataSource = GetPCName();
-      WriteINI(ini, "Param", "DataSource", txtDataSource);
+      settings.DataSource = GetPCName();
+      WriteINI(ini, "Param", "DataSource", settings.DataSource);
     } else {
-      txtDataSource = UCase(source);
+      settings.DataSource = UCase(source);
     }
 
     // Paths on this platform are case-sensitive: shown and used as written.
     const std::string orderDir = ReadINI(ini, "Param", "OrderDir");
     if (orderDir.empty()) {
-      txtOrderDir = kDefaultOrderDir;
-      WriteINI(ini, "Param", "OrderDir", txtOrderDir);
+      settings.OrderDir = kDefaultOrderDir;
+      WriteINI(ini, "Param", "OrderDir", settings.OrderDir);
     } else {
-      txtOrderDir = orderDir;
+      settings.OrderDir = orderDir;
     }
 
-    DBProvider = UCase(ReadINI(ini, "Param", "DBProvider"));
-    if (DBProvider.empty()) {
-      DBProvider = "POSTGRES";
-      WriteINI(ini, "Param", "DBProvider", DBProvider);
+    settings.DBProvider = UCase(ReadINI(ini, "Param", "DBProvider"));
+    if (settings.DBProvider.empty()) {
+      settings.DBProvider = "POSTGRES";
+      WriteINI(ini, "Param", "DBProvider", settings.DBProvider);
     }
-    if (DBProvider == "SQL") optDBProvider = 0;
-    if (DBProvider == "POSTGRES") optDBProvider = 1;
+    if (settings.DBProvider == "SQL") optDBProvider = 0;
+    if (settings.DBProvider == "POSTGRES") optDBProvider = 1;
 
     txtLastCheckTime = GetSetting("Vastrel", App().exeName, "LastCheckTime");
 
@@ -136,10 +129,10 @@ void MainModel::InitParam() {
       std::string v = ReadINI(ini, "Param", key);
       return v.empty() ? std::string(def) : v;
     };
-    DBPortSetting = ReadINI(ini, "Param", "DBPort");
-    DBUser = orDefault("DBUser", "KBHX");
-    DBPassword = orDefault("DBPassword", "6039");
-    SQLDriver = orDefault("SQLDriver", "FreeTDS");
+    settings.DBPort = ReadINI(ini, "Param", "DBPort");
+    settings.DBUser = orDefault("DBUser", "KBHX");
+    settings.DBPassword = orDefault("DBPassword", "6039");
+    settings.SQLDriver = orDefault("SQLDriver", "FreeTDS");
   } catch (...) {
     LogError("fmAutoSend_InitParam", CurrentError());
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/grid.h"
+#include "base/settings.h"
 #include "base/status_panel.h"
 
 namespace tovrak {
@@ -31,29 +32,13 @@ class MainModel {
   MainModel();
 
   // --- live settings (the "設定" tab) ---
-  std::string txtCheckInterval;
-  std::string txtDataSource;
-  std::string txtOrderDir;
-  std::string txtFTPRoot;
-  std::string txtPOTime;
-  bool chkHideInTray = false;
+  // What the window shows and edits; a pass works on a copy taken when it starts.
+  Settings settings;
   int optDBProvider = 0;  // 0 "SQL Server" (selected initially), 1 "Postgres"
-
-  // Login and driver of the headquarters connection: read at start-up,
-  // defaults when missing or empty, never written to the INI file.
-  std::string DBUser = "KBHX";
-  std::string DBPassword = "6039";
-  std::string DBPortSetting;  // as written in the INI; empty: the provider's default
-  std::string SQLDriver = "FreeTDS";
-  // The port to use: DBPort when set, else 1433 for "SQL" and 5432 otherwise.
-  int DBPort() const;
 
   // --- window state ---
   bool HideInTray = false;
-  std::string DBProvider;  // "SQL" or "POSTGRES" (other text only from the INI)
-  std::string POTime;      // "HH:MM" or empty
   int MaxLogRows = 1000;
-  std::string CustBakDir;
   bool CycleBusy = false;
 
   // --- "系統狀態" tab ---

@@ -65,7 +65,7 @@ void Scheduler::Timer1_Timer() {
   try {
     hooks_.dailyTransferCheck(model_);
     // The interval is read at every tick: a change in the window counts at once.
-    if (static_cast<double>(TickCount) >= Val(model_.txtCheckInterval)) {
+    if (static_cast<double>(TickCount) >= Val(model_.settings.CheckInterval)) {
       TickCount = 0;
       InCycle = true;
       hooks_.serviceWorking(model_);

@@ -61,7 +61,7 @@ void SettingsCommands::cmdSeconds_Click() {
     if (!Dialogs().ShowInput2(Keypad::Numeric, input, "請輸入間隔秒數", "")) return;
     // The file gets the number, the field the text as entered.
     WriteINI(Ini(), "Param", "CheckInterval", NumberText(Val(input)));
-    m_.txtCheckInterval = input;
+    m_.settings.CheckInterval = input;
   } catch (...) {
     LogError("fmAutoSend_cmdSeconds_Click", CurrentError());
   }
@@ -70,12 +70,12 @@ void SettingsCommands::cmdSeconds_Click() {
 bool SettingsCommands::txtCheckInterval_Validate() {
   bool accept = true;
   try {
-    m_.txtCheckInterval = Trim(m_.txtCheckInterval);
-    if (Val(m_.txtCheckInterval) <= 0) {
+    m_.settings.CheckInterval = Trim(m_.settings.CheckInterval);
+    if (Val(m_.settings.CheckInterval) <= 0) {
       DispElaMsg(m_.elaMsg, "檢查的間隔要大於零秒");
       accept = false;
     }
-    WriteINI(Ini(), "Param", "CheckInterval", m_.txtCheckInterval);
+    WriteINI(Ini(), "Param", "CheckInterval", m_.settings.CheckInterval);
   } catch (...) {
   }
   return accept;
@@ -92,9 +92,9 @@ void SettingsCommands::cmdPOTime_Click() {
         return;
       }
     }
-    m_.txtPOTime = input;
-    WriteINI(Ini(), "PARAM", "POTime", Trim(m_.txtPOTime));
-    m_.POTime = m_.txtPOTime;
+    m_.settings.POTime = input;
+    WriteINI(Ini(), "PARAM", "POTime", Trim(m_.settings.POTime));
+    m_.settings.POTime = m_.settings.POTime;
   } catch (...) {
     ReportError("fmTovrak_cmdPOTime_Click", CurrentError());
   }
@@ -108,7 +108,7 @@ void SettingsCommands::cmdDataSource_Click() {
     std::string input;
     Dialogs().ShowInput2(keypad, input, "請輸入POS主機名稱", "");
     if (input.empty()) return;
-    m_.txtDataSource = input;
+    m_.settings.DataSource = input;
     WriteINI(Ini(), "Param", "DataSource", input);
   } catch (...) {
     LogError("fmVadaZU_cmdDataSource_Click", CurrentError());
@@ -118,11 +118,11 @@ void SettingsCommands::cmdDataSource_Click() {
 bool SettingsCommands::txtDataSource_Validate() {
   bool accept = true;
   try {
-    if (Trim(m_.txtDataSource).empty()) {
+    if (Trim(m_.settings.DataSource).empty()) {
       DispElaMsg(m_.elaMsg, "主機名稱不可以為空值");
       accept = false;
     }
-    WriteINI(Ini(), "Param", "DataSource", m_.txtDataSource);
+    WriteINI(Ini(), "Param", "DataSource", m_.settings.DataSource);
   } catch (...) {
   }
   return accept;
@@ -131,8 +131,8 @@ bool SettingsCommands::txtDataSource_Validate() {
 void SettingsCommands::optDBProvider_Click(int index) {
   try {
     m_.optDBProvider = index == 1 ? 1 : 0;
-    m_.DBProvider = index == 1 ? "POSTGRES" : "SQL";
-    WriteINI(Ini(), "Param", "DBProvider", m_.DBProvider);
+    m_.settings.DBProvider = index == 1 ? "POSTGRES" : "SQL";
+    WriteINI(Ini(), "Param", "DBProvider", m_.settings.DBProvider);
   } catch (...) {
     LogError("fmTovrak_optDBProvider_Click", CurrentError());
   }
@@ -150,7 +150,7 @@ void SettingsCommands::ChooseDir(std::string& field, const char* key) {
 
 void SettingsCommands::cmdBackupDir_Click() {
   try {
-    ChooseDir(m_.txtOrderDir, "OrderDir");
+    ChooseDir(m_.settings.OrderDir, "OrderDir");
   } catch (...) {
     LogError("fmVadaZU_cmdBackupDir_Click", CurrentError());
   }
@@ -158,9 +158,9 @@ void SettingsCommands::cmdBackupDir_Click() {
 
 bool SettingsCommands::txtOrderDir_Validate() {
   try {
-    if (m_.txtOrderDir.empty()) return true;
-    if (DirExists(m_.txtOrderDir)) {
-      WriteINI(Ini(), "Param", "OrderDir", m_.txtOrderDir);
+    if (m_.settings.OrderDir.empty()) return true;
+    if (DirExists(m_.settings.OrderDir)) {
+      WriteINI(Ini(), "Param", "OrderDir", m_.settings.OrderDir);
       return true;
     }
     Dialogs().ShowMsg(kMsgNoFolder, 10);
@@ -172,7 +172,7 @@ bool SettingsCommands::txtOrderDir_Validate() {
 
 void SettingsCommands::cmdSetFTPRoot_Click() {
   try {
-    ChooseDir(m_.txtFTPRoot, "FTPRoot");
+    ChooseDir(m_.settings.FTPRoot, "FTPRoot");
   } catch (...) {
     LogError("fmTovrak_cmdSetFTPRoot_Click", CurrentError());
   }
@@ -181,7 +181,7 @@ void SettingsCommands::cmdSetFTPRoot_Click() {
 void SettingsCommands::chkHideInTray_Click(bool ticked) {
   try {
     // Only the file changes: the tray follows it from the next start on.
-    m_.chkHideInTray = ticked;
+    m_.settings.HideForm = ticked;
     WriteINI(Ini(), "Param", "HideForm", ticked ? "Y" : "N");
   } catch (...) {
     LogError("fmVadaZU_chkHideInTray_Click", CurrentError());

@@ -167,7 +167,7 @@ void fmTovrak::Connect() {
   // txtOrderDir is typed into: the model follows every keystroke, since
   // the other parts read the field as it stands.
   connect(se->txtOrderDir, &QLineEdit::textEdited, this,
-          [this](const QString& text) { m_.txtOrderDir = S(text); });
+          [this](const QString& text) { m_.settings.OrderDir = S(text); });
   auto validated = [this](std::function<bool()> validate) {
     return [this, validate] {
       const bool ok = validate();

@@ -99,18 +99,18 @@ SettingsTab::SettingsTab(const MainModel& model, QWidget* parent) : QWidget(pare
 }
 
 void SettingsTab::Refresh() {
-  SetText(txtCheckInterval, m_.txtCheckInterval);
-  SetText(txtPOTime, m_.txtPOTime);
-  SetText(txtOrderDir, m_.txtOrderDir);
-  SetText(txtFTPRoot, m_.txtFTPRoot);
-  SetText(txtDataSource, m_.txtDataSource);
+  SetText(txtCheckInterval, m_.settings.CheckInterval);
+  SetText(txtPOTime, m_.settings.POTime);
+  SetText(txtOrderDir, m_.settings.OrderDir);
+  SetText(txtFTPRoot, m_.settings.FTPRoot);
+  SetText(txtDataSource, m_.settings.DataSource);
   cmdSeconds->setEnabled(m_.cmdSeconds.enabled);
   cmdPOTime->setEnabled(m_.cmdPOTime.enabled);
   cmdBackupDir->setEnabled(m_.cmdBackupDir.enabled);
   cmdDataSource->setEnabled(m_.cmdDataSource.enabled);
   {
     const QSignalBlocker block(chkHideInTray);
-    chkHideInTray->setChecked(m_.chkHideInTray);
+    chkHideInTray->setChecked(m_.settings.HideForm);
   }
   const int opt = m_.optDBProvider == 1 ? 1 : 0;
   if (!optDBProvider[opt]->isChecked()) {

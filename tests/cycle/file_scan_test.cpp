@@ -18,7 +18,7 @@ class FileScanTest : public test::ProgramDirTest {
     ProgramDirTest::SetUp();
     incoming = dir / "StoreDD";
     std::filesystem::create_directory(incoming);
-    model.txtOrderDir = incoming;
+    model.settings.OrderDir = incoming;
   }
   void Put(const std::string& name, const std::string& bytes = "x") { Spit(incoming + "/" + name, bytes); }
   std::vector<std::string> Names() {

@@ -24,7 +24,7 @@ class ServiceWorkingTest : public test::DbTest {
     DbTest::SetUp();
     incoming = dir / "StoreDD";
     std::filesystem::create_directory(incoming);
-    model.txtOrderDir = incoming;
+    model.settings.OrderDir = incoming;
     test::PointAtTestServer(model);
     ASSERT_TRUE(ConnectServer(model));
     runId = test::Unique("pass");
@@ -112,8 +112,8 @@ TEST_F(ServiceWorkingTest, PriceChangeFilesArePublishedToTheFtpUpdateDirectoryEv
   EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "FTP目錄未設定或設定錯誤,檔名:TC01.txt");
   EXPECT_EQ(model.fgSysLog.TextMatrix(2, 2), "FTP目錄未設定或設定錯誤,檔名:PC01.txt");
 
-  model.txtFTPRoot = dir / "FTPDir";
-  std::filesystem::create_directory(model.txtFTPRoot);
+  model.settings.FTPRoot = dir / "FTPDir";
+  std::filesystem::create_directory(model.settings.FTPRoot);
   for (int pass = 0; pass < 2; ++pass) ServiceWorking(model, handlers);
   const std::string update = dir / "FTPDir/Update/";
   EXPECT_EQ(Slurp(update + "PC01.txt"), "x");
@@ -126,7 +126,7 @@ TEST_F(ServiceWorkingTest, PriceChangeFilesArePublishedToTheFtpUpdateDirectoryEv
 
 TEST_F(ServiceWorkingTest, UnreachableDatabaseEndsThePassBeforeAnyFile) {
   Put("PO001.txt");
-  model.DBPortSetting = "1";  // the reconnection fails too
+  model.settings.DBPort = "1";  // the reconnection fails too
   gCNT->Close();
   clock.Set({2024, 1, 31, 8, 5, 9});
   ServiceWorking(model, handlers);

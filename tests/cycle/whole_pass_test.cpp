@@ -25,9 +25,9 @@ class WholePassTest : public test::LoaderTest {
     storeDb = std::make_unique<test::StoreDatabase>(store);
     Exec("INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES (" + QuotStr(store) +
          ", '鮮奶油蛋糕', 1, 'F1')");
-    model.CustBakDir = dir / "CustBak";
-    model.txtFTPRoot = dir / "FTPDir";
-    std::filesystem::create_directory(model.txtFTPRoot);
+    model.settings.CustBakDir = dir / "CustBak";
+    model.settings.FTPRoot = dir / "FTPDir";
+    std::filesystem::create_directory(model.settings.FTPRoot);
     orderNo = "240131S" + store + "-1";
   }
   void TearDown() override {

@@ -56,8 +56,8 @@ TEST_F(ConnectServerTest, OpensSetsTheDialectAndLoadsTheFactoryList) {
 TEST_F(ConnectServerTest, FailedOpenIsLoggedWithoutThePassword) {
   struct Case { const char* port; const char* password; };
   for (const Case& c : {Case{"1", "S3cr3t;pw"}, Case{nullptr, "Wr0ng}pw"}}) {
-    if (c.port) model.DBPortSetting = c.port;  // nobody listens on port 1
-    model.DBPassword = c.password;
+    if (c.port) model.settings.DBPort = c.port;  // nobody listens on port 1
+    model.settings.DBPassword = c.password;
     model.cmdClear_Click();
     EXPECT_FALSE(ConnectServer(model)) << c.password;
     ASSERT_TRUE(gCNT);
@@ -67,15 +67,15 @@ TEST_F(ConnectServerTest, FailedOpenIsLoggedWithoutThePassword) {
     EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "連線POS主機資料庫失敗!");
     EXPECT_NE(Slurp(dir / "Tovrak.ERR").find("(ConnectADO)"), std::string::npos);
     EXPECT_EQ(AllLogs().find(c.password), std::string::npos) << AllLogs();
-    model.DBPortSetting = TestPgPort();
+    model.settings.DBPort = TestPgPort();
   }
 }
 
 // No SQL Server runs here: the FreeTDS path is seen failing on a closed port.
 TEST_F(ConnectServerTest, SqlServerPathFailsCleanlyWhenNoServerAnswers) {
-  model.DBProvider = "SQL";
-  model.DBPortSetting = "1";
-  model.DBPassword = "Tds;Secret";
+  model.settings.DBProvider = "SQL";
+  model.settings.DBPort = "1";
+  model.settings.DBPassword = "Tds;Secret";
   EXPECT_FALSE(ConnectServer(model));
   ASSERT_TRUE(gCNT);
   EXPECT_EQ(gCNT->Provider(), "SQLOLEDB");
@@ -87,7 +87,7 @@ TEST_F(ConnectServerTest, SqlServerPathFailsCleanlyWhenNoServerAnswers) {
 }
 
 TEST_F(ConnectServerTest, UnknownProviderFailsSilently) {
-  model.DBProvider = "Oracle";
+  model.settings.DBProvider = "Oracle";
   EXPECT_FALSE(ConnectServer(model));
   EXPECT_FALSE(gCNT);
   EXPECT_EQ(model.fgSysLog.Rows(), 1);
@@ -95,7 +95,7 @@ TEST_F(ConnectServerTest, UnknownProviderFailsSilently) {
 }
 
 TEST_F(ConnectServerTest, HostThatWouldAddAttributesIsRefused) {
-  model.txtDataSource = "127.0.0.1;DATABASE=postgres";
+  model.settings.DataSource = "127.0.0.1;DATABASE=postgres";
   EXPECT_FALSE(ConnectServer(model));
   ASSERT_TRUE(gCNT);
   EXPECT_EQ(gCNT->State(), adStateClosed);

@@ -53,30 +53,30 @@ class ServerStrings : public ::testing::Test {
 };
 
 TEST_F(ServerStrings, HeadquartersAndStoreTemplatesWithDefaultSettings) {
-  model.txtDataSource = "pos01";
-  model.DBProvider = "SQL";
+  model.settings.DataSource = "pos01";
+  model.settings.DBProvider = "SQL";
   EXPECT_EQ(HQConnectionString(model),
             "Provider=SQLOLEDB;data source=POS01;initial catalog=ZHQ;User ID=KBHX;Password=6039;");
   EXPECT_EQ(ServerConnectionString(model, "ZS012"),
             "Provider=SQLOLEDB;data source=POS01;initial catalog=ZS012;User ID=KBHX;Password=6039;");
-  model.DBProvider = "POSTGRES";
+  model.settings.DBProvider = "POSTGRES";
   EXPECT_EQ(HQConnectionString(model),
             "DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;SERVER=POS01;PORT=5432;UID=KBHX;PWD=6039;");
   EXPECT_EQ(ServerConnectionString(model, "ZS012"),
             "DRIVER={PostgreSQL Unicode};DATABASE=ZS012;SERVER=POS01;PORT=5432;UID=KBHX;PWD=6039;");
-  model.DBProvider = "ORACLE";
+  model.settings.DBProvider = "ORACLE";
   EXPECT_EQ(HQConnectionString(model), std::nullopt);
 }
 
 TEST_F(ServerStrings, LoginAndPortComeFromTheSettings) {
-  model.txtDataSource = "db1";
-  model.DBUser = "svc";
-  model.DBPassword = "p;w}d";
-  model.DBPortSetting = "1500";
-  model.DBProvider = "SQL";
+  model.settings.DataSource = "db1";
+  model.settings.DBUser = "svc";
+  model.settings.DBPassword = "p;w}d";
+  model.settings.DBPort = "1500";
+  model.settings.DBProvider = "SQL";
   EXPECT_EQ(HQConnectionString(model),
             "Provider=SQLOLEDB;data source=DB1,1500;initial catalog=ZHQ;User ID=svc;Password=\"p;w}d\";");
-  model.DBProvider = "POSTGRES";
+  model.settings.DBProvider = "POSTGRES";
   EXPECT_EQ(HQConnectionString(model),
             "DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;SERVER=DB1;PORT=1500;UID=svc;PWD={p;w}}d};");
   // The quoted password reads back whole.
@@ -86,18 +86,18 @@ TEST_F(ServerStrings, LoginAndPortComeFromTheSettings) {
 
 TEST_F(ServerStrings, ValuesThatWouldAddAttributesAreRefused) {
   for (const char* provider : {"SQL", "POSTGRES"}) {
-    model.DBProvider = provider;
-    model.txtDataSource = "db1";
+    model.settings.DBProvider = provider;
+    model.settings.DataSource = "db1";
     for (const char* db : {"ZS1;UID=sa", "ZS{1}", "a=b", "", "x'y", "ZS1\r\n"})
       EXPECT_THROW(ServerConnectionString(model, db), Error) << provider << " " << db;
     for (const char* host : {"h;PWD=x", "h}", "h=1", "", "h,1"}) {
-      model.txtDataSource = host;
+      model.settings.DataSource = host;
       EXPECT_THROW(HQConnectionString(model), Error) << provider << " " << host;
     }
-    model.txtDataSource = "db1";
-    model.DBUser = "sa;x=1";
+    model.settings.DataSource = "db1";
+    model.settings.DBUser = "sa;x=1";
     EXPECT_THROW(HQConnectionString(model), Error);
-    model.DBUser = "KBHX";
+    model.settings.DBUser = "KBHX";
   }
 }
 

@@ -23,9 +23,9 @@ std::string TestConnString(Backend backend, const std::string& db, const std::st
 }
 
 void PointAtTestServer(MainModel& model) {
-  model.txtDataSource = "127.0.0.1";
-  model.DBProvider = "POSTGRES";
-  model.DBPortSetting = TestPgPort();
+  model.settings.DataSource = "127.0.0.1";
+  model.settings.DBProvider = "POSTGRES";
+  model.settings.DBPort = TestPgPort();
 }
 
 namespace {

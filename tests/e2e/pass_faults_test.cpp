@@ -61,7 +61,7 @@ class PassFaultTest : public DbTest {
     ftp = dir / "FTPDir";
     incoming = ftp + "/StoreDD";
     fs::create_directories(incoming);
-    model.txtOrderDir = incoming;
+    model.settings.OrderDir = incoming;
     PointAtTestServer(model);
     ASSERT_TRUE(ConnectServer(model));
     orderNo = ShortUnique("F");

@@ -45,10 +45,10 @@ TEST_F(ServerRestartTest, ServerStoppedMidPassLosesNoRowAndTheWaitingFilesFollow
   const std::string ftp = dir / "FTPDir", incoming = ftp + "/StoreDD";
   fs::create_directories(incoming);
   MainModel model;
-  model.txtOrderDir = incoming;
-  model.txtDataSource = "127.0.0.1";
-  model.DBProvider = "POSTGRES";
-  model.DBPortSetting = cluster.port();
+  model.settings.OrderDir = incoming;
+  model.settings.DataSource = "127.0.0.1";
+  model.settings.DBProvider = "POSTGRES";
+  model.settings.DBPort = cluster.port();
   ASSERT_TRUE(ConnectServer(model));
 
   const Day day = UniqueDay(4);

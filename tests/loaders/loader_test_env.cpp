@@ -20,7 +20,7 @@ void LoaderTest::SetUpWith(Backend backend) {
   DbTest::SetUp();
   incoming = dir / "StoreDD";
   std::filesystem::create_directory(incoming);
-  model.txtOrderDir = incoming;
+  model.settings.OrderDir = incoming;
   PointAtTestServer(model);
   gCNT = Open(backend);
   SetDBType(gCNT.get());

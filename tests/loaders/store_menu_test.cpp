@@ -112,7 +112,7 @@ TEST_F(StoreMenuTest, AnEmptyFieldLineEmptiesThatTableAndSucceeds) {
 TEST_F(StoreMenuTest, NoIncomingDirectoryIsAQuietFalse) {
   PutFile("StoreMenu.txt", {"TABLECSV_MenuType", "TypeNo", "1"});
   for (const std::string& d : {std::string("  "), dir / "missing"}) {
-    model.txtOrderDir = d;
+    model.settings.OrderDir = d;
     std::string date;
     EXPECT_FALSE(CanUpdateData(model, "StoreMenu.txt", date));
     EXPECT_FALSE(LoadStoreMenu(model, "StoreMenu.txt"));

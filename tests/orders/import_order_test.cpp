@@ -338,10 +338,10 @@ TEST_F(ImportOrderTest, NothingToImportIsAQuietFalse) {
   const std::string file = Put("PO" + HqOrderNo() + ".txt", {"TABLECSV_DELETE"});
   const std::string missingDir = dir / "nowhere";
   for (const std::string& setting : {std::string(""), std::string("  "), missingDir}) {
-    model.txtOrderDir = setting;
+    model.settings.OrderDir = setting;
     EXPECT_FALSE(Import(file));
   }
-  model.txtOrderDir = inDir;
+  model.settings.OrderDir = inDir;
   EXPECT_FALSE(Import("PO_gone.txt"));
   EXPECT_FALSE(Import(""));
   EXPECT_EQ(storeID, "unset");

@@ -81,7 +81,7 @@ void OrdersTest::SetUp() {
   PointAtTestServer(model);
   inDir = dir / "in";
   std::filesystem::create_directory(inDir);
-  model.txtOrderDir = inDir;
+  model.settings.OrderDir = inDir;
   // The log is shared with every other test and program run on the server:
   // only rows written from here on are this test's.
   firstLogRow = std::stol(Query(*gCNT, "SELECT coalesce(max(RNo), 0) + 1 FROM xxAPLOG").at(0).at(0));

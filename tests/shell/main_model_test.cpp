@@ -23,23 +23,23 @@ class MainModelTest : public test::ProgramDirTest {
 
 TEST_F(MainModelTest, FirstStartWithoutIniShowsTheDefaultsAndWritesExactlyFourKeys) {
   model.Form_Load();
-  EXPECT_EQ(model.txtCheckInterval, "5");
-  EXPECT_EQ(model.txtDataSource, GetPCName());
-  EXPECT_EQ(model.txtOrderDir, "/srv/FTPDir/StoreDD");
-  EXPECT_EQ(model.DBProvider, "POSTGRES");
+  EXPECT_EQ(model.settings.CheckInterval, "5");
+  EXPECT_EQ(model.settings.DataSource, GetPCName());
+  EXPECT_EQ(model.settings.OrderDir, "/srv/FTPDir/StoreDD");
+  EXPECT_EQ(model.settings.DBProvider, "POSTGRES");
   EXPECT_EQ(model.optDBProvider, 1);
-  EXPECT_EQ(model.txtPOTime, "08:00");
-  EXPECT_EQ(model.POTime, "08:00");
-  EXPECT_EQ(model.txtFTPRoot, "");
-  EXPECT_FALSE(model.chkHideInTray);
+  EXPECT_EQ(model.settings.POTime, "08:00");
+  EXPECT_EQ(model.settings.POTime, "08:00");
+  EXPECT_EQ(model.settings.FTPRoot, "");
+  EXPECT_FALSE(model.settings.HideForm);
   EXPECT_FALSE(model.HideInTray);
   EXPECT_FALSE(model.trayIconAdded);
-  EXPECT_EQ(model.CustBakDir, "/srv/FTPDir/CustBak");
+  EXPECT_EQ(model.settings.CustBakDir, "/srv/FTPDir/CustBak");
   EXPECT_EQ(model.MaxLogRows, 1000);
-  EXPECT_EQ(model.DBUser, "KBHX");
-  EXPECT_EQ(model.DBPassword, "6039");
-  EXPECT_EQ(model.SQLDriver, "FreeTDS");
-  EXPECT_EQ(model.DBPort(), 5432);
+  EXPECT_EQ(model.settings.DBUser, "KBHX");
+  EXPECT_EQ(model.settings.DBPassword, "6039");
+  EXPECT_EQ(model.settings.SQLDriver, "FreeTDS");
+  EXPECT_EQ(model.settings.DBPortNumber(), 5432);
   EXPECT_EQ(Slurp(ini()), "[PARAM]\r\nCheckInterval=5\r\nDataSource=" + GetPCName() +
                               "\r\nOrderDir=/srv/FTPDir/StoreDD\r\nDBProvider=POSTGRES\r\n");
 }
@@ -73,8 +73,8 @@ TEST_F(MainModelTest, SecondStartShowsHostUpperCasedAndPathsAsWritten) {
   Set("DataSource", "hqsrv");
   Set("OrderDir", "/srv/FTPDir/StoreDD");
   model.InitParam();
-  EXPECT_EQ(model.txtDataSource, "HQSRV");
-  EXPECT_EQ(model.txtOrderDir, "/srv/FTPDir/StoreDD");  // case matters on this platform
+  EXPECT_EQ(model.settings.DataSource, "HQSRV");
+  EXPECT_EQ(model.settings.OrderDir, "/srv/FTPDir/StoreDD");  // case matters on this platform
   EXPECT_EQ(ReadINI(ini(), "PARAM", "DataSource"), "hqsrv");  // the file keeps its case
 }
 
@@ -86,7 +86,7 @@ TEST_F(MainModelTest, CheckIntervalShowsItsLeadingNumber) {
   for (const Case& c : cases) {
     Set("CheckInterval", c.stored);
     model.InitParam();
-    EXPECT_EQ(model.txtCheckInterval, c.shown) << c.stored;
+    EXPECT_EQ(model.settings.CheckInterval, c.shown) << c.stored;
     EXPECT_EQ(ReadINI(ini(), "Param", "CheckInterval"), c.shown) << c.stored;
   }
 }
@@ -109,8 +109,8 @@ TEST_F(MainModelTest, HideFormAndProvider) {
     Set("DBProvider", c.provider);
     m.InitParam();
     EXPECT_EQ(m.HideInTray, c.hidden) << c.hideForm;
-    EXPECT_EQ(m.chkHideInTray, c.hidden) << c.hideForm;
-    EXPECT_EQ(m.DBProvider, c.shownProvider);
+    EXPECT_EQ(m.settings.HideForm, c.hidden) << c.hideForm;
+    EXPECT_EQ(m.settings.DBProvider, c.shownProvider);
     EXPECT_EQ(m.optDBProvider, c.option) << c.provider;
     EXPECT_EQ(ReadINI(ini(), "Param", "DBProvider"), c.provider);  // not rewritten
   }
@@ -121,8 +121,8 @@ TEST_F(MainModelTest, PoTimeFtpRootAndLastCheckTime) {
   Set("FTPRoot", "  /srv/ftp  ");
   SaveSetting("Vastrel", "Tovrak", "LastCheckTime", "2024/01/31 08:05:09");
   model.InitForm();
-  EXPECT_EQ(model.txtPOTime, "7:3x");  // as read, unchecked
-  EXPECT_EQ(model.txtFTPRoot, "/srv/ftp");
+  EXPECT_EQ(model.settings.POTime, "7:3x");  // as read, unchecked
+  EXPECT_EQ(model.settings.FTPRoot, "/srv/ftp");
   EXPECT_EQ(model.txtLastCheckTime, "2024/01/31 08:05:09");
 }
 
@@ -133,10 +133,10 @@ TEST_F(MainModelTest, ConnectionSettingsAreReadButNeverWritten) {
   Set("SQLDriver", "ODBC Driver 18 for SQL Server");
   const std::string before = Slurp(ini());
   model.InitParam();
-  EXPECT_EQ(model.DBPort(), 6543);
-  EXPECT_EQ(model.DBUser, "hq");
-  EXPECT_EQ(model.DBPassword, "secret");
-  EXPECT_EQ(model.SQLDriver, "ODBC Driver 18 for SQL Server");
+  EXPECT_EQ(model.settings.DBPortNumber(), 6543);
+  EXPECT_EQ(model.settings.DBUser, "hq");
+  EXPECT_EQ(model.settings.DBPassword, "secret");
+  EXPECT_EQ(model.settings.SQLDriver, "ODBC Driver 18 for SQL Server");
   const std::string after = Slurp(ini());
   EXPECT_EQ(after.find("secret"), after.rfind("secret"));  // still once
   MainModel sql;

@@ -63,7 +63,7 @@ TEST_F(SchedulerTest, PassesBeginTheCheckIntervalAfterThePreviousOneEnded) {
   for (const Case& c : cases) {
     seconds = 0;
     passStarts.clear();
-    model.txtCheckInterval = c.interval;
+    model.settings.CheckInterval = c.interval;
     Start();
     RunFor(20);
     EXPECT_EQ(passStarts, c.starts) << c.interval;
@@ -71,7 +71,7 @@ TEST_F(SchedulerTest, PassesBeginTheCheckIntervalAfterThePreviousOneEnded) {
 }
 
 TEST_F(SchedulerTest, IntervalsBeyondSixteenBitsAreReached) {
-  model.txtCheckInterval = "40000";
+  model.settings.CheckInterval = "40000";
   passSeconds = 0;
   Start();
   RunFor(40001);
@@ -102,7 +102,7 @@ TEST_F(SchedulerTest, FailedStartReturnsToTheStoppedLookAndStaysStopped) {
 }
 
 TEST_F(SchedulerTest, PauseIsIgnoredDuringAPassAndWorksAfterIt) {
-  model.txtCheckInterval = "0";
+  model.settings.CheckInterval = "0";
   Start();
   duringPass = [&] { scheduler->cmdStop_Click(); };  // clicked while the pass lets events run
   RunFor(1);
@@ -119,7 +119,7 @@ TEST_F(SchedulerTest, PauseIsIgnoredDuringAPassAndWorksAfterIt) {
 }
 
 TEST_F(SchedulerTest, TheTickIsNeverReenteredFromInsideAPass) {
-  model.txtCheckInterval = "0";
+  model.settings.CheckInterval = "0";
   Start();
   int nested = 0;
   duringPass = [&] {
@@ -134,7 +134,7 @@ TEST_F(SchedulerTest, TheTickIsNeverReenteredFromInsideAPass) {
 }
 
 TEST_F(SchedulerTest, TheDailyTransferCheckRunsFirstInEveryTick) {
-  model.txtCheckInterval = "3";
+  model.settings.CheckInterval = "3";
   passSeconds = 0;
   Start();
   RunFor(5);
@@ -143,7 +143,7 @@ TEST_F(SchedulerTest, TheDailyTransferCheckRunsFirstInEveryTick) {
 }
 
 TEST_F(SchedulerTest, NoTransferCheckWhilePaused) {
-  model.txtCheckInterval = "3";
+  model.settings.CheckInterval = "3";
   passSeconds = 0;
   Start();
   RunFor(2);

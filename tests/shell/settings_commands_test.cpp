@@ -82,8 +82,8 @@ TEST_F(SettingsCommandsTest, TransferTimeIsCheckedThenWrittenToFieldFileAndClock
   EXPECT_EQ(dialogs.inputs[0].keypad, Keypad::Numeric);
   EXPECT_EQ(dialogs.inputs[0].head, "轉入時間(四碼數字)");
   EXPECT_EQ(dialogs.inputs[0].defaultText, "");
-  EXPECT_EQ(model.txtPOTime, "12:30");
-  EXPECT_EQ(model.POTime, "12:30");
+  EXPECT_EQ(model.settings.POTime, "12:30");
+  EXPECT_EQ(model.settings.POTime, "12:30");
   EXPECT_EQ(Ini("POTime"), "12:30");
 
   // A refused time changes nothing and says why, with the panel's two beeps.
@@ -91,19 +91,19 @@ TEST_F(SettingsCommandsTest, TransferTimeIsCheckedThenWrittenToFieldFileAndClock
   commands.cmdPOTime_Click();
   EXPECT_EQ(model.elaMsg.caption, kMsgMinutes);
   EXPECT_EQ(ui.beeps, 2);
-  EXPECT_EQ(model.txtPOTime, "12:30");
-  EXPECT_EQ(model.POTime, "12:30");
+  EXPECT_EQ(model.settings.POTime, "12:30");
+  EXPECT_EQ(model.settings.POTime, "12:30");
   EXPECT_EQ(Ini("POTime"), "12:30");
 
   // Leaving the keypad changes nothing either.
   commands.cmdPOTime_Click();
-  EXPECT_EQ(model.POTime, "12:30");
+  EXPECT_EQ(model.settings.POTime, "12:30");
 
   // A confirmed empty entry clears the transfer time everywhere.
   dialogs.setNextInput("");
   commands.cmdPOTime_Click();
-  EXPECT_EQ(model.txtPOTime, "");
-  EXPECT_EQ(model.POTime, "");
+  EXPECT_EQ(model.settings.POTime, "");
+  EXPECT_EQ(model.settings.POTime, "");
   EXPECT_NE(test::Slurp(GlobalSettings.IniFile).find("POTime=\r\n"), std::string::npos);
 }
 
@@ -118,44 +118,44 @@ TEST_F(SettingsCommandsTest, IntervalWritesTheNumberToTheFileAndTheEntryToTheFie
     dialogs.setNextInput(c.entry);
     commands.cmdSeconds_Click();
     EXPECT_EQ(dialogs.inputs.back().head, "請輸入間隔秒數");
-    EXPECT_EQ(model.txtCheckInterval, c.field);
+    EXPECT_EQ(model.settings.CheckInterval, c.field);
     EXPECT_EQ(Ini("CheckInterval"), c.file);
   }
 }
 
 TEST_F(SettingsCommandsTest, IntervalValidationRefusesZeroButWritesAllTheSame) {
-  model.txtCheckInterval = " 0 ";
+  model.settings.CheckInterval = " 0 ";
   EXPECT_FALSE(commands.txtCheckInterval_Validate());
   EXPECT_EQ(model.elaMsg.caption, "檢查的間隔要大於零秒");
   EXPECT_EQ(Ini("CheckInterval"), "0");
-  model.txtCheckInterval = " 10";
+  model.settings.CheckInterval = " 10";
   EXPECT_TRUE(commands.txtCheckInterval_Validate());
   EXPECT_EQ(Ini("CheckInterval"), "10");
 }
 
 TEST_F(SettingsCommandsTest, HostNameKeypadFollowsTheDatabaseKindAndIgnoresAnEmptyEntry) {
   commands.optDBProvider_Click(0);
-  EXPECT_EQ(model.DBProvider, "SQL");
+  EXPECT_EQ(model.settings.DBProvider, "SQL");
   EXPECT_EQ(Ini("DBProvider"), "SQL");
   dialogs.setNextInput("SQL01");
   commands.cmdDataSource_Click();
   EXPECT_EQ(dialogs.inputs.back().keypad, Keypad::Alphanumeric);
   EXPECT_EQ(dialogs.inputs.back().head, "請輸入POS主機名稱");
-  EXPECT_EQ(model.txtDataSource, "SQL01");
+  EXPECT_EQ(model.settings.DataSource, "SQL01");
   EXPECT_EQ(Ini("DataSource"), "SQL01");
 
   commands.optDBProvider_Click(1);
-  EXPECT_EQ(model.DBProvider, "POSTGRES");
+  EXPECT_EQ(model.settings.DBProvider, "POSTGRES");
   EXPECT_EQ(Ini("DBProvider"), "POSTGRES");
   dialogs.setNextInput("");
   commands.cmdDataSource_Click();
   EXPECT_EQ(dialogs.inputs.back().keypad, Keypad::Numeric);
-  EXPECT_EQ(model.txtDataSource, "SQL01");
+  EXPECT_EQ(model.settings.DataSource, "SQL01");
   EXPECT_EQ(Ini("DataSource"), "SQL01");
 }
 
 TEST_F(SettingsCommandsTest, EmptyHostNameIsRefusedYetWrittenUntrimmed) {
-  model.txtDataSource = "  ";
+  model.settings.DataSource = "  ";
   EXPECT_FALSE(commands.txtDataSource_Validate());
   EXPECT_EQ(model.elaMsg.caption, "主機名稱不可以為空值");
   // The reader drops surrounding spaces; the file shows what was written.
@@ -204,17 +204,17 @@ TEST_F(SettingsCommandsTest, DirectoryButtonsSaveAnExistingFolderAndWarnAboutAMi
 
 TEST_F(SettingsCommandsTest, TypedOrderDirectoryIsValidated) {
   const std::string before = Ini("OrderDir");
-  model.txtOrderDir = "";
+  model.settings.OrderDir = "";
   EXPECT_TRUE(commands.txtOrderDir_Validate());
   EXPECT_EQ(Ini("OrderDir"), before);
 
-  model.txtOrderDir = dir / "nowhere";
+  model.settings.OrderDir = dir / "nowhere";
   EXPECT_FALSE(commands.txtOrderDir_Validate());
   ASSERT_EQ(dialogs.msgs.size(), 1u);
   EXPECT_EQ(dialogs.msgs[0].text, "找不到您所設定的資料夾");
   EXPECT_EQ(Ini("OrderDir"), before);
 
-  model.txtOrderDir = dir.path();
+  model.settings.OrderDir = dir.path();
   EXPECT_TRUE(commands.txtOrderDir_Validate());
   EXPECT_EQ(Ini("OrderDir"), dir.path());
 }

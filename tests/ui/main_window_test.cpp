@@ -115,7 +115,7 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(se->cmdPOTime, Qt::LeftButton);
     QCOMPARE(se->txtPOTime->text(), QString("12:30"));
     QTest::mouseClick(se->optDBProvider[0], Qt::LeftButton);
-    QCOMPARE(p.model.DBProvider, std::string("SQL"));
+    QCOMPARE(p.model.settings.DBProvider, std::string("SQL"));
     p.dialogs.setNextInput("HQDB");
     QTest::mouseClick(se->cmdDataSource, Qt::LeftButton);
     QCOMPARE(p.dialogs.inputs.back().keypad, Keypad::Alphanumeric);

@@ -1,0 +1,49 @@
+// What one receive pass (or one run of the daily transfer) works on: a
+// copy of the settings taken when it starts, the headquarters connection,
+// the store connections kept for the pass, the activity log, and the
+// clock and user-interface ports. Every handling takes it; a setting
+// changed in the window meanwhile counts from the next pass on.
+#pragma once
+
+#include <string>
+
+#include "base/activity_log.h"
+#include "base/clock.h"
+#include "base/settings.h"
+#include "base/ui_port.h"
+#include "db/headquarters.h"
+
+namespace tovrak {
+
+class StoreConnectionCache;
+
+struct PassContext {
+  PassContext(const Settings& s, Headquarters& h, ActivityLog& a)
+      : settings(s), hq(h), activity(a), clock(GetClock()), ui(Ui()) {}
+
+  const Settings settings;  // the snapshot of this pass
+  Headquarters& hq;
+  ActivityLog& activity;
+  Clock& clock;
+  UiPort& ui;
+  // The store databases kept open for this pass (see StoreConnectionCache);
+  // null outside a pass: each order then opens and closes its own.
+  StoreConnectionCache* stores = nullptr;
+  // The stores' FTP download directory with a trailing separator; empty: none.
+  std::string ftpUpdateDir;
+};
+
+// The variables of the file being handled. A handling reads `name` and
+// sets `message` (logged by the pass after the file) and may set the
+// others. `message` and `storeID` carry over from one file to the next
+// within a pass, as the pass's log rows have always shown.
+struct PassFile {
+  std::string message;   // outcome of the file being handled
+  std::string name;      // file name from the list; the full path for a daily data file
+  std::string storeID;   // from ImportOrder or a daily data file's name
+  std::string orderNo;   // from ImportOrder, for the delivery plan
+  std::string bizDate;   // business date of a daily data file
+  std::string fileDate;  // FILEDATE of the store menu file
+};
+
+}  // namespace tovrak
