@@ -143,7 +143,7 @@ TEST_F(MainModelTest, ConnectionSettingsAreReadButNeverWritten) {
   Set("DBPort", "");
   Set("DBProvider", "SQL");
   sql.InitParam();
-  EXPECT_EQ(sql.DBPort(), 1433);
+  EXPECT_EQ(sql.settings.DBPortNumber(), 1433);
 }
 
 TEST_F(MainModelTest, TrayIconUsesThePictureBesideTheExecutable) {

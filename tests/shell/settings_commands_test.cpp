@@ -167,23 +167,23 @@ TEST_F(SettingsCommandsTest, DirectoryButtonsSaveAnExistingFolderAndWarnAboutAMi
   std::filesystem::create_directory(existing);
   struct {
     void (SettingsCommands::*click)();
-    std::string MainModel::*field;
+    std::string Settings::*field;
     const char* key;
-  } buttons[] = {{&SettingsCommands::cmdBackupDir_Click, &MainModel::txtOrderDir, "OrderDir"},
-                 {&SettingsCommands::cmdSetFTPRoot_Click, &MainModel::txtFTPRoot, "FTPRoot"}};
+  } buttons[] = {{&SettingsCommands::cmdBackupDir_Click, &Settings::OrderDir, "OrderDir"},
+                 {&SettingsCommands::cmdSetFTPRoot_Click, &Settings::FTPRoot, "FTPRoot"}};
   for (const auto& b : buttons) {
     SCOPED_TRACE(b.key);
     dialogs.msgs.clear();
     dialogs.setNextFolder(existing);
     (commands.*b.click)();
     EXPECT_EQ(dialogs.folderTitles.back(), "選擇轉入檔案目錄");
-    EXPECT_EQ(model.*b.field, existing);
+    EXPECT_EQ(model.settings.*b.field, existing);
     EXPECT_EQ(Ini(b.key), existing);
     EXPECT_TRUE(dialogs.msgs.empty());
 
     dialogs.setNextFolder(dir / "gone");
     (commands.*b.click)();
-    EXPECT_EQ(model.*b.field, dir / "gone");  // the field keeps the choice
+    EXPECT_EQ(model.settings.*b.field, dir / "gone");  // the field keeps the choice
     EXPECT_EQ(Ini(b.key), existing);
     ASSERT_EQ(dialogs.msgs.size(), 1u);
     EXPECT_EQ(dialogs.msgs[0].text, "找不到您所設定的資料夾");
@@ -191,13 +191,13 @@ TEST_F(SettingsCommandsTest, DirectoryButtonsSaveAnExistingFolderAndWarnAboutAMi
 
     // Cancelled: the field as it stands is checked again.
     (commands.*b.click)();
-    EXPECT_EQ(model.*b.field, dir / "gone");
+    EXPECT_EQ(model.settings.*b.field, dir / "gone");
     EXPECT_EQ(dialogs.msgs.size(), 2u);
 
     // Cancelled with an empty field: nothing at all.
-    model.*b.field = "";
+    model.settings.*b.field = "";
     (commands.*b.click)();
-    EXPECT_EQ(model.*b.field, "");
+    EXPECT_EQ(model.settings.*b.field, "");
     EXPECT_EQ(dialogs.msgs.size(), 2u);
   }
 }
