@@ -1,8 +1,10 @@
 // Tovrak, the automatic receiving service: start-up, then the window until
 // the program is asked to end. Built without the window, it keeps the
 // window's model running on the terminal.
+#include "base/activity_log.h"
 #include "base/app_info.h"
 #include "base/global_settings.h"
+#include "db/headquarters.h"
 #include "shell/main_model.h"
 #include "shell/scheduler.h"
 #include "shell/startup.h"
@@ -45,6 +47,12 @@ sigset_t BlockEndSignals() {
 }
 
 #ifdef TOVRAK_UI
+// One line per activity entry on the terminal.
+void PrintActivity(const tovrak::ActivityEntry& e) {
+  std::printf("%s  %s  %s\n", e.time.c_str(), e.type.c_str(), e.message.c_str());
+  std::fflush(stdout);
+}
+
 // SIGINT and SIGTERM arrive as a readable descriptor, so an end request
 // is handled on the window's thread like the exit button.
 int EndSignalFd() {
@@ -64,15 +72,13 @@ int Run(int argc, char** argv) {
 
   SingleInstance instance;
   if (const int code = EndCode(Main(instance)); code >= 0) return code;
+  ActivityLog activity;
+  Headquarters hq;
   MainModel model;
-  Scheduler service(model);
+  model.ShowActivityOf(activity);
+  Scheduler service(model, hq, activity);
   // Without a screen nobody sees the window: the activity log goes to the terminal.
-  if (QGuiApplication::platformName() == "offscreen") {
-    model.onActivity = [](const std::string& time, const std::string& type, const std::string& message) {
-      std::printf("%s  %s  %s\n", time.c_str(), type.c_str(), message.c_str());
-      std::fflush(stdout);
-    };
-  }
+  if (QGuiApplication::platformName() == "offscreen") activity.Subscribe(PrintActivity);
   fmTovrak window(model, service);
   QtDialogs dialogs(&window);
   SetDialogs(&dialogs);

@@ -48,16 +48,18 @@ int main(int argc, char** argv) {
   GlobalSettings.CustName = "Vastrel 中央廚房";
 
   MainModel model;
+  ActivityLog activity;
+  model.ShowActivityOf(activity);
   BasicServiceControl service(model);
   fmTovrak window(model, service, [] { return false; });
   window.Form_Load();
-  model.txtLastCheckTime = "2024/01/31 13:45:07";
-  model.txtCheckTime = "2024/01/31 13:45:12";
-  model.txtImportFile = "PO240131S012-2";
+  model.pass.LastCheckTime = "2024/01/31 13:45:07";
+  model.pass.CheckTime = "2024/01/31 13:45:12";
+  model.pass.ImportFile = "PO240131S012-2";
   model.settings.FTPRoot = "/srv/FTPDir";
-  model.WriteFGLog("START", "服務已啟動...(2024/01/31 13:44:37)");
-  model.WriteFGLog("資料轉入", "成功轉入PO訂單,檔名:PO240131S012-2.txt");
-  model.WriteFGLog("連線", "無法連線到主機 HQDB");
+  activity.Write("START", "服務已啟動...(2024/01/31 13:44:37)");
+  activity.Write("資料轉入", "成功轉入PO訂單,檔名:PO240131S012-2.txt");
+  activity.Write("連線", "無法連線到主機 HQDB");
   model.fgFactory.AddItem("01\t中央廚房");
   model.fgFactory.AddItem("02\t烘焙工廠");
   window.Refresh();

@@ -21,7 +21,7 @@
 #include "db/dialect.h"
 #include "db/hq_connection.h"
 #include "loaders/se_file.h"
-#include "loaders/table_text.h"
+#include "format/table_text.h"
 
 using namespace tovrak;
 namespace fs = std::filesystem;

@@ -10,7 +10,6 @@
 #include "base/errors.h"
 #include "base/ini.h"
 #include "base/logs.h"
-#include "base/sql_globals.h"
 #include "base/text.h"
 
 namespace tovrak {
@@ -46,7 +45,6 @@ void InitGlobal(const std::string& iniName, const std::string& iniDir) {
     g.AmtFmt = ReadINI(g.IniFile, "PARAM", "AmtFmt");
     if (g.AmtFmt.empty()) g.AmtFmt = "#,##0";
     g.CaptionFile = ReadINI(g.IniFile, "PARAM", "CaptionFile");
-    gDBDateQuote = "'";
   } catch (...) {
     ReportError("InitGlobal", CurrentError());
   }

@@ -28,8 +28,8 @@ extern GlobalSettingsRecord GlobalSettings;
 // Fills GlobalSettings: makes the executable's directory current, builds the
 // three paths (iniDir + "/" + iniName, and the executable's name with ".LOG"
 // and ".ERR"; the separator is put in even when iniDir ends with one),
-// purges logs over 100 KB, reads the keys of section "PARAM" and sets
-// gDBDateQuote to "'". A failure is reported with ReportError("InitGlobal")
+// purges logs over 100 KB and reads the keys of section "PARAM". A failure
+// is reported with ReportError("InitGlobal")
 // and leaves the fields not yet filled empty.
 void InitGlobal(const std::string& iniName, const std::string& iniDir);
 

@@ -12,7 +12,6 @@
 #include "base/status_panel.h"
 #include "base/text.h"
 #include "base/ui_port.h"
-#include "shell/main_model.h"
 
 namespace tovrak {
 
@@ -95,10 +94,9 @@ void ListDirDDfiles(const std::string& directory, Grid& list) {
   }
 }
 
-void CheckFile(MainModel& model) {
+void CheckFile(const std::string& directory, Grid& list) {
   try {
-    const std::string d = AddPathSep(model.settings.OrderDir, kPathSep);
-    Grid& list = model.fgFileList;
+    const std::string d = AddPathSep(directory, kPathSep);
     if (list.Rows() == 0) return;
     Ui().ProcessEvents();
     WaitSeconds(3);

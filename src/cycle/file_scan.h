@@ -8,8 +8,6 @@
 
 namespace tovrak {
 
-class MainModel;
-
 // Fills `list` (columns: name, size) with the files of `directory` in the
 // order of the patterns "P*.txt" (PO and PT only), "Cust.txt",
 // "StoreMenu.txt", "PC*.txt", "TC*.txt", "SE*.txt", each pattern's files by
@@ -18,7 +16,7 @@ class MainModel;
 void ListDirDDfiles(const std::string& directory, Grid& list);
 
 // Waits 3 seconds (only when the list holds a file) and drops every row
-// whose file has another size now than when it was listed.
-void CheckFile(MainModel& model);
+// whose file in `directory` has another size now than when it was listed.
+void CheckFile(const std::string& directory, Grid& list);
 
 }  // namespace tovrak

@@ -10,11 +10,10 @@
 #include "base/text.h"
 #include "cycle/file_scan.h"
 #include "base/publish.h"
+#include "base/user_store.h"
 #include "db/hq_connection.h"
 #include "db/params.h"
-#include "orders/store_connections.h"
-#include "shell/main_model.h"
-#include "shell/user_store.h"
+#include "db/store_connections.h"
 
 namespace tovrak {
 
@@ -34,9 +33,9 @@ namespace {
 
 // The FTP download directory of the stores, created when missing; empty
 // when there is no FTP root or it cannot be made.
-std::string FtpUpdateDir(const MainModel& model) {
-  if (Trim(model.settings.FTPRoot).empty()) return {};
-  std::string dir = AddPathSep(model.settings.FTPRoot, kPathSep) + "Update";
+std::string FtpUpdateDir(const Settings& settings) {
+  if (Trim(settings.FTPRoot).empty()) return {};
+  std::string dir = AddPathSep(settings.FTPRoot, kPathSep) + "Update";
   if (!DirExists(dir)) {
     std::error_code ec;
     std::filesystem::create_directory(dir, ec);
@@ -45,39 +44,39 @@ std::string FtpUpdateDir(const MainModel& model) {
   return AddPathSep(dir, kPathSep);
 }
 
-// The headquarters database answers a query that returns no rows.
-bool DatabaseAnswers() {
-  if (!gCNT) return false;
-  try {
-    gCNT->Execute(std::string("select * from xxcode ") + " where 1 <> 1 ");
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
+// The pass's store connections live as long as the pass's file loop.
+class StoresOfPass {
+ public:
+  explicit StoresOfPass(PassContext& ctx) : ctx_(ctx) { ctx_.stores = &cache_; }
+  ~StoresOfPass() { ctx_.stores = nullptr; }
+
+ private:
+  PassContext& ctx_;
+  StoreConnectionCache cache_;
+};
 
 // Hands one file to the handling of its kind; false when it leaves no entry.
-bool HandleFile(MainModel& model, PassVars& pass, const KindHandlers& h) {
+bool HandleFile(PassContext& ctx, PassFile& pass, const KindHandlers& h) {
   const std::string kind = FileKind(pass.name);
-  if (kind == "CUST") h.cust(model, pass);
-  else if (kind == "PO") h.po(model, pass);
-  else if (kind == "PT") h.pt(model, pass);
-  else if (kind == "SE") h.se(model, pass);
-  else if (kind == "PC" || kind == "TC") HandlePublishFile(model, pass);
-  else if (kind == "STOREMENU") return h.storeMenu(model, pass);
+  if (kind == "CUST") h.cust(ctx, pass);
+  else if (kind == "PO") h.po(ctx, pass);
+  else if (kind == "PT") h.pt(ctx, pass);
+  else if (kind == "SE") h.se(ctx, pass);
+  else if (kind == "PC" || kind == "TC") HandlePublishFile(ctx, pass);
+  else if (kind == "STOREMENU") return h.storeMenu(ctx, pass);
   else return false;  // the listing lets no other name through
   return true;
 }
 
 }  // namespace
 
-void HandlePublishFile(MainModel& model, PassVars& pass) {
-  if (pass.ftpUpdateDir.empty()) {
+void HandlePublishFile(PassContext& ctx, PassFile& pass) {
+  if (ctx.ftpUpdateDir.empty()) {
     pass.message = "FTP目錄未設定或設定錯誤,檔名:" + pass.name;
     return;
   }
-  const std::string source = AddPathSep(model.settings.OrderDir, kPathSep) + pass.name;
-  const std::string target = pass.ftpUpdateDir + pass.name;
+  const std::string source = AddPathSep(ctx.settings.OrderDir, kPathSep) + pass.name;
+  const std::string target = ctx.ftpUpdateDir + pass.name;
   // A store may be downloading the previous copy: the new one appears whole.
   ErrorInfo err;
   if (!PublishCopy(source, target, &err)) throw Error(err.number, err.description);
@@ -86,47 +85,41 @@ void HandlePublishFile(MainModel& model, PassVars& pass) {
                  target;
 }
 
-void ServiceWorking(MainModel& model, const KindHandlers& handlers) {
+void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& handlers) {
   try {
-    model.CycleBusy = true;
-    PassVars pass;
-    model.Timer1 = {0, false};
-    model.txtCheckTime = FormatDate(GetClock().Now(), "YYYY/MM/DD HH:mm:SS");
-    ListDirDDfiles(model.settings.OrderDir, model.fgFileList);
-    CheckFile(model);
+    PassFile pass;
+    status.CheckTime = FormatDate(ctx.clock.Now(), "YYYY/MM/DD HH:mm:SS");
+    ListDirDDfiles(ctx.settings.OrderDir, status.FileList);
+    CheckFile(ctx.settings.OrderDir, status.FileList);
 
-    if (model.fgFileList.Rows() > 0) {
-      pass.ftpUpdateDir = FtpUpdateDir(model);
-      if (!DatabaseAnswers() && !ConnectServer(model)) {
+    if (status.FileList.Rows() > 0) {
+      ctx.ftpUpdateDir = FtpUpdateDir(ctx.settings);
+      if (!ctx.hq.Answers() && !ConnectServer(ctx.hq, ctx.settings, ctx.activity)) {
         WriteLog("重新連線資料庫失敗( in ServiceWorking)");
-        model.Timer1 = {1000, true};
-        model.CycleBusy = false;
         return;
       }
       // Orders of one store share its database connection for this pass.
-      StoreConnectionCache storeConnections;
-      const int count = model.fgFileList.Rows();
+      StoresOfPass stores(ctx);
+      const int count = status.FileList.Rows();
       for (int row = 0; row < count; ++row) {
-        pass.name = model.fgFileList.TextMatrix(row, 0);
-        model.txtImportFile = GetFileNameNoExt(pass.name);
-        if (!HandleFile(model, pass, handlers)) continue;
+        pass.name = status.FileList.TextMatrix(row, 0);
+        status.ImportFile = GetFileNameNoExt(pass.name);
+        if (!HandleFile(ctx, pass, handlers)) continue;
         if (!pass.message.empty()) {
-          model.WriteFGLog("資料轉入", pass.message);
-          WriteAPLog(App().exeName, "資料轉入", pass.message, pass.storeID);
+          ctx.activity.Write("資料轉入", pass.message);
+          WriteAPLog(ctx.hq.get(), App().exeName, "資料轉入", pass.message, pass.storeID);
         }
       }
-      model.fgFileList.SetRows(0);
-      model.txtImportFile.clear();
+      status.FileList.SetRows(0);
+      status.ImportFile.clear();
     }
 
-    model.txtLastCheckTime = model.txtCheckTime;
-    SaveSetting("Vastrel", App().exeName, "LastCheckTime", model.txtLastCheckTime);
-    model.txtCheckTime.clear();
+    status.LastCheckTime = status.CheckTime;
+    SaveSetting("Vastrel", App().exeName, "LastCheckTime", status.LastCheckTime);
+    status.CheckTime.clear();
   } catch (...) {
     LogError("fmAutoSend_ServiceWorking", CurrentError());
   }
-  model.Timer1 = {1000, true};
-  model.CycleBusy = false;
 }
 
 }  // namespace tovrak

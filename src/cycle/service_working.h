@@ -4,19 +4,20 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
-#include "shell/pass_vars.h"
+#include "cycle/pass_status.h"
+#include "db/pass_context.h"
 
 namespace tovrak {
 
-class MainModel;
-
 // The handling of each kind of incoming file. Each works on the pass's
-// variables and sets pass.message; the store menu handling returns false
-// when its file is not to be loaded, which leaves no entry for it.
+// context and the file's variables and sets file.message; the store menu
+// handling returns false when its file is not to be loaded, which leaves
+// no entry for it.
 struct KindHandlers {
-  std::function<void(MainModel&, PassVars&)> po, pt, se, cust;
-  std::function<bool(MainModel&, PassVars&)> storeMenu;
+  std::function<void(PassContext&, PassFile&)> po, pt, se, cust;
+  std::function<bool(PassContext&, PassFile&)> storeMenu;
 };
 
 // The handlings of the importers of this program.
@@ -26,11 +27,14 @@ const KindHandlers& DefaultHandlers();
 // "SE", "PC", "TC", "STOREMENU", or "" for none.
 std::string FileKind(const std::string& name);
 
-// Runs one pass. Handles its own errors and always returns, with the tick
-// (model.Timer1) enabled again and CycleBusy false.
-void ServiceWorking(MainModel& model, const KindHandlers& handlers = DefaultHandlers());
+// Runs one pass over ctx.settings.OrderDir (the snapshot: a directory
+// changed meanwhile counts from the next pass), showing its progress in
+// `status`. Keeps the store connections it opens in ctx.stores for the
+// pass and closes them at its end. Handles its own errors and always
+// returns.
+void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& handlers = DefaultHandlers());
 
 // Copies a price-change or category file into the FTP update directory.
-void HandlePublishFile(MainModel& model, PassVars& pass);
+void HandlePublishFile(PassContext& ctx, PassFile& file);
 
 }  // namespace tovrak

@@ -2,13 +2,12 @@
 #include "base/global_settings.h"
 #include "base/logs.h"
 #include "db/dialect.h"
-#include "db/hq_connection.h"
+#include "db/connection.h"
 #include "db/params.h"
 
 namespace tovrak {
 
-// Built in its own text so that the caller's gSQL survives.
-std::string APLogStatement(std::string_view user, std::string_view progID, std::string_view actionID,
+std::string APLogStatement(const SqlDialect& dialect, std::string_view user, std::string_view progID, std::string_view actionID,
                         std::string_view logMsg, std::optional<std::string_view> remark) {
   std::string sql = std::string("INSERT INTO xxAPLOG ( ") + " UserID, " + " LoginWS, " + " ProgID, " +
                     " ActionID, " + " LogMsg, ";
@@ -20,36 +19,38 @@ std::string APLogStatement(std::string_view user, std::string_view progID, std::
   sql += QuotCleanStr(actionID) + ", ";
   sql += QuotCleanStr(logMsg) + ", ";
   if (remark) sql += QuotCleanStr(*remark) + ", ";
-  sql += gDBNow + ") ";
+  sql += dialect.now + ") ";
   return sql;
 }
 
 namespace {
 
-void ExecuteOnHQ(const std::string& sql) {
-  if (!gCNT) throw Error(91, "Object variable or With block variable not set");
-  gCNT->Execute(sql);
+Connection& Require(Connection* hq) {
+  if (!hq) throw Error(91, "Object variable or With block variable not set");
+  return *hq;
 }
 }  // namespace
 
-void WriteAPLog(std::string_view progID, std::string_view actionID, std::string_view logMsg,
+void WriteAPLog(Connection* hq, std::string_view progID, std::string_view actionID, std::string_view logMsg,
                 std::optional<std::string_view> remark) {
   try {
-    ExecuteOnHQ(APLogStatement(GlobalSettings.UserID, progID, actionID, logMsg, remark));
+    Connection& conn = Require(hq);
+    conn.Execute(APLogStatement(conn.Dialect(), GlobalSettings.UserID, progID, actionID, logMsg, remark));
   } catch (...) {
     LogError("WriteAPLog", CurrentError());
   }
 }
 
-void WriteAPLogUser(std::string_view progID, std::string_view actionID, std::string_view logMsg,
+void WriteAPLogUser(Connection* hq, std::string_view progID, std::string_view actionID, std::string_view logMsg,
                     std::optional<std::string_view> remark, std::optional<std::string_view> userID) {
   try {
     const std::string user(userID ? *userID : std::string_view(GlobalSettings.UserID));
-    ExecuteOnHQ(APLogStatement(user, progID, actionID, logMsg, remark));
+    Connection& conn = Require(hq);
+    conn.Execute(APLogStatement(conn.Dialect(), user, progID, actionID, logMsg, remark));
   } catch (...) {
     LogError("WriteAPLog", CurrentError());
   }
-  if (gCNT) SetDBType(gCNT.get());
+  if (hq) SetDBType(hq);
 }
 
 }  // namespace tovrak

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "db/backend.h"
 #include "db/connection_string.h"
+#include "db/dialect.h"
 
 namespace tovrak {
 
@@ -57,6 +58,11 @@ void Connection::RequireOpen() const {
 }
 
 void Connection::Open() {
+  OpenBackend();
+  dialect_ = DialectFor(provider_, connectionString_);
+}
+
+void Connection::OpenBackend() {
   if (backend_) throw Error(3705, "Operation is not allowed when the object is open.");
   auto attrs = ParseConnectionString(connectionString_);
   if (!attrs || attrs->empty()) throw Error(8001, "Connection string: unreadable");
@@ -107,6 +113,7 @@ void Connection::Close() {
 
 Recordset Connection::Execute(const std::string& sql, long* rowsAffected) {
   RequireOpen();
+  lastStatement_ = sql;
   return ExecuteWithPending(sql, rowsAffected);
 }
 
@@ -155,13 +162,14 @@ void Connection::Savepoint(const std::string& name) {
     pendingSavepoints_ += "SAVEPOINT " + name + "; ";
     return;
   }
-  Execute((IsSqlServer() ? "SAVE TRANSACTION " : "SAVEPOINT ") + name);
+  ExecuteWithPending((IsSqlServer() ? "SAVE TRANSACTION " : "SAVEPOINT ") + name, nullptr);
 }
 
 void Connection::RollbackToSavepoint(const std::string& name) {
   RequireOpen();
   if (!inTransaction_ || !IsPlainIdentifier(name)) throw Error(3001, "Savepoint outside a transaction or with an invalid name.");
-  Execute((IsSqlServer() ? "ROLLBACK TRANSACTION " : "ROLLBACK TO SAVEPOINT ") + name);
+  ExecuteWithPending((IsSqlServer() ? "ROLLBACK TRANSACTION " : "ROLLBACK TO SAVEPOINT ") + name,
+                     nullptr);
 }
 
 void Connection::ReleaseSavepoint(const std::string& name) {
@@ -171,7 +179,7 @@ void Connection::ReleaseSavepoint(const std::string& name) {
     pendingSavepoints_ += "RELEASE SAVEPOINT " + name + "; ";
     return;
   }
-  if (!IsSqlServer()) Execute("RELEASE SAVEPOINT " + name);  // SQL Server has no release
+  if (!IsSqlServer()) ExecuteWithPending("RELEASE SAVEPOINT " + name, nullptr);  // SQL Server has no release
 }
 
 size_t Connection::BulkLoad(const std::string& table, const std::vector<std::string>& columns,

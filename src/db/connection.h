@@ -23,6 +23,7 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "db/recordset.h"
+#include "db/sql_dialect.h"
 
 namespace tovrak {
 
@@ -70,6 +71,16 @@ class Connection {
   // "MSDASQL" or "SQLOLEDB" once a string is set; "" before.
   std::string Provider() const;
 
+  // The SQL dialect of this connection: set from the provider when the
+  // connection opens (SetDBType may set it again); the default dialect's
+  // date quote "'" before that.
+  const SqlDialect& Dialect() const { return dialect_; }
+  void SetDialect(SqlDialect dialect) { dialect_ = std::move(dialect); }
+
+  // The last statement given to Execute on this connection (savepoint
+  // commands not counted), whatever its outcome.
+  const std::string& LastStatement() const { return lastStatement_; }
+
   // Runs one statement. Returns its rows (an empty row set for statements
   // without rows); `rowsAffected`, when given, receives the number of rows
   // changed (-1 for a query).
@@ -104,12 +115,15 @@ class Connection {
 
  private:
   void RequireOpen() const;
+  void OpenBackend();
 
   std::string connectionString_;
   std::string odbcDriver_ = "FreeTDS";
   std::string provider_;
   std::unique_ptr<ConnectionBackend> backend_;
   bool inTransaction_ = false;
+  SqlDialect dialect_;
+  std::string lastStatement_;
   // Savepoint commands not sent yet, each ended by "; ": they go ahead of
   // the next statement; ending the transaction drops them.
   std::string pendingSavepoints_;

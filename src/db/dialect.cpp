@@ -5,7 +5,6 @@
 #include "base/logs.h"
 #include "base/text.h"
 #include "db/connection.h"
-#include "db/hq_connection.h"
 
 namespace tovrak {
 
@@ -42,39 +41,40 @@ std::string Replace(std::string s, std::string_view from, std::string_view to) {
 std::string Quoted(std::string text) { return "'" + Trim(text) + "'"; }
 }  // namespace
 
+SqlDialect DialectFor(const std::string& provider, const std::string& connectionString,
+                      std::optional<std::string> dialectKey) {
+  const std::string text = UCase(connectionString);
+  const size_t at = text.find("POSTGRESQL");
+  std::string key = (at != std::string::npos && at > 0) ? "POSTGRE" : UCase(provider.substr(0, 7));
+  if (dialectKey) key = *dialectKey;
+  const Dialect* d = &kOther;
+  for (const auto& row : kDialects)
+    if (key == row.key) d = &row;
+  return SqlDialect{d->type, d->now, d->dateQuote, d->newIdSql};
+}
+
 void SetDBType(Connection* conn, std::optional<std::string> dialectKey) {
   try {
-    Connection* c = conn ? conn : gCNT.get();
-    if (!c) throw Error(91, "Object variable or With block variable not set");
-    const std::string provider = c->Provider();
-    const std::string text = UCase(c->ConnectionString());
-    const size_t at = text.find("POSTGRESQL");
-    std::string key = (at != std::string::npos && at > 0) ? "POSTGRE" : UCase(provider.substr(0, 7));
-    if (dialectKey) key = *dialectKey;
-    const Dialect* d = &kOther;
-    for (const auto& row : kDialects)
-      if (key == row.key) d = &row;
-    gDBNow = d->now;
-    gDBDateQuote = d->dateQuote;
-    gDBNewIDSQL = d->newIdSql;
-    gDBType = d->type;
+    if (!conn) throw Error(91, "Object variable or With block variable not set");
+    conn->SetDialect(DialectFor(conn->Provider(), conn->ConnectionString(), std::move(dialectKey)));
   } catch (...) {
     ReportError("basADODB_SetDBType", CurrentError());
   }
 }
 
-std::string QuotDate(const DateTime& value, std::string_view providerKey) {
+std::string QuotDate(const DateTime& value, const SqlDialect& dialect, std::string_view providerKey) {
   if (!value.IsValid()) return "NULL";
   const std::string text = FormatDate(value, "YYYY/MM/DD HH:MM:SS");
   const std::string toDate = "TO_DATE('" + text + "','YYYY/MM/DD HH24:MI:SS')";
-  if (providerKey == "MSDAORA" || gDBDateQuote == "TO_DATE") return toDate;
-  return gDBDateQuote + text + gDBDateQuote;
+  if (providerKey == "MSDAORA" || dialect.dateQuote == "TO_DATE") return toDate;
+  return dialect.dateQuote + text + dialect.dateQuote;
 }
 
-std::string QuotDate(std::optional<std::string_view> value, std::string_view providerKey) {
+std::string QuotDate(std::optional<std::string_view> value, const SqlDialect& dialect,
+                     std::string_view providerKey) {
   if (!value) return "NULL";
   const auto d = ParseDate(*value);
-  return d ? QuotDate(*d, providerKey) : "NULL";
+  return d ? QuotDate(*d, dialect, providerKey) : "NULL";
 }
 
 std::string QuotStr(std::optional<std::string_view> value) {

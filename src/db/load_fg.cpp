@@ -4,15 +4,15 @@
 #include "base/errors.h"
 #include "base/logs.h"
 #include "base/text.h"
-#include "db/hq_connection.h"
+#include "db/connection.h"
 
 namespace tovrak {
 
-bool LoadFG(Grid& grid, std::string sql, bool append) {
+bool LoadFG(Connection* conn, Grid& grid, std::string sql, bool append) {
   bool loaded = false;
   try {
-    if (!gCNT) throw Error(91, "Object variable or With block variable not set");
-    Recordset rs = gCNT->Execute(sql);
+    if (!conn) throw Error(91, "Object variable or With block variable not set");
+    Recordset rs = conn->Execute(sql);
     if (!append) grid.SetRows(grid.FixedRows());
     if (!rs.Eof()) {
       grid.SetCols(rs.FieldCount());

@@ -2,28 +2,28 @@
 
 #include "base/errors.h"
 #include "base/logs.h"
-#include "base/sql_globals.h"
 #include "base/text.h"
 #include "db/dialect.h"
-#include "db/hq_connection.h"
+#include "db/connection.h"
 
 namespace tovrak {
 
 namespace {
-Connection& HQ() {
-  if (!gCNT) throw Error(91, "Object variable or With block variable not set");
-  return *gCNT;
+Connection& Require(Connection* hq) {
+  if (!hq) throw Error(91, "Object variable or With block variable not set");
+  return *hq;
 }
 }  // namespace
 
-bool getParamValue(std::string_view name, std::string& value) {
+bool getParamValue(Connection* hq, std::string_view name, std::string& value) {
   try {
-    gSQL = std::string("Select * ") + " from xxPARAM";
-    if (gDBType == "PG_SQL")
-      gSQL += " WHERE upper(ParamID) = " + QuotStr(UCase(name));
+    Connection& conn = Require(hq);
+    std::string sql = std::string("Select * ") + " from xxPARAM";
+    if (conn.Dialect().type == "PG_SQL")
+      sql += " WHERE upper(ParamID) = " + QuotStr(UCase(name));
     else
-      gSQL += " WHERE ParamID = " + QuotStr(name);
-    Recordset rs = HQ().Execute(gSQL);
+      sql += " WHERE ParamID = " + QuotStr(name);
+    Recordset rs = conn.Execute(sql);
     bool found = false;
     if (!rs.Eof()) {
       value = rs.Text("ParamValue");
@@ -37,16 +37,18 @@ bool getParamValue(std::string_view name, std::string& value) {
   }
 }
 
-bool SetParamValue(std::string_view name, std::string_view value) {
+bool SetParamValue(Connection* hq, std::string_view name, std::string_view value) {
   try {
-    gSQL = std::string("Update xxPARAM ") + " Set ParamValue = " + QuotCleanStr(value) +
-           " , UpdDate = " + gDBNow + " WHERE ParamID = " + QuotCleanStr(name);
+    Connection& conn = Require(hq);
+    const std::string& now = conn.Dialect().now;
     long affected = 0;
-    HQ().Execute(gSQL, &affected);
+    conn.Execute(std::string("Update xxPARAM ") + " Set ParamValue = " + QuotCleanStr(value) +
+                     " , UpdDate = " + now + " WHERE ParamID = " + QuotCleanStr(name),
+                 &affected);
     if (affected > 0) return true;
-    gSQL = std::string("INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) ") + " VALUES ( " +
-           QuotStr(name) + " , " + QuotStr(value) + " , " + gDBNow + ")";
-    HQ().Execute(gSQL, &affected);
+    conn.Execute(std::string("INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) ") + " VALUES ( " +
+                     QuotStr(name) + " , " + QuotStr(value) + " , " + now + ")",
+                 &affected);
     return affected > 0;
   } catch (...) {
     ReportError("SetParamValue", CurrentError());
@@ -58,12 +60,12 @@ bool DBTableExists(Connection* conn, std::string_view table) {
   try {
     if (!conn || conn->State() != adStateOpen) return false;
     if (!IsPlainTableName(table)) return false;
-    gSQL = "Select count(*) from " + std::string(table) + " Where 1 <> 1 ";
+    const std::string sql = "Select count(*) from " + std::string(table) + " Where 1 <> 1 ";
     const bool guarded = conn->InTransaction();
     const std::string sp = "tovrak_table_probe";
     if (guarded) conn->Savepoint(sp);
     try {
-      conn->Execute(gSQL);
+      conn->Execute(sql);
     } catch (...) {
       if (guarded) conn->RollbackToSavepoint(sp);
       return false;

@@ -9,17 +9,14 @@
 #include "base/logs.h"
 #include "base/paths.h"
 #include "base/publish.h"
-#include "base/sql_globals.h"
 #include "base/text.h"
 #include "base/ui_port.h"
 #include "db/connection.h"
-#include "db/hq_connection.h"
-#include "loaders/literal.h"
+#include "db/pass_context.h"
+#include "format/literal.h"
 #include "loaders/section_rows.h"
-#include "loaders/table_reader.h"
-#include "loaders/table_text.h"
-#include "shell/main_model.h"
-#include "shell/pass_vars.h"
+#include "format/table_reader.h"
+#include "format/table_text.h"
 
 namespace tovrak {
 
@@ -51,11 +48,11 @@ int WeekdayNumber() {
   return tm.tm_wday == 0 ? 7 : tm.tm_wday;
 }
 
-std::string BackupFolder(const MainModel& model) {
+std::string BackupFolder(const Settings& settings) {
   std::error_code ec;
-  if (!model.settings.CustBakDir.empty()) {
-    fs::create_directories(model.settings.CustBakDir, ec);
-    if (DirExists(model.settings.CustBakDir)) return AddPathSep(model.settings.CustBakDir, kPathSep);
+  if (!settings.CustBakDir.empty()) {
+    fs::create_directories(settings.CustBakDir, ec);
+    if (DirExists(settings.CustBakDir)) return AddPathSep(settings.CustBakDir, kPathSep);
   }
   return AddPathSep(App().path, kPathSep);
 }
@@ -86,14 +83,14 @@ std::string StripQuotes(std::string_view text) {
   return std::string(s);
 }
 
-bool LoadCust(MainModel& model, const std::string& fileName, Connection& conn, long& lineCount,
+bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, long& lineCount,
               std::string& message) {
   message.clear();
-  if (Trim(model.settings.OrderDir).empty()) {
+  if (Trim(ctx.settings.OrderDir).empty()) {
     message = "未設定轉檔目錄";
     return false;
   }
-  if (!DirExists(model.settings.OrderDir)) {
+  if (!DirExists(ctx.settings.OrderDir)) {
     message = "未設定轉檔目錄不存在";
     return false;
   }
@@ -101,8 +98,8 @@ bool LoadCust(MainModel& model, const std::string& fileName, Connection& conn, l
     message = "檔案名稱為空值";
     return false;
   }
-  const std::string path = AddPathSep(model.settings.OrderDir, kPathSep) + fileName;
-  const std::string folder = BackupFolder(model);
+  const std::string path = AddPathSep(ctx.settings.OrderDir, kPathSep) + fileName;
+  const std::string folder = BackupFolder(ctx.settings);
   if (FileExists(folder + fileName) && SameModificationTime(folder + fileName, path)) {
     message = "該檔案已轉過";
     return false;
@@ -143,15 +140,15 @@ bool LoadCust(MainModel& model, const std::string& fileName, Connection& conn, l
           if (bad.empty() && !IsSqlLiteral(v)) bad = v;
           values += v + ",";
         }
-        values += gDBNow;
+        values += conn.Dialect().now;
         ErrorInfo err;
         if (!bad.empty()) {
           err = NotPlainSql(bad);  // refused like the server refuses a bad statement
         } else {
-          gSQL = "INSERT INTO Cust  ( " + columns + " )  Values ( " + values + " ) ";
+          const std::string sql = "INSERT INTO Cust  ( " + columns + " )  Values ( " + values + " ) ";
           conn.Savepoint(sp);
           try {
-            conn.Execute(gSQL);
+            conn.Execute(sql);
             conn.ReleaseSavepoint(sp);
             continue;
           } catch (const Error& e) {
@@ -180,12 +177,12 @@ bool LoadCust(MainModel& model, const std::string& fileName, Connection& conn, l
   return true;
 }
 
-void HandleCust(MainModel& model, PassVars& pass) {
+void HandleCust(PassContext& ctx, PassFile& pass) {
   std::string reason;
   long lines = 0;
   bool ok = false;
-  if (gCNT) {
-    ok = LoadCust(model, pass.name, *gCNT, lines, reason);
+  if (Connection* hq = ctx.hq.get()) {
+    ok = LoadCust(ctx, pass.name, *hq, lines, reason);
   } else {
     LogError("fmTovrak_LoadCust", {3709, "The connection cannot be used to perform this operation."});
   }

@@ -8,8 +8,8 @@
 namespace tovrak {
 
 class Connection;
-class MainModel;
-struct PassVars;
+struct PassContext;
+struct PassFile;
 
 // A name of the customer file's first line without its enclosing double
 // quotes or apostrophes (each end on its own). A text shorter than two
@@ -17,7 +17,7 @@ struct PassVars;
 std::string StripQuotes(std::string_view text);
 
 // Replaces the rows of Cust on `conn` with the rows of `fileName` in the
-// incoming directory, in one transaction; each row the database refuses is
+// incoming directory of ctx.settings, in one transaction; each row the database refuses is
 // skipped and written to the trace log. `message` is set to one of the
 // early refusals ("未設定轉檔目錄", "未設定轉檔目錄不存在", "檔案名稱為空值",
 // "該檔案已轉過") or left empty. True when the whole file was read;
@@ -25,10 +25,10 @@ std::string StripQuotes(std::string_view text);
 // copied (modification time kept) into the backup folder, the previous
 // backup renamed by weekday (Cust-1.txt Monday ... Cust-7.txt Sunday). An
 // empty or unreadable file changes nothing ("fmTovrak_LoadCust").
-bool LoadCust(MainModel& model, const std::string& fileName, Connection& conn, long& lineCount,
+bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, long& lineCount,
               std::string& message);
 
 // The receive pass's handling: pass.message from the outcome.
-void HandleCust(MainModel& model, PassVars& pass);
+void HandleCust(PassContext& ctx, PassFile& pass);
 
 }  // namespace tovrak

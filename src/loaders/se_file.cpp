@@ -8,17 +8,14 @@
 #include "base/logs.h"
 #include "base/paths.h"
 #include "base/publish.h"
-#include "base/sql_globals.h"
 #include "base/text.h"
 #include "base/ui_port.h"
 #include "db/dialect.h"
-#include "db/hq_connection.h"
 #include "db/params.h"
+#include "db/pass_context.h"
 #include "loaders/section_rows.h"
-#include "loaders/table_reader.h"
-#include "loaders/table_text.h"
-#include "shell/main_model.h"
-#include "shell/pass_vars.h"
+#include "format/table_reader.h"
+#include "format/table_text.h"
 
 namespace tovrak {
 
@@ -45,13 +42,13 @@ void MoveToLog(const std::string& path) {
   PublishMove(path, AddPathSep(dir, kPathSep) + GetFileName(path));
 }
 
-std::string DeleteStatement(const std::string& table, const std::string& storeID,
+std::string DeleteStatement(const SqlDialect& dialect, const std::string& table, const std::string& storeID,
                             const std::string& bizDate) {
   if (UCase(table) == "VCARDLOG")
-    return "delete from " + table + " WHERE TxnDate = " + QuotDate(bizDate) +
+    return "delete from " + table + " WHERE TxnDate = " + QuotDate(bizDate, dialect) +
            "   AND TxnDept = " + QuotStr(storeID);
   return "delete from " + table + " where storeid = " + QuotStr(storeID) +
-         " and opdate = " + QuotDate(bizDate);
+         " and opdate = " + QuotDate(bizDate, dialect);
 }
 
 // The characters `from` (1-based) to `from + count - 1` of a name.
@@ -75,9 +72,9 @@ std::string StatusDate(const std::string& bizDate) {
 
 }  // namespace
 
-bool LoadSEFile(const std::string& path, const std::string& storeID, const std::string& bizDate) {
+bool LoadSEFile(Connection* conn, const std::string& path, const std::string& storeID,
+                const std::string& bizDate) {
   long lineNo = 0, rowNo = 0;
-  Connection* conn = gCNT.get();
   ErrorInfo failure;
   bool failed = false;
   {
@@ -109,8 +106,7 @@ bool LoadSEFile(const std::string& path, const std::string& storeID, const std::
           readingFields = false;
           if (fields.empty()) break;
           if (tableExists) {
-            gSQL = DeleteStatement(table, storeID, bizDate);
-            conn->Execute(gSQL);
+            conn->Execute(DeleteStatement(conn->Dialect(), table, storeID, bizDate));
             Ui().ProcessEvents();
           }
           rows.Begin(table, fields);
@@ -161,15 +157,15 @@ std::string SEFileStoreID(const std::string& fileName) {
   return id;
 }
 
-void HandleSEFile(MainModel& model, PassVars& pass) {
+void HandleSEFile(PassContext& ctx, PassFile& pass) {
   const std::string fileName = pass.name;
   pass.bizDate = dateAddSep(MidChars(fileName, 3, 8));
   pass.storeID = SEFileStoreID(fileName);
-  pass.name = AddPathSep(model.settings.OrderDir, kPathSep) + fileName;
+  pass.name = AddPathSep(ctx.settings.OrderDir, kPathSep) + fileName;
 
   bool loaded = false;
   if (IsUsableStoreID(pass.storeID)) {
-    loaded = LoadSEFile(pass.name, pass.storeID, pass.bizDate);
+    loaded = LoadSEFile(ctx.hq.get(), pass.name, pass.storeID, pass.bizDate);
   } else {
     // Without its store the file cannot replace anyone's rows, and its
     // store id must never become part of a path: refused, left in place.
@@ -179,12 +175,12 @@ void HandleSEFile(MainModel& model, PassVars& pass) {
   const std::string statusDate = StatusDate(pass.bizDate);
   if (loaded) {
     pass.message = "成功轉入SE資料檔,檔名:" + pass.name;
-    WriteAPLog("DD檔轉入", pass.storeID, pass.bizDate);
-    WriteAPLogUser(statusDate, "DD檔轉入", "轉入成功", "OK", pass.storeID);
+    WriteAPLog(ctx.hq.get(), "DD檔轉入", pass.storeID, pass.bizDate);
+    WriteAPLogUser(ctx.hq.get(), statusDate, "DD檔轉入", "轉入成功", "OK", pass.storeID);
   } else {
     pass.message = "SE資料檔轉入失敗,檔名:" + pass.name;
-    WriteAPLog("DD檔轉入", pass.storeID, pass.bizDate + "轉入失敗,檔名:" + pass.name);
-    WriteAPLogUser(statusDate, "DD檔轉入", "轉入失敗", "ERROR", pass.storeID);
+    WriteAPLog(ctx.hq.get(), "DD檔轉入", pass.storeID, pass.bizDate + "轉入失敗,檔名:" + pass.name);
+    WriteAPLogUser(ctx.hq.get(), statusDate, "DD檔轉入", "轉入失敗", "ERROR", pass.storeID);
   }
 }
 

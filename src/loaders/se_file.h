@@ -6,10 +6,12 @@
 
 namespace tovrak {
 
-class MainModel;
-struct PassVars;
+class Connection;
+struct PassContext;
+struct PassFile;
 
-// Loads the daily data file `path` into the tables it names, on gCNT, in
+// Loads the daily data file `path` into the tables it names, on `conn`
+// (the headquarters connection, borrowed; null fails the file), in
 // one transaction: each section's table, when it exists, loses the rows of
 // `storeID` and `bizDate` and gets the file's rows (MATORDER and M_SLIP are
 // only emptied). True when the file was read to its end or to an empty
@@ -17,7 +19,7 @@ struct PassVars;
 // LOG folder (a failed move is ignored). False after the first error: the
 // tables are as before the call, the file stays where it is, and the error
 // log names the line and the row ("LoadSEFile_<path>_ERR> Line: n, Rec: m").
-bool LoadSEFile(const std::string& path, const std::string& storeID, const std::string& bizDate);
+bool LoadSEFile(Connection* conn, const std::string& path, const std::string& storeID, const std::string& bizDate);
 
 // The store id a daily data file's name carries: the text after the first
 // "_" (from the second character on), cut before ".txt" (any case) when
@@ -25,10 +27,10 @@ bool LoadSEFile(const std::string& path, const std::string& storeID, const std::
 std::string SEFileStoreID(const std::string& fileName);
 
 // The receive pass's handling of a daily data file: the business date and
-// the store id from pass.name, pass.name replaced by the full path, the
+// the store id from file.name, file.name replaced by the full path, the
 // load, pass.message and the application-log rows of the outcome. A name
 // whose store id is empty, only dots or holds a path separator is refused
 // as a failed file and not loaded.
-void HandleSEFile(MainModel& model, PassVars& pass);
+void HandleSEFile(PassContext& ctx, PassFile& pass);
 
 }  // namespace tovrak

@@ -1,10 +1,9 @@
 #include "loaders/section_rows.h"
 
-#include "base/sql_globals.h"
 #include "base/text.h"
 #include "db/recordset.h"
-#include "loaders/literal.h"
-#include "loaders/table_text.h"
+#include "format/literal.h"
+#include "format/table_text.h"
 
 namespace tovrak {
 
@@ -127,9 +126,9 @@ void SectionRows::Add(std::vector<std::string> values, long line, long row) {
 }
 
 void SectionRows::SendStatement(const Pending& p) {
-  gSQL = RowStatement(table_, columnList_, p.values);
+  const std::string sql = RowStatement(table_, columnList_, p.values);
   try {
-    conn_.Execute(gSQL);
+    conn_.Execute(sql);
   } catch (...) {
     throw RowRefused(CurrentError(), p.line, p.row);
   }

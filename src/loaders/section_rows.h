@@ -11,7 +11,7 @@
 
 #include "base/errors.h"
 #include "db/connection.h"
-#include "loaders/literal.h"
+#include "format/literal.h"
 
 namespace tovrak {
 

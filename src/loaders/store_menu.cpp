@@ -3,29 +3,26 @@
 #include "base/app_info.h"
 #include "base/logs.h"
 #include "base/paths.h"
-#include "base/sql_globals.h"
 #include "base/text.h"
 #include "base/ui_port.h"
-#include "db/hq_connection.h"
 #include "db/params.h"
+#include "db/pass_context.h"
 #include "loaders/section_rows.h"
-#include "loaders/table_reader.h"
-#include "loaders/table_text.h"
-#include "shell/main_model.h"
-#include "shell/pass_vars.h"
+#include "format/table_reader.h"
+#include "format/table_text.h"
 
 namespace tovrak {
 
 namespace {
 // The file's path, or empty when the incoming directory or the name is missing.
-std::string IncomingPath(const MainModel& model, const std::string& fileName) {
-  if (Trim(model.settings.OrderDir).empty() || !DirExists(model.settings.OrderDir) || fileName.empty()) return "";
-  return AddPathSep(model.settings.OrderDir, kPathSep) + fileName;
+std::string IncomingPath(const Settings& settings, const std::string& fileName) {
+  if (Trim(settings.OrderDir).empty() || !DirExists(settings.OrderDir) || fileName.empty()) return "";
+  return AddPathSep(settings.OrderDir, kPathSep) + fileName;
 }
 }  // namespace
 
-bool CanUpdateData(MainModel& model, const std::string& fileName, std::string& fileDate) {
-  const std::string path = IncomingPath(model, fileName);
+bool CanUpdateData(PassContext& ctx, const std::string& fileName, std::string& fileDate) {
+  const std::string path = IncomingPath(ctx.settings, fileName);
   if (path.empty()) return false;
   try {
     TableReader in(path);
@@ -35,7 +32,7 @@ bool CanUpdateData(MainModel& model, const std::string& fileName, std::string& f
       if (!IsFileDateLine(line)) continue;
       fileDate = TextAfterSeparator(line);
       std::string stored;
-      if (!getParamValue("LastFileDate", stored)) stored.clear();
+      if (!getParamValue(ctx.hq.get(), "LastFileDate", stored)) stored.clear();
       // Text order is time order for the dates the stores write.
       return stored.empty() || fileDate > stored;
     }
@@ -46,10 +43,10 @@ bool CanUpdateData(MainModel& model, const std::string& fileName, std::string& f
   }
 }
 
-bool LoadStoreMenu(MainModel& model, const std::string& fileName) {
-  const std::string path = IncomingPath(model, fileName);
+bool LoadStoreMenu(PassContext& ctx, const std::string& fileName) {
+  const std::string path = IncomingPath(ctx.settings, fileName);
   if (path.empty()) return false;
-  Connection* conn = gCNT.get();
+  Connection* conn = ctx.hq.get();
   ErrorInfo failure;
   bool failed = false;
   {
@@ -71,8 +68,7 @@ bool LoadStoreMenu(MainModel& model, const std::string& fileName) {
           // A name that is not a plain table name is a table that does not
           // exist: its deletion fails the file.
           if (!IsPlainTableName(table)) throw Error(NotPlainSql(table).number, NotPlainSql(table).description);
-          gSQL = "Delete from " + table;
-          conn->Execute(gSQL);
+          conn->Execute("Delete from " + table);
           const std::string fields = in.Need();
           if (fields.empty()) break;
           rows.Begin(table, fields);
@@ -96,16 +92,16 @@ bool LoadStoreMenu(MainModel& model, const std::string& fileName) {
     Ui().ProcessEvents();
     return false;
   }
-  WriteAPLog(App().exeName, "StoreMenu", "載入分店共用資料檔OK");
+  WriteAPLog(conn, App().exeName, "StoreMenu", "載入分店共用資料檔OK");
   Ui().ProcessEvents();
   return true;
 }
 
-bool HandleStoreMenu(MainModel& model, PassVars& pass) {
-  if (!CanUpdateData(model, pass.name, pass.fileDate)) return false;
-  if (LoadStoreMenu(model, pass.name)) {
+bool HandleStoreMenu(PassContext& ctx, PassFile& pass) {
+  if (!CanUpdateData(ctx, pass.name, pass.fileDate)) return false;
+  if (LoadStoreMenu(ctx, pass.name)) {
     pass.message = "更新Menu作業完成.";
-    SetParamValue("LastFileDate", pass.fileDate);
+    SetParamValue(ctx.hq.get(), "LastFileDate", pass.fileDate);
   } else {
     pass.message = "更新Menu作業失敗.";  // the date stays, so the next pass tries again
   }

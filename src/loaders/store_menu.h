@@ -6,26 +6,26 @@
 
 namespace tovrak {
 
-class MainModel;
-struct PassVars;
+struct PassContext;
+struct PassFile;
 
 // True when `fileName` in the incoming directory is to be loaded: it has no
 // "FILEDATE" line, no "LastFileDate" is stored, or its date is greater than
 // the stored one (compared as text). `fileDate` receives the date of its
 // first "FILEDATE" line. False, without a message, when the directory or
 // name is missing; an unreadable file is logged ("fmTovrak_CanUpdateData").
-bool CanUpdateData(MainModel& model, const std::string& fileName, std::string& fileDate);
+bool CanUpdateData(PassContext& ctx, const std::string& fileName, std::string& fileDate);
 
 // Empties each table the file names and fills it with the file's rows, on
-// gCNT, in one transaction. True when the file was read to its end or to an
+// the headquarters connection, in one transaction. True when the file was read to its end or to an
 // empty field-definition line; the application-log row "StoreMenu" is then
 // written. False after the first error ("fmTCPSrv_LoadStoreMenu" in the
 // error log): every table is as it was before the call.
-bool LoadStoreMenu(MainModel& model, const std::string& fileName);
+bool LoadStoreMenu(PassContext& ctx, const std::string& fileName);
 
 // The receive pass's handling: false, with nothing logged, when the file is
 // not newer; otherwise loads it, records its date on success, sets
 // pass.message and returns true.
-bool HandleStoreMenu(MainModel& model, PassVars& pass);
+bool HandleStoreMenu(PassContext& ctx, PassFile& pass);
 
 }  // namespace tovrak

@@ -7,24 +7,24 @@
 #include "base/status_panel.h"
 #include "base/ui_port.h"
 #include "orders/orders_to_sales.h"
-#include "shell/main_model.h"
+#include "db/pass_context.h"
 
 namespace tovrak {
 
 namespace {
-bool IsTransferMinute(const MainModel& model) {
-  return model.settings.POTime == FormatDate(GetClock().Now(), "HH:mm");
+bool IsTransferMinute(PassContext& ctx) {
+  return ctx.settings.POTime == FormatDate(ctx.clock.Now(), "HH:mm");
 }
 }  // namespace
 
-void DailyTransferCheck(MainModel& model) {
+void DailyTransferCheck(PassContext& ctx) {
   try {
-    if (!IsTransferMinute(model)) return;
-    WritePO_Order(model);
+    if (!IsTransferMinute(ctx)) return;
+    WritePO_Order(ctx);
     // The tick comes back every second: it must not find the minute again.
-    while (IsTransferMinute(model)) {
+    while (IsTransferMinute(ctx)) {
       WaitSeconds(0.1f);
-      Ui().ProcessEvents();
+      ctx.ui.ProcessEvents();
     }
   } catch (...) {
     LogError("fmAutoSend_Timer1_Timer", CurrentError());

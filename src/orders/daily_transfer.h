@@ -4,12 +4,12 @@
 
 namespace tovrak {
 
-class MainModel;
+struct PassContext;
 
-// When model.settings.POTime equals the clock's "HH:mm": WritePO_Order() for
+// When ctx.settings.POTime equals the clock's "HH:mm": WritePO_Order() for
 // yesterday, then wait (0.1 s steps, letting window events run) until the
 // clock has left that minute, so that the transfer runs once that day.
 // Otherwise nothing. Never throws.
-void DailyTransferCheck(MainModel& model);
+void DailyTransferCheck(PassContext& ctx);
 
 }  // namespace tovrak

@@ -8,24 +8,17 @@
 #include "base/date_format.h"
 #include "base/errors.h"
 #include "base/logs.h"
-#include "base/sql_globals.h"
 #include "base/text.h"
 #include "base/ui_port.h"
 #include "db/connection.h"
 #include "db/dialect.h"
-#include "db/hq_connection.h"
 #include "db/params.h"
+#include "db/pass_context.h"
 #include "orders/guarded.h"
-#include "shell/main_model.h"
 
 namespace tovrak {
 
 namespace {
-
-Connection& HQ() {
-  if (!gCNT) throw Error(91, "Object variable or With block variable not set");
-  return *gCNT;
-}
 
 long WholeNumber(const std::string& text) { return static_cast<long>(Val(text)); }
 
@@ -55,17 +48,18 @@ struct ItemReport {
 
 bool ADD_PRODPLAN(ProdPlanRow& row, Connection& conn) {
   try {
-    gSQL = std::string("INSERT INTO PRODPLAN ( ") + " OrderNo, " + " BatchID, " + " OrderDate, " +
+    const SqlDialect& dialect = conn.Dialect();
+    const std::string sql = std::string("INSERT INTO PRODPLAN ( ") + " OrderNo, " + " BatchID, " + " OrderDate, " +
            " OrderTime, " + " TypeNo, " + " ItemName, " + " KPType, " + " FactoryID, " + " Qty, " +
            " Remark, " + " StoreID, " + " FileDate " + " ) VALUES ( " + QuotStr(row.OrderNo) + ", " +
-           QuotStr(row.BatchID) + ", " + QuotDate(std::string_view(row.OrderDate)) + ", " +
+           QuotStr(row.BatchID) + ", " + QuotDate(std::string_view(row.OrderDate), dialect) + ", " +
            QuotStr(row.OrderTime) + ", " + std::to_string(row.TypeNo) + ", " + QuotStr(row.ItemName) +
            ", " + QuotStr(row.KPType) + ", " + QuotStr(row.FactoryID) + ", " + std::to_string(row.Qty) +
-           ", " + QuotStr(row.Remark) + ", " + QuotStr(row.StoreID) + ", " + gDBNow + ") ";
+           ", " + QuotStr(row.Remark) + ", " + QuotStr(row.StoreID) + ", " + dialect.now + ") ";
     long newID = 0;
     RunGuarded(conn, "tovrak_prodplan", [&] {
-      conn.Execute(gSQL);
-      Recordset rs = conn.Execute(gDBNewIDSQL);
+      conn.Execute(sql);
+      Recordset rs = conn.Execute(dialect.newIdSql);
       newID = WholeNumber(rs.Text(0));
     });
     row.RNo = newID;
@@ -76,13 +70,12 @@ bool ADD_PRODPLAN(ProdPlanRow& row, Connection& conn) {
   }
 }
 
-std::string GetFactory(MainModel& model, const std::string& itemName, const std::string& storeID, long typeNo) {
+std::string GetFactory(PassContext& ctx, const std::string& itemName, const std::string& storeID, long typeNo) {
   try {
     std::string factory;
-    gSQL = std::string("Select FactoryID from ProdFSet ") + " Where StoreID = " + QuotStr(storeID) +
+    const std::string sql = std::string("Select FactoryID from ProdFSet ") + " Where StoreID = " + QuotStr(storeID) +
            "   and ItemName = " + QuotStr(itemName) + "   and TypeNO = " + std::to_string(typeNo);
-    Connection& hq = HQ();
-    const std::string sql = gSQL;
+    Connection& hq = ctx.hq.Require();
     bool found = false;
     RunGuarded(hq, "tovrak_factory", [&] {
       Recordset rs = hq.Execute(sql);
@@ -94,7 +87,7 @@ std::string GetFactory(MainModel& model, const std::string& itemName, const std:
     if (!found) return "";
     if (factory != "F0") return factory;
     // "F0": the factory the factory list gives the store.
-    const Grid& list = model.fgFactory;
+    const Grid& list = ctx.hq.factories;
     if (list.Cols() >= 2) {
       const int row = list.FindRow(storeID, list.FixedRows(), 1);
       if (row >= 0) return list.TextMatrix(row, 0);
@@ -106,15 +99,14 @@ std::string GetFactory(MainModel& model, const std::string& itemName, const std:
   }
 }
 
-bool AutoGenSendData(MainModel& model, const std::string& orderNo, std::string& message) {
+bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& message) {
   Connection* hq = nullptr;
   // Item reports wait for the end of the plan's transaction, so that a
   // rollback cannot take them along.
   std::vector<std::string> itemReports;
   try {
-    hq = &HQ();
-    gSQL = std::string("Select * from PO_H ") + " Where orderno = " + QuotStr(orderNo);
-    Recordset header = hq->Execute(gSQL);
+    hq = &ctx.hq.Require();
+    Recordset header = hq->Execute(std::string("Select * from PO_H ") + " Where orderno = " + QuotStr(orderNo));
     if (header.Eof()) {
       message = "訂單號不存在:" + orderNo;
       return false;
@@ -132,7 +124,7 @@ bool AutoGenSendData(MainModel& model, const std::string& orderNo, std::string& 
       // Once the ship date has come the factories work from the plan as it is.
       const auto ship = ParseDate(shipDate);
       if (!ship) throw Error(13, "Type mismatch: " + shipDate);
-      if (*ship <= GetClock().Now().DateOnly()) {
+      if (*ship <= ctx.clock.Now().DateOnly()) {
         message = "超過時限,無法更新,訂單號:" + orderNo;
         return false;
       }
@@ -145,8 +137,7 @@ bool AutoGenSendData(MainModel& model, const std::string& orderNo, std::string& 
       return false;
     }
 
-    gSQL = std::string("Select * from PO_I ") + " Where orderno = " + QuotStr(orderNo);
-    Recordset items = hq->Execute(gSQL);
+    Recordset items = hq->Execute(std::string("Select * from PO_I ") + " Where orderno = " + QuotStr(orderNo));
     if (items.Eof()) {
       message = "該訂單無明細資料,訂單號:" + orderNo;
       return false;
@@ -159,27 +150,26 @@ bool AutoGenSendData(MainModel& model, const std::string& orderNo, std::string& 
     const auto ship = ParseDate(shipDate);
     row.OrderNo = "P" + (ship ? FormatDate(*ship, "YYMMDD") : std::string()) + "S" + batch;
 
-    const std::string condition = " where OrderDate = " + QuotDate(std::string_view(shipDate)) +
+    const std::string condition = " where OrderDate = " + QuotDate(std::string_view(shipDate), hq->Dialect()) +
                                   "   And StoreID = " + QuotStr(storeID) + "   And BatchID  = " + QuotStr(batch);
     hq->BeginTrans();
-    gSQL = " Delete from prodplan " + condition;
-    hq->Execute(gSQL);
-    Ui().ProcessEvents();
+    hq->Execute(" Delete from prodplan " + condition);
+    ctx.ui.ProcessEvents();
 
     for (; !items.Eof(); items.MoveNext()) {
       const long typeNo = WholeNumber(items.Text("TypeNo"));
       const std::string itemName = items.Text("ItemName");
       const long qty = WholeNumber(items.Text("Qty"));
 
-      const std::string factory = GetFactory(model, itemName, storeID, typeNo);
+      const std::string factory = GetFactory(ctx, itemName, storeID, typeNo);
       if (factory.empty()) {
         itemReports.push_back("未設定工廠別:" + std::to_string(typeNo) + "-" + itemName);
         continue;
       }
       if (qty == 0) continue;
       // The first line of an item name makes its plan row.
-      gSQL = "Select * from prodplan " + condition + " and itemname =  " + QuotStr(itemName);
-      if (!hq->Execute(gSQL).Eof()) continue;
+      if (!hq->Execute("Select * from prodplan " + condition + " and itemname =  " + QuotStr(itemName)).Eof())
+        continue;
 
       row.TypeNo = typeNo;
       row.ItemName = itemName;
@@ -196,7 +186,7 @@ bool AutoGenSendData(MainModel& model, const std::string& orderNo, std::string& 
     return false;
   }
   for (const std::string& report : itemReports) {
-    WriteAPLog(App().exeName, "產生配送資料", report);
+    WriteAPLog(ctx.hq.get(), App().exeName, "產生配送資料", report);
     WriteLog(report);
   }
   return true;

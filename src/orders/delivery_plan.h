@@ -8,7 +8,7 @@
 namespace tovrak {
 
 class Connection;
-class MainModel;
+struct PassContext;
 
 // One PRODPLAN row; one field per column.
 struct ProdPlanRow {
@@ -26,7 +26,8 @@ struct ProdPlanRow {
   std::string StoreID;
 };
 
-// Rebuilds the plan (ship date, store, batch) of order `orderNo` on gCNT.
+// Rebuilds the plan (ship date, store, batch) of order `orderNo` on the
+// headquarters connection ctx.hq.
 // True when the plan was built or the order needs none (`message` then
 // "非門市訂單:..." for an order whose type is not "1"); false with `message`
 // set when the order is refused (unknown, shipping today or earlier, bad
@@ -34,13 +35,13 @@ struct ProdPlanRow {
 // unchanged). The deletion of the old plan and the new rows form one
 // transaction: an unexpected error leaves the old plan as it was. An item
 // without a factory, or whose insert is refused, is reported and skipped.
-bool AutoGenSendData(MainModel& model, const std::string& orderNo, std::string& message);
+bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& message);
 
 // The factory that makes `itemName` (type `typeNo`) for `storeID`, from
-// ProdFSet; "F0" means the store's own factory in model.fgFactory (column 1
+// ProdFSet; "F0" means the store's own factory in ctx.hq.factories (column 1
 // the store, column 0 the code), "F0" itself when the list has none. Empty
 // when nothing is set or the lookup fails (logged).
-std::string GetFactory(MainModel& model, const std::string& itemName, const std::string& storeID, long typeNo);
+std::string GetFactory(PassContext& ctx, const std::string& itemName, const std::string& storeID, long typeNo);
 
 // Inserts `row` into PRODPLAN on `conn` (FileDate the server's time) and
 // reads its row number back into row.RNo. False after a warning box

@@ -10,7 +10,6 @@
 #include "base/logs.h"
 #include "base/paths.h"
 #include "base/publish.h"
-#include "base/sql_globals.h"
 #include "base/text.h"
 #include "base/text_file.h"
 #include "base/ui_port.h"
@@ -18,13 +17,13 @@
 #include "db/dialect.h"
 #include "db/hq_connection.h"
 #include "db/params.h"
-#include "loaders/literal.h"
-#include "loaders/table_text.h"
+#include "db/pass_context.h"
+#include "db/store_connections.h"
+#include "format/literal.h"
+#include "format/table_text.h"
 #include "orders/guarded.h"
 #include "orders/order_file_name.h"
 #include "orders/order_tables.h"
-#include "orders/store_connections.h"
-#include "shell/main_model.h"
 
 namespace tovrak {
 
@@ -49,14 +48,9 @@ struct ImportStop {
   throw ImportStop{{std::move(action), std::move(message), std::move(statement)}};
 }
 
-Connection& HQ() {
-  if (!gCNT) throw Error(91, "Object variable or With block variable not set");
-  return *gCNT;
-}
-
-void Report(const std::string& action, const std::string& message, const std::string& remark,
+void Report(Connection* hq, const std::string& action, const std::string& message, const std::string& remark,
             const std::string& fileName) {
-  WriteAPLog(App().exeName, action, message, remark);
+  WriteAPLog(hq, App().exeName, action, message, remark);
   WriteLog(message + ", 檔案: " + fileName);
 }
 
@@ -76,9 +70,9 @@ struct StoreLink {
 // database that does not open (then said in the activity log and the trace
 // log, for every file it refuses). A failing query at headquarters throws:
 // that is an unexpected error of the import.
-StoreLink OpenStoreDatabase(MainModel& model, const std::string& storeID, const std::string& fileName) {
-  gSQL = std::string("Select compno from Store ") + " Where StoreID = " + QuotStr(storeID);
-  Recordset rs = HQ().Execute(gSQL);
+StoreLink OpenStoreDatabase(PassContext& ctx, const std::string& storeID, const std::string& fileName) {
+  Recordset rs =
+      ctx.hq.Require().Execute(std::string("Select compno from Store ") + " Where StoreID = " + QuotStr(storeID));
   const std::string compNo = rs.Eof() ? "" : rs.Text("compno");
   rs.Close();
   if (compNo.empty()) return {};
@@ -87,20 +81,20 @@ StoreLink OpenStoreDatabase(MainModel& model, const std::string& storeID, const 
   bool opened = false;
   std::unique_ptr<Connection> store;
   try {
-    connStr = ServerConnectionString(model, compNo);
+    connStr = ServerConnectionString(ctx.settings, compNo);
   } catch (...) {
     // A CompNo that would add attributes to the string fails like an open.
     LogError("ConnectADO", CurrentError());
     connStr = std::string();
   }
   if (!connStr) return {};
-  StoreConnectionCache* cache = CurrentStoreConnections();
+  StoreConnectionCache* cache = ctx.stores;
   if (cache && !connStr->empty())
     if (Connection* kept = cache->Find(*connStr)) return {nullptr, kept};
-  if (!connStr->empty()) opened = ConnectADO(*connStr, store, model.settings.SQLDriver);
+  if (!connStr->empty()) opened = ConnectADO(*connStr, store, ctx.settings.SQLDriver);
   if (!opened) {
     const std::string message = "連線分店資料庫失敗!";
-    model.WriteFGLog("連線", message);
+    ctx.activity.Write("連線", message);
     WriteLog(message + ", 檔案: " + fileName);
     return {};
   }
@@ -111,9 +105,8 @@ StoreLink OpenStoreDatabase(MainModel& model, const std::string& storeID, const 
   return {std::move(store), conn};
 }
 
-std::string PreviousStatus(const std::string& orderNo) {
-  gSQL = std::string("select status from po_H") + WhereOrder(orderNo);
-  Recordset rs = HQ().Execute(gSQL);
+std::string PreviousStatus(Connection& hq, const std::string& orderNo) {
+  Recordset rs = hq.Execute(std::string("select status from po_H") + WhereOrder(orderNo));
   return rs.Eof() ? "" : rs.Text("status");
 }
 
@@ -195,7 +188,8 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name, const std
       if (!DBTableExists(&hq, table)) Stop("資料轉入", "Table不存在,TableName = " + table);
       if (!previousTable.empty() && previousTable != table) {
         // The previous table's rows of this order are complete: stamp them.
-        const std::string stamp = "Update " + previousTable + " Set FileDate = " + gDBNow + WhereOrder(orderNo);
+        const std::string stamp =
+            "Update " + previousTable + " Set FileDate = " + hq.Dialect().now + WhereOrder(orderNo);
         TryGuarded(hq, "tovrak_filedate", [&] { hq.Execute(stamp); });
       }
       previousTable = table;
@@ -223,13 +217,13 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name, const std
 
 // One transaction per database for the whole file; both commit or the
 // import is false and is repeated whole by a later pass.
-bool ImportOrderFile(const std::string& path, const std::string& fileName, const OrderFileName& name,
-                     const std::string& previousStatus, Connection* store) {
+bool ImportOrderFile(Headquarters& headquarters, const std::string& path, const std::string& fileName,
+                     const OrderFileName& name, const std::string& previousStatus, Connection* store) {
   std::optional<Failure> failure;
   std::optional<ErrorInfo> unexpected;
   Connection* hq = nullptr;
   try {
-    hq = &HQ();
+    hq = &headquarters.Require();
     hq->BeginTrans();
     if (store) store->BeginTrans();
     ReadOrderFile(path, name, previousStatus, *hq, store);
@@ -245,27 +239,29 @@ bool ImportOrderFile(const std::string& path, const std::string& fileName, const
   if (store) store->RollbackQuietly();
   if (hq) hq->RollbackQuietly();
   if (failure) {
-    Report(failure->action, failure->message, fileName, fileName);
+    Report(headquarters.get(), failure->action, failure->message, fileName, fileName);
     if (!failure->statement.empty()) WriteLog(failure->statement);
   }
   if (unexpected) LogError(kLabel, *unexpected);
   return false;
 }
 
-bool ImportPickUp(const std::string& fileName, const OrderFileName& name) {
+bool ImportPickUp(Headquarters& headquarters, const std::string& fileName, const OrderFileName& name) {
   const std::string& orderNo = name.orderNo;
   long changed = 0;
   try {
-    gSQL = std::string("Update PO_H set Status = '已取貨' ") + " , UpdDate = " + gDBNow + WhereOrder(orderNo);
-    HQ().Execute(gSQL, &changed);
+    Connection& hq = headquarters.Require();
+    hq.Execute(std::string("Update PO_H set Status = '已取貨' ") + " , UpdDate = " + hq.Dialect().now +
+                   WhereOrder(orderNo),
+               &changed);
   } catch (...) {
-    Report("轉入PT檔", "無法更新訂單為己取貨,訂單號:" + orderNo, name.storeID, fileName);
+    Report(headquarters.get(), "轉入PT檔", "無法更新訂單為己取貨,訂單號:" + orderNo, name.storeID, fileName);
     return false;
   }
   if (changed == 0)
-    Report("轉入PT檔", "更新訂單狀態時,訂單號不存在,訂單號:" + orderNo, name.storeID, fileName);
+    Report(headquarters.get(), "轉入PT檔", "更新訂單狀態時,訂單號不存在,訂單號:" + orderNo, name.storeID, fileName);
   else if (changed > 1)
-    Report("轉入PT檔", "更新訂單為己取貨,但該訂單號重複,訂單號:" + orderNo, name.storeID, fileName);
+    Report(headquarters.get(), "轉入PT檔", "更新訂單為己取貨,但該訂單號重複,訂單號:" + orderNo, name.storeID, fileName);
   return true;
 }
 
@@ -280,16 +276,6 @@ void MoveToBackup(const std::string& dir, const std::string& path, const std::st
   if (DirExists(target)) PublishMove(path, target + fileName);
 }
 
-// The headquarters database answers a query that returns no rows.
-bool HQAnswers() {
-  try {
-    HQ().Execute(std::string("select * from xxcode ") + " where 1 <> 1 ");
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 // Closes a connection opened for this call; a lent one stays with the pass.
 void CloseQuietly(StoreLink& link) {
   try {
@@ -301,12 +287,12 @@ void CloseQuietly(StoreLink& link) {
 
 }  // namespace
 
-bool ImportOrder(MainModel& model, const std::string& fileName, std::string& storeID, std::string& orderNo) {
+bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& storeID, std::string& orderNo) {
   std::string dir, path, previousStatus;
   OrderFileName name;
   StoreLink store;
   try {
-    dir = model.settings.OrderDir;
+    dir = ctx.settings.OrderDir;
     if (Trim(dir).empty() || !DirExists(dir) || fileName.empty()) return false;
     dir = AddPathSep(dir, kPathSep);
     path = dir + fileName;
@@ -318,17 +304,17 @@ bool ImportOrder(MainModel& model, const std::string& fileName, std::string& sto
       WriteLog("店代號不是有效的目錄名稱:" + name.storeID + ", 檔案: " + fileName);
       return false;
     }
-    if (name.isStoreOrder) store = OpenStoreDatabase(model, name.storeID, fileName);
+    if (name.isStoreOrder) store = OpenStoreDatabase(ctx, name.storeID, fileName);
     storeID = name.storeID;
     orderNo = name.orderNo;
-    previousStatus = PreviousStatus(name.orderNo);
+    previousStatus = PreviousStatus(ctx.hq.Require(), name.orderNo);
   } catch (...) {
     LogError(kLabel, CurrentError());
     CloseQuietly(store);
     // A headquarters database that stopped answering is no fault of the
     // file: it stays for the pass after the reconnection. Moved aside, the
     // order would never be imported.
-    if (!HQAnswers()) return false;
+    if (!ctx.hq.Answers()) return false;
     // Out of the incoming directory, so that a file that breaks the import
     // does not break every pass; never over a file already there.
     try {
@@ -339,8 +325,8 @@ bool ImportOrder(MainModel& model, const std::string& fileName, std::string& sto
     return false;
   }
 
-  const bool ok = name.isOrder ? ImportOrderFile(path, fileName, name, previousStatus, store.conn)
-                               : ImportPickUp(fileName, name);
+  const bool ok = name.isOrder ? ImportOrderFile(ctx.hq, path, fileName, name, previousStatus, store.conn)
+                               : ImportPickUp(ctx.hq, fileName, name);
   CloseQuietly(store);
   if (ok) {
     try {

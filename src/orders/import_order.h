@@ -7,16 +7,17 @@
 
 namespace tovrak {
 
-class MainModel;
+struct PassContext;
 
-// Imports `fileName` (a name in model.settings.OrderDir) on gCNT.
+// Imports `fileName` (a name in ctx.settings.OrderDir) on the headquarters
+// connection ctx.hq.
 //
 // An order file replaces the order's header and items (delete, then the
 // rows of the file's sections; "TABLECSV_DELETE" leaves the order deleted)
 // at headquarters and, for a store order whose store has a CompNo, in the
 // store's database, which gets PO_H/PO_I created when missing and is opened
 // for this call only, or, during a pass, kept for the pass's later files
-// (StoreConnectionCache). Each database sees the whole file in one
+// (ctx.stores). Each database sees the whole file in one
 // transaction: a file that fails leaves both as they were. A pick-up file
 // marks the order "已取貨" at headquarters.
 //
@@ -29,6 +30,6 @@ class MainModel;
 // reported (application log, trace log) after the rollback, so the report
 // survives it. A store id that would lead out of the backup directories
 // (path separators, only dots) refuses the file before anything is touched.
-bool ImportOrder(MainModel& model, const std::string& fileName, std::string& storeID, std::string& orderNo);
+bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& storeID, std::string& orderNo);
 
 }  // namespace tovrak

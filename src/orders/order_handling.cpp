@@ -5,27 +5,27 @@
 #include "db/params.h"
 #include "orders/delivery_plan.h"
 #include "orders/import_order.h"
-#include "shell/pass_vars.h"
+#include "db/pass_context.h"
 
 namespace tovrak {
 
-void HandlePO(MainModel& model, PassVars& pass) {
-  if (!ImportOrder(model, pass.name, pass.storeID, pass.orderNo)) {
+void HandlePO(PassContext& ctx, PassFile& pass) {
+  if (!ImportOrder(ctx, pass.name, pass.storeID, pass.orderNo)) {
     pass.message = "PO訂單轉入失敗, 檔名:" + pass.name;
     WriteLog(pass.message);
     return;
   }
   std::string reason;
-  if (!AutoGenSendData(model, pass.orderNo, reason)) {
-    WriteAPLog(App().exeName, "產生配送檔", reason);
+  if (!AutoGenSendData(ctx, pass.orderNo, reason)) {
+    WriteAPLog(ctx.hq.get(), App().exeName, "產生配送檔", reason);
     WriteLog(reason + ", 檔案:" + pass.name);
   }
   // The order itself is in, whatever became of its plan.
   pass.message = "成功轉入PO訂單,檔名:" + pass.name;
 }
 
-void HandlePT(MainModel& model, PassVars& pass) {
-  if (ImportOrder(model, pass.name, pass.storeID, pass.orderNo)) {
+void HandlePT(PassContext& ctx, PassFile& pass) {
+  if (ImportOrder(ctx, pass.name, pass.storeID, pass.orderNo)) {
     pass.message = "成功轉入PT訂單取貨檔,檔名:" + pass.name;
   } else {
     pass.message = "PT訂單取貨檔轉入失敗, 檔名:" + pass.name;

@@ -1,6 +1,5 @@
 #include "orders/order_tables.h"
 
-#include "base/sql_globals.h"
 #include "db/connection.h"
 #include "orders/guarded.h"
 
@@ -112,7 +111,7 @@ bool CheckTable(Connection& conn, const std::string& table, const std::string& c
   }
 }
 
-bool UseSqlServer() { return gDBType != "PG_SQL"; }
+bool UseSqlServer(const Connection& conn) { return conn.Dialect().type != "PG_SQL"; }
 
 }  // namespace
 
@@ -156,11 +155,11 @@ std::vector<std::string> PO_IIndexStatements() {
 }
 
 bool CheckPO_H(Connection& conn) {
-  return CheckTable(conn, "PO_H", CreatePO_HStatement(UseSqlServer()), PO_HIndexStatements());
+  return CheckTable(conn, "PO_H", CreatePO_HStatement(UseSqlServer(conn)), PO_HIndexStatements());
 }
 
 bool CheckPO_I(Connection& conn) {
-  return CheckTable(conn, "PO_I", CreatePO_IStatement(UseSqlServer()), PO_IIndexStatements());
+  return CheckTable(conn, "PO_I", CreatePO_IStatement(UseSqlServer(conn)), PO_IIndexStatements());
 }
 
 }  // namespace tovrak

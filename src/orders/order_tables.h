@@ -11,7 +11,7 @@ namespace tovrak {
 class Connection;
 
 // Makes sure PO_H (PO_I) can be queried on `conn`: a probe, and when that
-// fails, the table's creation in the dialect of gDBType (SQL Server unless
+// fails, the table's creation in the dialect of `conn` (SQL Server unless
 // "PG_SQL") followed by its indexes. True when the table was there or has
 // just been created; false when its creation failed (then no index is
 // tried). An existing table is never changed. Never throws, logs nothing;

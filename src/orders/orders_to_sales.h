@@ -9,7 +9,7 @@
 namespace tovrak {
 
 class Connection;
-class MainModel;
+struct PassContext;
 
 // One ORDERSUM row; one field per column.
 struct OrderSumRow {
@@ -31,12 +31,12 @@ struct OrderSumRow {
 
 // Sums the orders shipped on `date` (yesterday by the clock, "YYYY/MM/DD",
 // when not given) whose ship term is described "外送" or "宅配" and which
-// are not cancelled, per store and item, into ORDERSUM on gCNT, replacing
+// are not cancelled, per store and item, into ORDERSUM on ctx.hq, replacing
 // the earlier transfer of that date. The outcome goes to the activity log
 // (category "訂單轉銷售") and the trace log. The replacement is one
 // transaction: after an unexpected error (warning box) the earlier transfer
 // of the date stays as it was. A refused row is skipped and not counted.
-void WritePO_Order(MainModel& model, std::optional<std::string> date = std::nullopt);
+void WritePO_Order(PassContext& ctx, std::optional<std::string> date = std::nullopt);
 
 // Inserts `row` into ORDERSUM on `conn` (FileDate the server's time) and
 // reads its row number back into row.RNo. False after a warning box

@@ -11,7 +11,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/ui_port.h"
-#include "shell/user_store.h"
+#include "base/user_store.h"
 
 namespace tovrak {
 
@@ -24,9 +24,18 @@ constexpr int kStartDelayMs = 30000;
 
 MainModel::MainModel() {
   fgSysLog.Reset(3, 1);
-  fgFileList.Reset(2, 0);
   fgFactory.Reset(2, 1);
   fgFactory.SetFormatString("代號|工廠別");
+}
+
+MainModel::~MainModel() {
+  if (shownLog_) shownLog_->Unsubscribe(shownToken_);
+}
+
+void MainModel::ShowActivityOf(ActivityLog& log) {
+  if (shownLog_) shownLog_->Unsubscribe(shownToken_);
+  shownLog_ = &log;
+  shownToken_ = log.Subscribe([this](const ActivityEntry& e) { ShowActivity(e); });
 }
 
 void MainModel::Form_Load() {
@@ -122,7 +131,7 @@ void MainModel::InitParam() {
     if (settings.DBProvider == "SQL") optDBProvider = 0;
     if (settings.DBProvider == "POSTGRES") optDBProvider = 1;
 
-    txtLastCheckTime = GetSetting("Vastrel", App().exeName, "LastCheckTime");
+    pass.LastCheckTime = GetSetting("Vastrel", App().exeName, "LastCheckTime");
 
     // Login and driver settings: read only, never written back.
     auto orDefault = [&](const char* key, const char* def) {
@@ -165,12 +174,10 @@ void MainModel::SetInitMode() {
   }
 }
 
-void MainModel::WriteFGLog(const std::string& type, const std::string& message) {
+void MainModel::ShowActivity(const ActivityEntry& e) {
   try {
     if (fgSysLog.Rows() > MaxLogRows) fgSysLog.RemoveItem(fgSysLog.Rows() - 1);
-    const std::string time = FormatDate(GetClock().Now(), "YYYY/MM/DD HH:mm:SS");
-    fgSysLog.AddItem(time + "\t" + type + "\t" + message, 1);
-    if (onActivity) onActivity(time, type, message);
+    fgSysLog.AddItem(e.time + "\t" + e.type + "\t" + e.message, 1);
   } catch (...) {
     LogError("fmAutoSend_WriteFGLog", CurrentError());
   }

@@ -1,15 +1,17 @@
-// The main window fmTovrak as a model: the live settings the other parts
-// read at every use, the window's flags and looks, the activity log and the
-// in-memory tables. The Qt window only displays this state and forwards
-// clicks; everything here runs without Qt.
+// The main window fmTovrak as a model: the settings it shows and edits, its
+// flags and looks, the activity log it shows and the pass's progress. The
+// Qt window only displays this state and forwards clicks; everything here
+// runs without Qt. The service's routines never see it: they work on a
+// PassContext.
 #pragma once
 
-#include <functional>
 #include <string>
 
+#include "base/activity_log.h"
 #include "base/grid.h"
 #include "base/settings.h"
 #include "base/status_panel.h"
+#include "cycle/pass_status.h"
 
 namespace tovrak {
 
@@ -30,6 +32,9 @@ enum class WindowState { Normal, Minimized };
 class MainModel {
  public:
   MainModel();
+  ~MainModel();
+  MainModel(const MainModel&) = delete;
+  MainModel& operator=(const MainModel&) = delete;
 
   // --- live settings (the "設定" tab) ---
   // What the window shows and edits; a pass works on a copy taken when it starts.
@@ -42,14 +47,11 @@ class MainModel {
   bool CycleBusy = false;
 
   // --- "系統狀態" tab ---
-  std::string txtCheckTime;      // start of the pass in progress
-  std::string txtLastCheckTime;  // start of the last completed pass
-  std::string txtImportFile;     // file being handled, without extension
+  PassStatus pass;  // check times, the file being handled, the files of the pass
   ControlState cmdStart, cmdStop, shpGo, shpWait, shpError;
   ControlState cmdSeconds, cmdDataSource, cmdBackupDir, cmdPOTime;
   Grid fgSysLog;    // activity log: "時間|類型|訊息", newest first
-  Grid fgFileList;  // incoming files of the pass: name, size
-  Grid fgFactory;   // "代號|工廠別"
+  Grid fgFactory;   // "代號|工廠別", as loaded with the headquarters connection
 
   // --- header, status band, window ---
   std::string lblHead0Caption = "Tovrak";
@@ -82,15 +84,19 @@ class MainModel {
   void SetInitMode();     // running look
   bool IsStarted() const { return !cmdStart.visible; }
 
+  // Shows every later entry of `log` in fgSysLog, until the model goes (at
+  // most one log at a time; `log` must outlive the model or a later call).
+  void ShowActivityOf(ActivityLog& log);
   // Adds an activity log entry on top; the oldest goes when MaxLogRows are shown.
-  void WriteFGLog(const std::string& type, const std::string& message);
-  // Told of every new entry (time, type, message); a program without a
-  // visible window prints them.
-  std::function<void(const std::string&, const std::string&, const std::string&)> onActivity;
+  void ShowActivity(const ActivityEntry& entry);
   // "清除": removes every entry, keeps the header.
   void cmdClear_Click();
   // Click on the status panel: empties it.
   void elaMsg_Click() { elaMsg.caption.clear(); }
+
+ private:
+  ActivityLog* shownLog_ = nullptr;
+  int shownToken_ = 0;
 };
 
 }  // namespace tovrak

@@ -1,15 +1,20 @@
 #include "shell/scheduler.h"
 
+#include "base/activity_log.h"
 #include "base/clock.h"
 #include "base/date_format.h"
 #include "base/logs.h"
 #include "base/text.h"
-#include "db/hq_connection.h"
+#include "db/headquarters.h"
 #include "shell/main_model.h"
 
 namespace tovrak {
 
-Scheduler::Scheduler(MainModel& model, ServiceHooks hooks) : model_(model), hooks_(std::move(hooks)) {}
+Scheduler::Scheduler(MainModel& model, Headquarters& hq, ActivityLog& activity)
+    : Scheduler(model, hq, activity, DefaultServiceHooks(hq, activity)) {}
+
+Scheduler::Scheduler(MainModel& model, Headquarters& hq, ActivityLog& activity, ServiceHooks hooks)
+    : model_(model), hq_(hq), activity_(activity), hooks_(std::move(hooks)) {}
 
 void Scheduler::TimerStart_Timer() {
   try {
@@ -29,7 +34,7 @@ void Scheduler::cmdStart_Click() {
     if (hooks_.connectServer(model_)) {
       const std::string message = "服務已啟動...(" + GeneralDateTime(GetClock().Now()) + ")";
       model_.elaMsg.caption = message;
-      model_.WriteFGLog("START", message);
+      activity_.Write("START", message);
       model_.Timer1 = {1000, true};
     } else {
       model_.SetOffLineMode();  // the activity log holds the connection failure
@@ -48,7 +53,7 @@ void Scheduler::cmdStop_Click() {
     model_.SetOffLineMode();
     const std::string message = "*** Server ShutDown ***";
     DispElaMsg(model_.elaMsg, message);
-    model_.WriteFGLog("ShutDown", message);
+    activity_.Write("ShutDown", message);
     model_.Timer1.enabled = false;
   } catch (...) {
     LogError("fmAutoSend_cmdStop_Click", CurrentError());
@@ -57,7 +62,7 @@ void Scheduler::cmdStop_Click() {
 
 void Scheduler::WriteOrderByDate(const std::string& date) { hooks_.writeOrderByDate(model_, date); }
 
-bool Scheduler::HasConnection() const { return gCNT != nullptr; }
+bool Scheduler::HasConnection() const { return hq_.get() != nullptr; }
 
 void Scheduler::Timer1_Timer() {
   if (inTick_ || InCycle) return;  // never re-entered

@@ -12,6 +12,8 @@
 
 namespace tovrak {
 
+class ActivityLog;
+class Headquarters;
 class MainModel;
 
 // What the scheduler drives; the defaults are the program's own routines.
@@ -22,13 +24,18 @@ struct ServiceHooks {
   std::function<void(MainModel&, const std::string&)> writeOrderByDate;  // by hand, a chosen day
 };
 
-// The program's own routines: ConnectServer, ServiceWorking with the
-// importers, the daily transfer check and WritePO_Order.
-ServiceHooks DefaultServiceHooks();
+// The program's own routines on `hq`, writing to `activity`: ConnectServer,
+// a receive pass with the importers, the daily transfer check and
+// WritePO_Order. Each works on a PassContext with a copy of the model's
+// settings taken when it starts. Both must outlive the hooks.
+ServiceHooks DefaultServiceHooks(Headquarters& hq, ActivityLog& activity);
 
 class Scheduler : public ServiceControl {
  public:
-  Scheduler(MainModel& model, ServiceHooks hooks = DefaultServiceHooks());
+  // The model, the headquarters connection and the activity log must
+  // outlive the scheduler.
+  Scheduler(MainModel& model, Headquarters& hq, ActivityLog& activity);
+  Scheduler(MainModel& model, Headquarters& hq, ActivityLog& activity, ServiceHooks hooks);
 
   void TimerStart_Timer() override;  // the start timer fired
   void cmdStart_Click() override;    // "啟動服務"
@@ -45,6 +52,8 @@ class Scheduler : public ServiceControl {
 
  private:
   MainModel& model_;
+  Headquarters& hq_;
+  ActivityLog& activity_;
   ServiceHooks hooks_;
   bool inTick_ = false;   // a tick is running (it may let events run)
   bool inStart_ = false;  // a start is running (connecting may take seconds)

@@ -1,17 +1,29 @@
-#include "cycle/service_working.h"
 #include "db/hq_connection.h"
+#include "db/pass_context.h"
 #include "orders/daily_transfer.h"
 #include "orders/orders_to_sales.h"
+#include "shell/main_model.h"
+#include "shell/receive_pass.h"
 #include "shell/scheduler.h"
 
 namespace tovrak {
 
-ServiceHooks DefaultServiceHooks() {
+ServiceHooks DefaultServiceHooks(Headquarters& hq, ActivityLog& activity) {
   ServiceHooks hooks;
-  hooks.connectServer = [](MainModel& m) { return ConnectServer(m); };
-  hooks.serviceWorking = [](MainModel& m) { ServiceWorking(m); };
-  hooks.dailyTransferCheck = [](MainModel& m) { DailyTransferCheck(m); };
-  hooks.writeOrderByDate = [](MainModel& m, const std::string& date) { WritePO_Order(m, date); };
+  hooks.connectServer = [&hq, &activity](MainModel& m) {
+    const bool ok = ConnectServer(hq, m.settings, activity);
+    m.fgFactory = hq.factories;
+    return ok;
+  };
+  hooks.serviceWorking = [&hq, &activity](MainModel& m) { RunReceivePass(m, hq, activity); };
+  hooks.dailyTransferCheck = [&hq, &activity](MainModel& m) {
+    PassContext ctx(m.settings, hq, activity);
+    DailyTransferCheck(ctx);
+  };
+  hooks.writeOrderByDate = [&hq, &activity](MainModel& m, const std::string& date) {
+    PassContext ctx(m.settings, hq, activity);
+    WritePO_Order(ctx, date);
+  };
   return hooks;
 }
 

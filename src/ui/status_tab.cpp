@@ -92,9 +92,9 @@ StatusTab::StatusTab(const MainModel& model, QWidget* parent) : QWidget(parent),
 }
 
 void StatusTab::Refresh() {
-  SetText(txtCheckTime, m_.txtCheckTime);
-  SetText(txtLastCheckTime, m_.txtLastCheckTime);
-  SetText(txtImportFile, m_.txtImportFile);
+  SetText(txtCheckTime, m_.pass.CheckTime);
+  SetText(txtLastCheckTime, m_.pass.LastCheckTime);
+  SetText(txtImportFile, m_.pass.ImportFile);
   shpGo->setVisible(m_.shpGo.visible);
   shpWait->setVisible(m_.shpWait.visible);
   shpError->setVisible(m_.shpError.visible);

@@ -8,7 +8,7 @@
 #include "db/hq_connection.h"
 #include "orders/store_connections.h"
 #include "shell/main_model.h"
-#include "shell/user_store.h"
+#include "base/user_store.h"
 
 namespace tovrak {
 namespace {

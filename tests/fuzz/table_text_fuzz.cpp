@@ -10,8 +10,8 @@
 
 #include "base/cp950.h"
 #include "base/text.h"
-#include "loaders/literal.h"
-#include "loaders/table_text.h"
+#include "format/literal.h"
+#include "format/table_text.h"
 
 namespace {
 

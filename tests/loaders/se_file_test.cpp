@@ -8,7 +8,7 @@
 #include "db/hq_connection.h"
 #include "loader_test_env.h"
 #include "loaders/section_rows.h"
-#include "loaders/table_text.h"
+#include "format/table_text.h"
 
 namespace tovrak {
 namespace {

@@ -1,8 +1,8 @@
-#include "loaders/table_text.h"
+#include "format/table_text.h"
 
 #include <gtest/gtest.h>
 
-#include "loaders/literal.h"
+#include "format/literal.h"
 
 namespace tovrak {
 namespace {

@@ -5,7 +5,7 @@
 #include "base/global_settings.h"
 #include "base/ini.h"
 #include "base/text.h"
-#include "shell/user_store.h"
+#include "base/user_store.h"
 #include "support/test_env.h"
 
 namespace tovrak {

@@ -1,4 +1,4 @@
-#include "shell/user_store.h"
+#include "base/user_store.h"
 
 #include <cstdlib>
 #include <filesystem>

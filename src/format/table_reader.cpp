@@ -1,4 +1,4 @@
-#include "loaders/table_reader.h"
+#include "format/table_reader.h"
 
 namespace tovrak {
 

@@ -1,10 +1,8 @@
-#include "orders/store_connections.h"
+#include "db/store_connections.h"
 
 namespace tovrak {
 
 namespace {
-
-StoreConnectionCache* gCurrent = nullptr;
 
 void CloseQuietly(Connection& conn) {
   try {
@@ -27,11 +25,8 @@ bool Usable(Connection& conn) {
 
 }  // namespace
 
-StoreConnectionCache::StoreConnectionCache() { gCurrent = this; }
-
 StoreConnectionCache::~StoreConnectionCache() {
   for (auto& [connStr, conn] : kept_) CloseQuietly(*conn);
-  if (gCurrent == this) gCurrent = nullptr;
 }
 
 Connection* StoreConnectionCache::Find(const std::string& connStr) {
@@ -49,7 +44,5 @@ Connection* StoreConnectionCache::Keep(const std::string& connStr, std::unique_p
   slot = std::move(conn);
   return slot.get();
 }
-
-StoreConnectionCache* CurrentStoreConnections() { return gCurrent; }
 
 }  // namespace tovrak

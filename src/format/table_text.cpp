@@ -1,4 +1,4 @@
-#include "loaders/table_text.h"
+#include "format/table_text.h"
 
 namespace tovrak {
 

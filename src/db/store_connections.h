@@ -11,16 +11,16 @@
 
 namespace tovrak {
 
-// While one of these lives (one per pass, made by the pass), ImportOrder
-// keeps each store connection it opened here and lends it to the later
-// files of the same database instead of opening it again. A connection is
+// One per pass, made by the pass and handed down in its PassContext:
+// ImportOrder keeps each store connection it opened here and lends it to
+// the later files of the same database instead of opening it again. A connection is
 // lent only when it still answers and holds no open transaction; otherwise
 // it is closed and the file opens the database as if for the first time
 // (with the same message when that fails). Failed opens are not kept. The
-// destructor closes every kept connection. At most one lives at a time.
+// destructor closes every kept connection.
 class StoreConnectionCache {
  public:
-  StoreConnectionCache();
+  StoreConnectionCache() = default;
   ~StoreConnectionCache();
   StoreConnectionCache(const StoreConnectionCache&) = delete;
   StoreConnectionCache& operator=(const StoreConnectionCache&) = delete;
@@ -33,8 +33,5 @@ class StoreConnectionCache {
  private:
   std::map<std::string, std::unique_ptr<Connection>> kept_;
 };
-
-// The cache of the pass in progress; null outside a pass.
-StoreConnectionCache* CurrentStoreConnections();
 
 }  // namespace tovrak

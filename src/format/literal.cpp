@@ -1,4 +1,4 @@
-#include "loaders/literal.h"
+#include "format/literal.h"
 
 #include "base/text.h"
 

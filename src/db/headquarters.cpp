@@ -1,0 +1,27 @@
+#include "db/headquarters.h"
+
+#include "base/errors.h"
+
+namespace tovrak {
+
+Headquarters::Headquarters() {
+  factories.Reset(2, 1);
+  factories.SetFormatString("代號|工廠別");
+}
+
+Connection& Headquarters::Require() const {
+  if (!conn_) throw Error(91, "Object variable or With block variable not set");
+  return *conn_;
+}
+
+bool Headquarters::Answers() const {
+  if (!conn_) return false;
+  try {
+    conn_->Execute(std::string("select * from xxcode ") + " where 1 <> 1 ");
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace tovrak
