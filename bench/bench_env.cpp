@@ -43,6 +43,7 @@ BenchEnv::BenchEnv() {
   GlobalSettings.Calendar = "YYYY/MM/DD";
   GlobalSettings.DateSep = "/";
   SetClock(&clock);
+  model.ShowActivityOf(activity);
   model.InitForm();
   model.settings.OrderDir = inDir;
   model.settings.DataSource = "127.0.0.1";
@@ -57,12 +58,13 @@ BenchEnv::~BenchEnv() {
 }
 
 void BenchEnv::Connect() {
-  if (!ConnectServer(model)) Fail("cannot open ZHQ on port " + Port() + "; see " + GlobalSettings.ErrFile);
+  if (!ConnectServer(hq, model.settings, activity))
+    Fail("cannot open ZHQ on port " + Port() + "; see " + GlobalSettings.ErrFile);
 }
 
-void Exec(const std::string& sql) {
+void BenchEnv::Exec(const std::string& sql) {
   try {
-    gCNT->Execute(sql);
+    hq.get()->Execute(sql);
   } catch (const std::exception& e) {
     Fail(sql + ": " + e.what());
   }
@@ -80,9 +82,9 @@ long CountFiles(const std::string& dir) {
   return n;
 }
 
-long QueryLong(const std::string& sql) {
+long BenchEnv::QueryLong(const std::string& sql) {
   try {
-    Recordset rs = gCNT->Execute(sql);
+    Recordset rs = hq.get()->Execute(sql);
     return rs.Eof() ? 0 : std::atol(rs.Value(0).value_or("0").c_str());
   } catch (const std::exception& e) {
     Fail(sql + ": " + e.what());

@@ -8,7 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "base/activity_log.h"
 #include "base/clock.h"
+#include "db/headquarters.h"
 #include "shell/main_model.h"
 
 namespace tovrak::bench {
@@ -36,24 +38,26 @@ class BenchEnv {
   BenchEnv(const BenchEnv&) = delete;
   BenchEnv& operator=(const BenchEnv&) = delete;
 
-  // Opens gCNT with ConnectServer (dialect, factory list); exits on failure.
+  // Opens the headquarters connection with ConnectServer (dialect, factory list); exits on failure.
   void Connect();
+  // Runs a statement on the headquarters connection; exits with the statement when it is refused.
+  void Exec(const std::string& sql);
+  // The first column of the first row of `sql` on the headquarters connection, as a number.
+  long QueryLong(const std::string& sql);
 
   std::string dir;
   std::string inDir;
+  ActivityLog activity;
+  Headquarters hq;
   MainModel model;
   NoWaitClock clock;
 };
 
 std::string Port();
-// Runs a statement on gCNT; exits with the statement when it is refused.
-void Exec(const std::string& sql);
 // Writes UTF-8 lines to `path` in CP950, each ended by CR LF.
 void WriteCp950Lines(const std::string& path, const std::vector<std::string>& lines);
 // Files directly in `dir`.
 long CountFiles(const std::string& dir);
-// The first column of the first row of `sql` on gCNT, as a number.
-long QueryLong(const std::string& sql);
 
 double SecondsSince(std::chrono::steady_clock::time_point t0);
 // Resident memory of the process now, in kilobytes.

@@ -17,6 +17,7 @@
 #include "cycle/service_working.h"
 #include "db/dialect.h"
 #include "db/hq_connection.h"
+#include "shell/receive_pass.h"
 
 using namespace tovrak;
 using namespace tovrak::bench;
@@ -55,24 +56,24 @@ const char kPO_I[] =
 std::string StoreID(int s) { return Fmt("B%02d", s + 1); }
 std::string Q(const std::string& text) { return "'" + text + "'"; }
 
-void PrepareStores() {
+void PrepareStores(BenchEnv& env) {
   for (int s = 0; s < kStores; ++s) {
     const std::string id = StoreID(s), db = "ZB" + id.substr(1);
-    if (QueryLong("SELECT count(*) FROM pg_database WHERE datname = " + Q(db)) > 0)
-      Exec("DROP DATABASE \"" + db + "\" WITH (FORCE)");
-    Exec("CREATE DATABASE \"" + db + "\"");
-    Exec("DELETE FROM Store WHERE StoreID = " + Q(id));
-    Exec("INSERT INTO Store (StoreID, StoreName, CompNo, FileDate) VALUES (" + Q(id) + ", '門市" + id + "', " +
+    if (env.QueryLong("SELECT count(*) FROM pg_database WHERE datname = " + Q(db)) > 0)
+      env.Exec("DROP DATABASE \"" + db + "\" WITH (FORCE)");
+    env.Exec("CREATE DATABASE \"" + db + "\"");
+    env.Exec("DELETE FROM Store WHERE StoreID = " + Q(id));
+    env.Exec("INSERT INTO Store (StoreID, StoreName, CompNo, FileDate) VALUES (" + Q(id) + ", '門市" + id + "', " +
          Q(db) + ", now())");
-    Exec("DELETE FROM ProdFSet WHERE StoreID = " + Q(id));
+    env.Exec("DELETE FROM ProdFSet WHERE StoreID = " + Q(id));
     for (int i = 0; i < kItems; ++i)
-      Exec(Fmt("INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID, FileDate) VALUES ('%s', '%s', %d, "
+      env.Exec(Fmt("INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID, FileDate) VALUES ('%s', '%s', %d, "
                "'%s', now())",
                id.c_str(), kMenu[i].name, kMenu[i].typeNo, i % 2 ? "F1" : "F0"));
     // Half of the stores have a factory of their own for the "F0" items.
-    Exec("DELETE FROM xxCode WHERE CodeType = 'Factory' AND Code = " + Q("F" + id));
+    env.Exec("DELETE FROM xxCode WHERE CodeType = 'Factory' AND Code = " + Q("F" + id));
     if (s % 2 == 0)
-      Exec("INSERT INTO xxCode (CodeType, Code, Dscp, SortNo, FileDate) VALUES ('Factory', " + Q("F" + id) +
+      env.Exec("INSERT INTO xxCode (CodeType, Code, Dscp, SortNo, FileDate) VALUES ('Factory', " + Q("F" + id) +
            ", " + Q(id) + ", 9, now())");
   }
 }
@@ -116,9 +117,9 @@ double Median(std::vector<double> v) {
 void Verify(BenchEnv& env, int entriesBefore) {
   const long left = CountFiles(env.inDir);
   const int entries = env.model.fgSysLog.Rows() - entriesBefore;
-  const long headers = QueryLong("SELECT count(*) FROM PO_H WHERE StoreID LIKE 'B__'");
-  const long items = QueryLong("SELECT count(*) FROM PO_I WHERE StoreID LIKE 'B__'");
-  const long plan = QueryLong("SELECT count(*) FROM PRODPLAN WHERE StoreID LIKE 'B__'");
+  const long headers = env.QueryLong("SELECT count(*) FROM PO_H WHERE StoreID LIKE 'B__'");
+  const long items = env.QueryLong("SELECT count(*) FROM PO_I WHERE StoreID LIKE 'B__'");
+  const long plan = env.QueryLong("SELECT count(*) FROM PRODPLAN WHERE StoreID LIKE 'B__'");
   if (left != 0 || entries != kFiles || headers != kFiles || items != kFiles * kItems || plan != kFiles * kItems)
     Fail(Fmt("orders pass incomplete: %ld files left, %d log entries, %ld PO_H, %ld PO_I, %ld PRODPLAN rows; see %s",
              left, entries, headers, items, plan, env.dir.c_str()));
@@ -131,10 +132,10 @@ int main(int argc, char** argv) {
   const int kRuns = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   BenchEnv env;
   env.Connect();
-  PrepareStores();
-  Exec("DELETE FROM PO_I WHERE StoreID LIKE 'B__'");
-  Exec("DELETE FROM PO_H WHERE StoreID LIKE 'B__'");
-  Exec("DELETE FROM PRODPLAN WHERE StoreID LIKE 'B__'");
+  PrepareStores(env);
+  env.Exec("DELETE FROM PO_I WHERE StoreID LIKE 'B__'");
+  env.Exec("DELETE FROM PO_H WHERE StoreID LIKE 'B__'");
+  env.Exec("DELETE FROM PRODPLAN WHERE StoreID LIKE 'B__'");
   env.Connect();  // reloads the factory list with the stores' factories
 
   // The first run finds the stores' order tables missing and creates them;
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
     for (int n = 0; n < kFiles; ++n) WriteOrderFile(env.inDir, n, today);
     env.model.cmdClear_Click();
     const auto t0 = std::chrono::steady_clock::now();
-    ServiceWorking(env.model);
+    RunReceivePass(env.model, env.hq, env.activity);
     runs.push_back(SecondsSince(t0));
     Verify(env, 1);
   }
@@ -157,8 +158,8 @@ int main(int argc, char** argv) {
       Fmt("%.0f files/s", kFiles / pass),
       Fmt("%.2f x the goal of 100 files/s (%.1f ms per file, goal 10)", (kFiles / pass) / 100.0, perFile * 1000));
   // The benchmark's stores and factories leave the server as it was found.
-  Exec("DELETE FROM xxCode WHERE CodeType = 'Factory' AND Code LIKE 'FB__'");
+  env.Exec("DELETE FROM xxCode WHERE CodeType = 'Factory' AND Code LIKE 'FB__'");
   for (const char* table : {"PO_I", "PO_H", "PRODPLAN", "ProdFSet", "Store"})
-    Exec(std::string("DELETE FROM ") + table + " WHERE StoreID LIKE 'B__'");
+    env.Exec(std::string("DELETE FROM ") + table + " WHERE StoreID LIKE 'B__'");
   return 0;
 }

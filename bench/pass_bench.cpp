@@ -14,6 +14,7 @@
 
 #include "bench_env.h"
 #include "cycle/service_working.h"
+#include "shell/receive_pass.h"
 
 using namespace tovrak;
 using namespace tovrak::bench;
@@ -28,7 +29,7 @@ constexpr double kCheckIntervalSeconds = 5;  // the default "CheckInterval"
 
 double TimedPasses(BenchEnv& env, int passes) {
   const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < passes; ++i) ServiceWorking(env.model);
+  for (int i = 0; i < passes; ++i) RunReceivePass(env.model, env.hq, env.activity);
   return SecondsSince(t0);
 }
 
@@ -63,7 +64,7 @@ int main() {
   env.Connect();
 
   // Warm up, so that what is measured afterwards is growth, not first use.
-  for (int i = 0; i < 1000; ++i) env.model.WriteFGLog("資料轉入", "成功轉入PO訂單,檔名:PO000000SB00-0.txt");
+  for (int i = 0; i < 1000; ++i) env.activity.Write("資料轉入", "成功轉入PO訂單,檔名:PO000000SB00-0.txt");
   TimedPasses(env, 100);
   const long rssStart = CurrentRssKB();
 
@@ -77,7 +78,7 @@ int main() {
   // Activity log: the grid keeps 1,000 entries however many are written.
   const auto t0 = std::chrono::steady_clock::now();
   for (long i = 0; i < kLogEntries; ++i)
-    env.model.WriteFGLog("資料轉入", Fmt("成功轉入PO訂單,檔名:PO%06ldSB%02ld-1.txt", i, i % 50));
+    env.activity.Write("資料轉入", Fmt("成功轉入PO訂單,檔名:PO%06ldSB%02ld-1.txt", i, i % 50));
   const double logSeconds = SecondsSince(t0);
   const long rssEnd = CurrentRssKB();
   Row(Fmt("Activity log: %ld entries (WriteFGLog), grid of %d", kLogEntries, env.model.MaxLogRows),
@@ -102,7 +103,7 @@ int main() {
   const int entriesBefore = env.model.fgSysLog.Rows();
   const double growing = (TimedPasses(env, kGrowingPasses) - growSeconds) / kGrowingPasses;
   env.clock.onSleep = nullptr;
-  if (CountFiles(env.inDir) != kGrowingFiles || env.model.fgFileList.Rows() != 0 ||
+  if (CountFiles(env.inDir) != kGrowingFiles || env.model.pass.FileList.Rows() != 0 ||
       env.model.fgSysLog.Rows() != entriesBefore)
     Fail("a growing file was handled; see " + env.dir);
   const double bare = BareListing(env.inDir);

@@ -73,14 +73,14 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void Exec(const std::string& sql) { gCNT->Execute(sql); }
+void Exec(Connection& conn, const std::string& sql) { conn.Execute(sql); }
 
-void Prepare() {
-  Exec("DROP TABLE IF EXISTS bench_day");
-  Exec("CREATE TABLE bench_day (RNo serial PRIMARY KEY, storeid varchar(12) NOT NULL, opdate date NOT NULL, "
+void Prepare(Connection& conn) {
+  Exec(conn, "DROP TABLE IF EXISTS bench_day");
+  Exec(conn, "CREATE TABLE bench_day (RNo serial PRIMARY KEY, storeid varchar(12) NOT NULL, opdate date NOT NULL, "
        "CheckNo varchar(20), POSID varchar(20), CheckTime timestamp, Amt numeric(15,4), PayType varchar(10), "
        "UserID varchar(20), FileDate timestamp)");
-  Exec("CREATE INDEX bench_day_idx ON bench_day (storeid, opdate)");
+  Exec(conn, "CREATE INDEX bench_day_idx ON bench_day (storeid, opdate)");
 }
 
 double Psql(const std::string& args) {
@@ -93,11 +93,11 @@ double Psql(const std::string& args) {
 }
 
 // LoadSEFile with the previous load's rows in place: deletion, load, commit, move.
-double TimeLoad(const std::string& dir, const std::string& master) {
+double TimeLoad(Connection& conn, const std::string& dir, const std::string& master) {
   const std::string path = dir + "/SE20240131_S001.txt";
   fs::copy_file(master, path, fs::copy_options::overwrite_existing);
   const auto t0 = std::chrono::steady_clock::now();
-  if (!LoadSEFile(path, "S001", "2024/01/31")) { std::fprintf(stderr, "LoadSEFile failed\n"); std::exit(1); }
+  if (!LoadSEFile(&conn, path, "S001", "2024/01/31")) { std::fprintf(stderr, "LoadSEFile failed\n"); std::exit(1); }
   return Seconds(t0);
 }
 
@@ -129,11 +129,10 @@ int main(int argc, char** argv) {
     const long rows = std::atol(argv[2]);
     const std::string master = dir + "/master.txt";
     WriteSEFile(master, rows);
-    gCNT = OpenConn(false);
-    SetDBType(gCNT.get());
-    Prepare();
+    auto conn = OpenConn(false);
+    Prepare(*conn);
     const long idle = CurrentKB();
-    const double s = TimeLoad(dir, master);
+    const double s = TimeLoad(*conn, dir, master);
     std::printf("| Daily data memory: a %ld-row file (%.0f MB), LoadSEFile, libpq | %.2f s | %.0f rows/s | peak %ld MB above idle (idle %ld MB) |\n",
                 rows, fs::file_size(master) / 1e6, s, rows / s, (PeakKB() - idle) / 1024, idle / 1024);
     fs::remove_all(dir);
@@ -147,15 +146,14 @@ int main(int argc, char** argv) {
   WriteCopyFile(copyFile, rows);
   WriteStatements(sqlFile, rows);
 
-  gCNT = OpenConn(false);
-  SetDBType(gCNT.get());
-  Prepare();
+  auto conn = OpenConn(false);
+  Prepare(*conn);
   std::vector<double> load, copy, file;
   for (int r = 0; r < runs; ++r) {
-    load.push_back(TimeLoad(dir, master));
-    Exec("TRUNCATE bench_day");
+    load.push_back(TimeLoad(*conn, dir, master));
+    Exec(*conn, "TRUNCATE bench_day");
     copy.push_back(Psql("-c \"\\copy bench_day (" + std::string(kCols) + ") from '" + copyFile + "'\""));
-    Exec("TRUNCATE bench_day");
+    Exec(*conn, "TRUNCATE bench_day");
     file.push_back(Psql("-1 -f " + sqlFile));
   }
   const double l = Median(load), c = Median(copy), f = Median(file);
@@ -163,23 +161,22 @@ int main(int argc, char** argv) {
   std::printf("| Daily data: psql \\copy of the same rows (the limit) | %.3f s | %.0f rows/s | |\n", c, rows / c);
   std::printf("| Daily data: psql -1 -f of the row statements (the peer) | %.3f s | %.0f rows/s | LoadSEFile %.1f x faster (goal >= 20) |\n", f, rows / f, f / l);
 
-  gCNT = OpenConn(true);
-  SetDBType(gCNT.get());
+  conn = OpenConn(true);
   std::vector<double> odbcLoad, odbcRows;
   for (int r = 0; r < runs; ++r) {
-    odbcLoad.push_back(TimeLoad(dir, master));
-    Exec("TRUNCATE bench_day");
+    odbcLoad.push_back(TimeLoad(*conn, dir, master));
+    Exec(*conn, "TRUNCATE bench_day");
     const auto t0 = std::chrono::steady_clock::now();
-    gCNT->BeginTrans();
-    for (long i = 1; i <= rows; ++i) gCNT->Execute(RowStatement("bench_day", kCols, DataLineValues(DataLine(i))));
-    gCNT->CommitTrans();
+    conn->BeginTrans();
+    for (long i = 1; i <= rows; ++i) conn->Execute(RowStatement("bench_day", kCols, DataLineValues(DataLine(i))));
+    conn->CommitTrans();
     odbcRows.push_back(Seconds(t0));
   }
   const double ol = Median(odbcLoad), orows = Median(odbcRows);
   std::printf("| Daily data: LoadSEFile, ODBC (psqlODBC, batches) | %.3f s | %.0f rows/s | %.1f x faster than row statements (goal >= 7) |\n",
               ol, rows / ol, orows / ol);
   std::printf("| Daily data: ODBC, one statement per row, one transaction | %.3f s | %.0f rows/s | |\n", orows, rows / orows);
-  Exec("DROP TABLE bench_day");
+  Exec(*conn, "DROP TABLE bench_day");
   fs::remove_all(dir);
   return 0;
 }

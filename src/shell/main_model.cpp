@@ -23,6 +23,9 @@ constexpr int kStartDelayMs = 30000;
 }  // namespace
 
 MainModel::MainModel() {
+  settings.DBUser = "KBHX";
+  settings.DBPassword = "6039";
+  settings.SQLDriver = "FreeTDS";
   fgSysLog.Reset(3, 1);
   fgFactory.Reset(2, 1);
   fgFactory.SetFormatString("代號|工廠別");

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/ini.h"
-#include "base/sql_globals.h"
 #include "base/text.h"
+#include "db/sql_dialect.h"
 #include "support/test_env.h"
 
 namespace tovrak {
@@ -16,7 +16,6 @@ using test::Spit;
 class InitGlobalTest : public test::ProgramDirTest {};
 
 TEST_F(InitGlobalTest, NoIniFileGivesTheDefaultsAndCreatesNothing) {
-  gDBDateQuote.clear();
   InitGlobal("Tovrak.INI", dir.path());
   const GlobalSettingsRecord& g = GlobalSettings;
   EXPECT_EQ(g.IniFile, dir.path() + "/Tovrak.INI");
@@ -30,7 +29,7 @@ TEST_F(InitGlobalTest, NoIniFileGivesTheDefaultsAndCreatesNothing) {
   EXPECT_EQ(g.ComputerName, GetPCName());
   EXPECT_EQ(g.CustName, "");
   EXPECT_EQ(g.CaptionFile, "");
-  EXPECT_EQ(gDBDateQuote, "'");
+  EXPECT_EQ(SqlDialect{}.dateQuote, "'");  // dates are quoted with "'" before any connection
   EXPECT_FALSE(std::filesystem::exists(g.IniFile));
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir.path()));
 }

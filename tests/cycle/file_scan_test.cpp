@@ -23,7 +23,7 @@ class FileScanTest : public test::ProgramDirTest {
   void Put(const std::string& name, const std::string& bytes = "x") { Spit(incoming + "/" + name, bytes); }
   std::vector<std::string> Names() {
     std::vector<std::string> out;
-    for (int r = 0; r < model.fgFileList.Rows(); ++r) out.push_back(model.fgFileList.TextMatrix(r, 0));
+    for (int r = 0; r < model.pass.FileList.Rows(); ++r) out.push_back(model.pass.FileList.TextMatrix(r, 0));
     return out;
   }
   std::string incoming;
@@ -35,11 +35,11 @@ TEST_F(FileScanTest, ListsTheKindsInPatternOrderEachByNameWithoutRegardToCase) {
                         "cust.TXT", "po001.TXT", "TC9.txt", "Pa.txt", "p001.TXT", "readme.txt", "SE1.dat"})
     Put(n);
   Put("PO123.txt", "12345");
-  ListDirDDfiles(incoming, model.fgFileList);
+  ListDirDDfiles(incoming, model.pass.FileList);
   EXPECT_EQ(Names(), (std::vector<std::string>{"po001.TXT", "PO003.txt", "PO123.txt", "PT002.txt",
                                                "cust.TXT", "StoreMenu.txt", "PC01.txt", "TC9.txt",
                                                "SE20240131_S001.txt"}));
-  EXPECT_EQ(model.fgFileList.TextMatrix(2, 1), "5");
+  EXPECT_EQ(model.pass.FileList.TextMatrix(2, 1), "5");
   EXPECT_GE(ui.processEvents, 9 + 6);  // after every file and every pattern
 }
 
@@ -48,32 +48,32 @@ TEST_F(FileScanTest, LeavesOutEmptyHiddenAndDirectoryEntries) {
   Put(".PO006.txt");
   std::filesystem::create_directory(incoming + "/PO007.txt");
   Put("PO008.txt");
-  ListDirDDfiles(incoming, model.fgFileList);
+  ListDirDDfiles(incoming, model.pass.FileList);
   EXPECT_EQ(Names(), std::vector<std::string>{"PO008.txt"});
   EXPECT_TRUE(std::filesystem::exists(incoming + "/PO005.txt"));  // stays for later
 }
 
 TEST_F(FileScanTest, MissingOrEmptyDirectoryGivesAnEmptyList) {
-  model.fgFileList.AddItem("old\t1");
-  ListDirDDfiles(dir / "missing", model.fgFileList);
-  EXPECT_EQ(model.fgFileList.Rows(), 0);
-  ListDirDDfiles("", model.fgFileList);
-  EXPECT_EQ(model.fgFileList.Rows(), 0);
+  model.pass.FileList.AddItem("old\t1");
+  ListDirDDfiles(dir / "missing", model.pass.FileList);
+  EXPECT_EQ(model.pass.FileList.Rows(), 0);
+  ListDirDDfiles("", model.pass.FileList);
+  EXPECT_EQ(model.pass.FileList.Rows(), 0);
 }
 
 TEST_F(FileScanTest, CheckFileDropsFilesThatGrewDuringTheWait) {
   Put("PO001.txt", "abc");
   Put("PO002.txt", "abc");
   Put("SE20240131_S1.txt", "abc");
-  ListDirDDfiles(incoming, model.fgFileList);
+  ListDirDDfiles(incoming, model.pass.FileList);
   clock.onSleep = [&] { Put("PO002.txt", "abcdef"); };
-  CheckFile(model);
+  CheckFile(model.settings.OrderDir, model.pass.FileList);
   EXPECT_EQ(clock.sleeps, std::vector<long>{3000});
   EXPECT_EQ(Names(), (std::vector<std::string>{"PO001.txt", "SE20240131_S1.txt"}));
 }
 
 TEST_F(FileScanTest, CheckFileWithNothingListedDoesNotWait) {
-  CheckFile(model);
+  CheckFile(model.settings.OrderDir, model.pass.FileList);
   EXPECT_TRUE(clock.sleeps.empty());
 }
 
@@ -81,9 +81,9 @@ TEST_F(FileScanTest, CheckFileStopsAtAVanishedFileAndLogsIt) {
   Put("PO001.txt");
   Put("PO002.txt");
   Put("PO003.txt");
-  ListDirDDfiles(incoming, model.fgFileList);
+  ListDirDDfiles(incoming, model.pass.FileList);
   clock.onSleep = [&] { std::filesystem::remove(incoming + "/PO002.txt"); Put("PO001.txt", "grown"); };
-  CheckFile(model);
+  CheckFile(model.settings.OrderDir, model.pass.FileList);
   // PO003 was checked; the check ended at PO002, which stays with PO001 unchecked.
   EXPECT_EQ(Names(), (std::vector<std::string>{"PO001.txt", "PO002.txt", "PO003.txt"}));
   EXPECT_NE(test::Slurp(GlobalSettings.ErrFile).find("fmTovrak_CheckFile"), std::string::npos);

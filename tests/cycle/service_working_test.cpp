@@ -6,8 +6,9 @@
 #include "base/global_settings.h"
 #include "db/db_test_env.h"
 #include "db/hq_connection.h"
-#include "orders/store_connections.h"
+#include "db/store_connections.h"
 #include "shell/main_model.h"
+#include "shell/receive_pass.h"
 #include "base/user_store.h"
 
 namespace tovrak {
@@ -25,27 +26,28 @@ class ServiceWorkingTest : public test::DbTest {
     incoming = dir / "StoreDD";
     std::filesystem::create_directory(incoming);
     model.settings.OrderDir = incoming;
-    test::PointAtTestServer(model);
-    ASSERT_TRUE(ConnectServer(model));
+    model.ShowActivityOf(activity);
+    test::PointAtTestServer(model.settings);
+    ASSERT_TRUE(ConnectServer(hq, model.settings, activity));
     runId = test::Unique("pass");
-    handlers.po = [&](MainModel& m, PassVars& p) {
-      EXPECT_TRUE(m.CycleBusy);
-      EXPECT_FALSE(m.Timer1.enabled);
-      EXPECT_NE(CurrentStoreConnections(), nullptr);  // the pass's store connections
+    handlers.po = [&](PassContext& c, PassFile& p) {
+      EXPECT_TRUE(model.CycleBusy);
+      EXPECT_FALSE(model.Timer1.enabled);
+      EXPECT_NE(c.stores, nullptr);  // the pass's store connections
       seen.push_back(p.name);
       p.storeID = "S001";
       p.message = "PO " + runId + " " + p.name;
     };
-    handlers.pt = [&](MainModel&, PassVars& p) {
+    handlers.pt = [&](PassContext&, PassFile& p) {
       seen.push_back(p.name);
       p.message = "PT " + runId + " " + p.name;
     };
-    handlers.cust = [&](MainModel&, PassVars& p) {
+    handlers.cust = [&](PassContext&, PassFile& p) {
       seen.push_back(p.name);
       p.message = "CUST " + runId;
     };
-    handlers.se = [&](MainModel&, PassVars& p) { seen.push_back(p.name); };  // sets no message
-    handlers.storeMenu = [&](MainModel&, PassVars& p) {
+    handlers.se = [&](PassContext&, PassFile& p) { seen.push_back(p.name); };  // sets no message
+    handlers.storeMenu = [&](PassContext&, PassFile& p) {
       seen.push_back(p.name);
       return false;  // not newer
     };
@@ -54,7 +56,7 @@ class ServiceWorkingTest : public test::DbTest {
   // The "資料轉入" rows of this test, oldest first: LogMsg and Remark.
   std::vector<std::pair<std::string, std::string>> PassRows() {
     std::vector<std::pair<std::string, std::string>> rows;
-    auto rs = gCNT->Execute("select LogMsg, Remark from xxAPLOG where ActionID = '資料轉入' and LogMsg like '%" +
+    auto rs = hq.get()->Execute("select LogMsg, Remark from xxAPLOG where ActionID = '資料轉入' and LogMsg like '%" +
                             runId + "%' order by RNo");
     for (; !rs.Eof(); rs.MoveNext()) rows.emplace_back(rs.Text(0), rs.Text(1));
     return rows;
@@ -68,12 +70,12 @@ class ServiceWorkingTest : public test::DbTest {
 
 TEST_F(ServiceWorkingTest, EmptyDirectoryOnlyRecordsTheCheckTime) {
   clock.Set({2024, 1, 31, 8, 5, 9});
-  model.txtImportFile = "kept";
-  ServiceWorking(model, handlers);
-  EXPECT_EQ(model.txtLastCheckTime, "2024/01/31 08:05:09");
+  model.pass.ImportFile = "kept";
+  RunReceivePass(model, hq, activity, handlers);
+  EXPECT_EQ(model.pass.LastCheckTime, "2024/01/31 08:05:09");
   EXPECT_EQ(GetSetting("Vastrel", "Tovrak", "LastCheckTime"), "2024/01/31 08:05:09");
-  EXPECT_EQ(model.txtCheckTime, "");
-  EXPECT_EQ(model.txtImportFile, "kept");
+  EXPECT_EQ(model.pass.CheckTime, "");
+  EXPECT_EQ(model.pass.ImportFile, "kept");
   EXPECT_EQ(model.fgSysLog.Rows(), 1);
   EXPECT_TRUE(clock.sleeps.empty());  // no 3-second wait without files
   EXPECT_TRUE(model.Timer1.enabled);
@@ -84,7 +86,11 @@ TEST_F(ServiceWorkingTest, EmptyDirectoryOnlyRecordsTheCheckTime) {
 TEST_F(ServiceWorkingTest, EachFileIsHandledInListOrderAndLoggedWithTheLastStoreId) {
   for (const char* n : {"PT001.txt", "PO001.txt", "Cust.txt", "StoreMenu.txt", "SE20240131_S9.txt"})
     Put(n);
-  ServiceWorking(model, handlers);
+  // The pass as the window runs it, on a context this test keeps.
+  model.CycleBusy = true;
+  model.Timer1 = {0, false};
+  PassContext& ctx = CtxOf(model.settings);
+  ServiceWorking(ctx, model.pass, handlers);
   EXPECT_EQ(seen, (std::vector<std::string>{"PO001.txt", "PT001.txt", "Cust.txt", "StoreMenu.txt",
                                             "SE20240131_S9.txt"}));
   // Newest first; the store menu leaves nothing; the SE handling set no
@@ -99,22 +105,22 @@ TEST_F(ServiceWorkingTest, EachFileIsHandledInListOrderAndLoggedWithTheLastStore
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].second, "S001");
   EXPECT_EQ(rows[2], std::make_pair("CUST " + runId, std::string("S001")));  // carried over
-  EXPECT_EQ(model.fgFileList.Rows(), 0);
-  EXPECT_EQ(model.txtImportFile, "");
+  EXPECT_EQ(model.pass.FileList.Rows(), 0);
+  EXPECT_EQ(model.pass.ImportFile, "");
   EXPECT_EQ(clock.sleeps, std::vector<long>{3000});
-  EXPECT_EQ(CurrentStoreConnections(), nullptr);  // closed with the pass
+  EXPECT_EQ(ctx.stores, nullptr);  // closed with the pass
 }
 
 TEST_F(ServiceWorkingTest, PriceChangeFilesArePublishedToTheFtpUpdateDirectoryEveryPass) {
   Put("PC01.txt");
   Put("TC01.txt");
-  ServiceWorking(model, handlers);  // no FTP root
+  RunReceivePass(model, hq, activity, handlers);  // no FTP root
   EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "FTP目錄未設定或設定錯誤,檔名:TC01.txt");
   EXPECT_EQ(model.fgSysLog.TextMatrix(2, 2), "FTP目錄未設定或設定錯誤,檔名:PC01.txt");
 
   model.settings.FTPRoot = dir / "FTPDir";
   std::filesystem::create_directory(model.settings.FTPRoot);
-  for (int pass = 0; pass < 2; ++pass) ServiceWorking(model, handlers);
+  for (int pass = 0; pass < 2; ++pass) RunReceivePass(model, hq, activity, handlers);
   const std::string update = dir / "FTPDir/Update/";
   EXPECT_EQ(Slurp(update + "PC01.txt"), "x");
   EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "將類別更新檔移至FTP下載目錄中,檔名" + update + "TC01.txt");
@@ -127,37 +133,37 @@ TEST_F(ServiceWorkingTest, PriceChangeFilesArePublishedToTheFtpUpdateDirectoryEv
 TEST_F(ServiceWorkingTest, UnreachableDatabaseEndsThePassBeforeAnyFile) {
   Put("PO001.txt");
   model.settings.DBPort = "1";  // the reconnection fails too
-  gCNT->Close();
+  hq.get()->Close();
   clock.Set({2024, 1, 31, 8, 5, 9});
-  ServiceWorking(model, handlers);
+  RunReceivePass(model, hq, activity, handlers);
   EXPECT_TRUE(seen.empty());
   EXPECT_NE(Slurp(GlobalSettings.LogFile).find(ToCp950("重新連線資料庫失敗( in ServiceWorking)")),
             std::string::npos);
-  EXPECT_EQ(model.txtCheckTime, "2024/01/31 08:05:09");
-  EXPECT_EQ(model.txtLastCheckTime, "");
-  EXPECT_EQ(model.fgFileList.Rows(), 1);
+  EXPECT_EQ(model.pass.CheckTime, "2024/01/31 08:05:09");
+  EXPECT_EQ(model.pass.LastCheckTime, "");
+  EXPECT_EQ(model.pass.FileList.Rows(), 1);
   EXPECT_TRUE(model.Timer1.enabled);
   EXPECT_FALSE(model.CycleBusy);
 
-  test::PointAtTestServer(model);  // the server is back: the next pass reconnects
-  ServiceWorking(model, handlers);
+  test::PointAtTestServer(model.settings);  // the server is back: the next pass reconnects
+  RunReceivePass(model, hq, activity, handlers);
   EXPECT_EQ(seen, std::vector<std::string>{"PO001.txt"});
 }
 
 TEST_F(ServiceWorkingTest, AnEscapingErrorEndsThePassAtThatFile) {
   Put("PO001.txt");
   Put("PO002.txt");
-  handlers.po = [&](MainModel&, PassVars& p) {
+  handlers.po = [&](PassContext&, PassFile& p) {
     seen.push_back(p.name);
     throw Error(57, "disk gone");
   };
-  ServiceWorking(model, handlers);
+  RunReceivePass(model, hq, activity, handlers);
   EXPECT_EQ(seen, std::vector<std::string>{"PO001.txt"});
   const std::string err = Slurp(GlobalSettings.ErrFile);
   EXPECT_NE(err.find("fmAutoSend_ServiceWorking"), std::string::npos);
-  EXPECT_EQ(model.fgFileList.Rows(), 2);
-  EXPECT_EQ(model.txtImportFile, "PO001");
-  EXPECT_EQ(model.txtLastCheckTime, "");
+  EXPECT_EQ(model.pass.FileList.Rows(), 2);
+  EXPECT_EQ(model.pass.ImportFile, "PO001");
+  EXPECT_EQ(model.pass.LastCheckTime, "");
   EXPECT_TRUE(model.Timer1.enabled);
   EXPECT_FALSE(model.CycleBusy);
 }

@@ -6,6 +6,7 @@
 #include "base/date_format.h"
 #include "base/global_settings.h"
 #include "cycle/service_working.h"
+#include "shell/receive_pass.h"
 #include "db/dialect.h"
 #include "db/hq_connection.h"
 #include "loaders/loader_test_env.h"
@@ -22,7 +23,7 @@ class WholePassTest : public test::LoaderTest {
     Exec("CREATE TABLE " + schema + ".PRODPLAN (LIKE public.PRODPLAN INCLUDING ALL);"
          "CREATE TABLE " + schema + ".ProdFSet (LIKE public.ProdFSet INCLUDING ALL);");
     store = test::UniqueStoreID();
-    storeDb = std::make_unique<test::StoreDatabase>(store);
+    storeDb = std::make_unique<test::StoreDatabase>(hq, store);
     Exec("INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES (" + QuotStr(store) +
          ", '鮮奶油蛋糕', 1, 'F1')");
     model.settings.CustBakDir = dir / "CustBak";
@@ -60,7 +61,7 @@ class WholePassTest : public test::LoaderTest {
 
 TEST_F(WholePassTest, EveryKindIsImportedAndLogged) {
   PutDayOfFiles();
-  ServiceWorking(model);
+  RunReceivePass(model, hq, activity);
 
   const std::string se = incoming + "/SE20240131_S001.txt";
   const std::string pc = dir / "FTPDir/Update/PC01.txt";
@@ -109,7 +110,7 @@ TEST_F(WholePassTest, EveryKindIsImportedAndLogged) {
   // The next pass: the menu is not newer and leaves no trace; the customer
   // file was loaded already; the price change is published again.
   model.cmdClear_Click();
-  ServiceWorking(model);
+  RunReceivePass(model, hq, activity);
   EXPECT_EQ(Activity(), (std::vector<std::string>{"將變價檔移至FTP下載目錄中,檔名" + pc, "該檔案已轉過"}));
 }
 

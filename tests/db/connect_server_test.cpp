@@ -1,9 +1,9 @@
 // Opening the headquarters connection from the settings.
 #include <gtest/gtest.h>
 
-#include "base/sql_globals.h"
 #include "db/hq_connection.h"
 #include "db_test_env.h"
+#include "shell/main_model.h"
 
 namespace tovrak::test {
 namespace {
@@ -12,7 +12,8 @@ class ConnectServerTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    PointAtTestServer(model);
+    PointAtTestServer(model.settings);
+    model.ShowActivityOf(activity);
   }
   // Everything the program wrote where someone could read it.
   std::string AllLogs() {
@@ -26,16 +27,16 @@ class ConnectServerTest : public DbTest {
 };
 
 TEST_F(ConnectServerTest, OpensSetsTheDialectAndLoadsTheFactoryList) {
-  model.fgFactory.AddItem("OLD\tstale");
-  ASSERT_TRUE(ConnectServer(model));
-  ASSERT_TRUE(gCNT);
-  EXPECT_EQ(gCNT->State(), adStateOpen);
-  EXPECT_EQ(gDBType, "PG_SQL");
-  EXPECT_EQ(gDBNow, "now()");
-  EXPECT_EQ(gDBNewIDSQL, " SELECT lastval() AS NewRNo ");
-  EXPECT_EQ(gSQL, "Select Code ,Dscp From xxCode  Where CodeType = 'Factory'  Order by Code ");
+  hq.factories.AddItem("OLD\tstale");
+  ASSERT_TRUE(ConnectServer(hq, model.settings, activity));
+  ASSERT_TRUE(hq.get());
+  EXPECT_EQ(hq.get()->State(), adStateOpen);
+  EXPECT_EQ(hq.get()->Dialect().type, "PG_SQL");
+  EXPECT_EQ(hq.get()->Dialect().now, "now()");
+  EXPECT_EQ(hq.get()->Dialect().newIdSql, " SELECT lastval() AS NewRNo ");
+  EXPECT_EQ(hq.get()->LastStatement(), "Select Code ,Dscp From xxCode  Where CodeType = 'Factory'  Order by Code ");
 
-  const Grid& f = model.fgFactory;
+  const Grid& f = hq.factories;
   ASSERT_EQ(f.Rows(), 4);  // header and the three demo factories
   EXPECT_EQ(f.Cols(), 2);
   EXPECT_EQ(f.TextMatrix(0, 0), "代號");
@@ -46,10 +47,10 @@ TEST_F(ConnectServerTest, OpensSetsTheDialectAndLoadsTheFactoryList) {
   EXPECT_EQ(f.FindRow("012", 1, 1), 2);
 
   // A second connect closes and replaces the first.
-  Connection* first = gCNT.get();
-  ASSERT_TRUE(ConnectServer(model));
-  EXPECT_NE(gCNT.get(), first);
-  EXPECT_EQ(model.fgFactory.Rows(), 4);
+  Connection* first = hq.get();
+  ASSERT_TRUE(ConnectServer(hq, model.settings, activity));
+  EXPECT_NE(hq.get(), first);
+  EXPECT_EQ(hq.factories.Rows(), 4);
   EXPECT_EQ(model.fgSysLog.Rows(), 1);  // nothing logged
 }
 
@@ -59,9 +60,9 @@ TEST_F(ConnectServerTest, FailedOpenIsLoggedWithoutThePassword) {
     if (c.port) model.settings.DBPort = c.port;  // nobody listens on port 1
     model.settings.DBPassword = c.password;
     model.cmdClear_Click();
-    EXPECT_FALSE(ConnectServer(model)) << c.password;
-    ASSERT_TRUE(gCNT);
-    EXPECT_EQ(gCNT->State(), adStateClosed);
+    EXPECT_FALSE(ConnectServer(hq, model.settings, activity)) << c.password;
+    ASSERT_TRUE(hq.get());
+    EXPECT_EQ(hq.get()->State(), adStateClosed);
     ASSERT_EQ(model.fgSysLog.Rows(), 2);
     EXPECT_EQ(model.fgSysLog.TextMatrix(1, 1), "連線");
     EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "連線POS主機資料庫失敗!");
@@ -76,10 +77,10 @@ TEST_F(ConnectServerTest, SqlServerPathFailsCleanlyWhenNoServerAnswers) {
   model.settings.DBProvider = "SQL";
   model.settings.DBPort = "1";
   model.settings.DBPassword = "Tds;Secret";
-  EXPECT_FALSE(ConnectServer(model));
-  ASSERT_TRUE(gCNT);
-  EXPECT_EQ(gCNT->Provider(), "SQLOLEDB");
-  EXPECT_EQ(gCNT->ConnectionString(),
+  EXPECT_FALSE(ConnectServer(hq, model.settings, activity));
+  ASSERT_TRUE(hq.get());
+  EXPECT_EQ(hq.get()->Provider(), "SQLOLEDB");
+  EXPECT_EQ(hq.get()->ConnectionString(),
             "Provider=SQLOLEDB;data source=127.0.0.1,1;initial catalog=ZHQ;User ID=KBHX;Password=****;");
   EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "連線POS主機資料庫失敗!");
   EXPECT_NE(Slurp(dir / "Tovrak.ERR").find("(ConnectADO)"), std::string::npos);
@@ -88,17 +89,17 @@ TEST_F(ConnectServerTest, SqlServerPathFailsCleanlyWhenNoServerAnswers) {
 
 TEST_F(ConnectServerTest, UnknownProviderFailsSilently) {
   model.settings.DBProvider = "Oracle";
-  EXPECT_FALSE(ConnectServer(model));
-  EXPECT_FALSE(gCNT);
+  EXPECT_FALSE(ConnectServer(hq, model.settings, activity));
+  EXPECT_FALSE(hq.get());
   EXPECT_EQ(model.fgSysLog.Rows(), 1);
   EXPECT_EQ(Slurp(dir / "Tovrak.ERR"), "");
 }
 
 TEST_F(ConnectServerTest, HostThatWouldAddAttributesIsRefused) {
   model.settings.DataSource = "127.0.0.1;DATABASE=postgres";
-  EXPECT_FALSE(ConnectServer(model));
-  ASSERT_TRUE(gCNT);
-  EXPECT_EQ(gCNT->State(), adStateClosed);
+  EXPECT_FALSE(ConnectServer(hq, model.settings, activity));
+  ASSERT_TRUE(hq.get());
+  EXPECT_EQ(hq.get()->State(), adStateClosed);
   EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "連線POS主機資料庫失敗!");
   EXPECT_NE(Slurp(dir / "Tovrak.ERR").find("ConnectADO"), std::string::npos);
 }

@@ -55,17 +55,17 @@ class ServerStrings : public ::testing::Test {
 TEST_F(ServerStrings, HeadquartersAndStoreTemplatesWithDefaultSettings) {
   model.settings.DataSource = "pos01";
   model.settings.DBProvider = "SQL";
-  EXPECT_EQ(HQConnectionString(model),
+  EXPECT_EQ(HQConnectionString(model.settings),
             "Provider=SQLOLEDB;data source=POS01;initial catalog=ZHQ;User ID=KBHX;Password=6039;");
-  EXPECT_EQ(ServerConnectionString(model, "ZS012"),
+  EXPECT_EQ(ServerConnectionString(model.settings, "ZS012"),
             "Provider=SQLOLEDB;data source=POS01;initial catalog=ZS012;User ID=KBHX;Password=6039;");
   model.settings.DBProvider = "POSTGRES";
-  EXPECT_EQ(HQConnectionString(model),
+  EXPECT_EQ(HQConnectionString(model.settings),
             "DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;SERVER=POS01;PORT=5432;UID=KBHX;PWD=6039;");
-  EXPECT_EQ(ServerConnectionString(model, "ZS012"),
+  EXPECT_EQ(ServerConnectionString(model.settings, "ZS012"),
             "DRIVER={PostgreSQL Unicode};DATABASE=ZS012;SERVER=POS01;PORT=5432;UID=KBHX;PWD=6039;");
   model.settings.DBProvider = "ORACLE";
-  EXPECT_EQ(HQConnectionString(model), std::nullopt);
+  EXPECT_EQ(HQConnectionString(model.settings), std::nullopt);
 }
 
 TEST_F(ServerStrings, LoginAndPortComeFromTheSettings) {
@@ -74,13 +74,13 @@ TEST_F(ServerStrings, LoginAndPortComeFromTheSettings) {
   model.settings.DBPassword = "p;w}d";
   model.settings.DBPort = "1500";
   model.settings.DBProvider = "SQL";
-  EXPECT_EQ(HQConnectionString(model),
+  EXPECT_EQ(HQConnectionString(model.settings),
             "Provider=SQLOLEDB;data source=DB1,1500;initial catalog=ZHQ;User ID=svc;Password=\"p;w}d\";");
   model.settings.DBProvider = "POSTGRES";
-  EXPECT_EQ(HQConnectionString(model),
+  EXPECT_EQ(HQConnectionString(model.settings),
             "DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;SERVER=DB1;PORT=1500;UID=svc;PWD={p;w}}d};");
   // The quoted password reads back whole.
-  auto attrs = ParseConnectionString(*HQConnectionString(model));
+  auto attrs = ParseConnectionString(*HQConnectionString(model.settings));
   EXPECT_EQ(FindAttribute(*attrs, "PWD"), "p;w}d");
 }
 
@@ -89,14 +89,14 @@ TEST_F(ServerStrings, ValuesThatWouldAddAttributesAreRefused) {
     model.settings.DBProvider = provider;
     model.settings.DataSource = "db1";
     for (const char* db : {"ZS1;UID=sa", "ZS{1}", "a=b", "", "x'y", "ZS1\r\n"})
-      EXPECT_THROW(ServerConnectionString(model, db), Error) << provider << " " << db;
+      EXPECT_THROW(ServerConnectionString(model.settings, db), Error) << provider << " " << db;
     for (const char* host : {"h;PWD=x", "h}", "h=1", "", "h,1"}) {
       model.settings.DataSource = host;
-      EXPECT_THROW(HQConnectionString(model), Error) << provider << " " << host;
+      EXPECT_THROW(HQConnectionString(model.settings), Error) << provider << " " << host;
     }
     model.settings.DataSource = "db1";
     model.settings.DBUser = "sa;x=1";
-    EXPECT_THROW(HQConnectionString(model), Error);
+    EXPECT_THROW(HQConnectionString(model.settings), Error);
     model.settings.DBUser = "KBHX";
   }
 }

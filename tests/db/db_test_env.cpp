@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "base/sql_globals.h"
 #include "db/dialect.h"
 #include "db/hq_connection.h"
 
@@ -22,33 +21,28 @@ std::string TestConnString(Backend backend, const std::string& db, const std::st
   return "Provider=MSDASQL;DRIVER={PostgreSQL Unicode};" + common + "CommLog=0;Debug=0;";
 }
 
-void PointAtTestServer(MainModel& model) {
-  model.settings.DataSource = "127.0.0.1";
-  model.settings.DBProvider = "POSTGRES";
-  model.settings.DBPort = TestPgPort();
+void PointAtTestServer(Settings& settings) {
+  settings.DataSource = "127.0.0.1";
+  settings.DBProvider = "POSTGRES";
+  settings.DBPort = TestPgPort();
 }
-
-namespace {
-void ClearGlobals() {
-  gCNT.reset();
-  gDBType.clear();
-  gDBNow.clear();
-  gDBNewIDSQL.clear();
-  gDBDateQuote = "'";
-  gSQL.clear();
-}
-}  // namespace
 
 void DbTest::SetUp() {
   ProgramDirTest::SetUp();
-  ClearGlobals();
   ASSERT_FALSE(TestPgPort().empty())
       << "TOVRAK_TEST_PGPORT is not set: start the test server with scripts/pg-start.sh";
 }
 
 void DbTest::TearDown() {
-  ClearGlobals();
+  ctx_.reset();
+  hq.slot().reset();
   ProgramDirTest::TearDown();
+}
+
+PassContext& DbTest::CtxOf(const Settings& settings) {
+  ctx_.emplace(settings, hq, activity);
+  ctx_->stores = stores;
+  return *ctx_;
 }
 
 std::unique_ptr<Connection> DbTest::Open(Backend backend) {
@@ -63,8 +57,8 @@ std::unique_ptr<Connection> DbTest::Open(Backend backend) {
 }
 
 void DbTest::OpenHQ() {
-  gCNT = Open(Backend::Libpq);
-  SetDBType(gCNT.get());
+  hq.slot() = Open(Backend::Libpq);
+  SetDBType(hq.get());
 }
 
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {

@@ -4,10 +4,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "base/activity_log.h"
+#include "base/settings.h"
 #include "db/connection.h"
-#include "shell/main_model.h"
+#include "db/headquarters.h"
+#include "db/pass_context.h"
 #include "support/test_env.h"
 
 namespace tovrak::test {
@@ -23,19 +27,29 @@ std::string TestPgPort();
 std::string TestConnString(Backend backend, const std::string& db = "ZHQ",
                            const std::string& password = "6039");
 
-// A model whose settings point at the test server.
-void PointAtTestServer(MainModel& model);
+// Settings that point at the test server.
+void PointAtTestServer(Settings& settings);
 
-// A program directory, and the headquarters globals cleared before and
-// after each test.
+// A program directory, the headquarters connection (`hq`, closed at the
+// end of each test) and the activity log the routines write to.
 class DbTest : public ProgramDirTest {
  protected:
   void SetUp() override;
   void TearDown() override;
   // Opens `backend` on the test server (ZHQ); fails the test when it cannot.
   std::unique_ptr<Connection> Open(Backend backend);
-  // gCNT opened through libpq with the PostgreSQL dialect set.
+  // hq opened through libpq with the PostgreSQL dialect set.
   void OpenHQ();
+  // A fresh context over `settings` (copied now), hq and activity, with
+  // `stores` as its store connections; valid until the next call.
+  PassContext& CtxOf(const Settings& settings);
+
+  Headquarters hq;
+  ActivityLog activity;
+  StoreConnectionCache* stores = nullptr;
+
+ private:
+  std::optional<PassContext> ctx_;
 };
 
 // The same over both backends.

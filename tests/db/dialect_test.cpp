@@ -1,29 +1,14 @@
 // The dialect table and the SQL literal routines.
 #include <gtest/gtest.h>
 
-#include "base/sql_globals.h"
 #include "db/connection.h"
 #include "db/dialect.h"
-#include "db/hq_connection.h"
 #include "support/test_env.h"
 
 namespace tovrak {
 namespace {
 
-class Dialects : public test::ProgramDirTest {
- protected:
-  void SetUp() override {
-    ProgramDirTest::SetUp();
-    gCNT.reset();
-    gDBType = gDBNow = gDBNewIDSQL = "";
-    gDBDateQuote = "'";
-  }
-  void TearDown() override {
-    gCNT.reset();
-    gDBDateQuote = "'";
-    ProgramDirTest::TearDown();
-  }
-};
+class Dialects : public test::ProgramDirTest {};
 
 struct DialectCase {
   const char* connStr;
@@ -55,34 +40,37 @@ TEST_F(Dialects, SetDBTypeFillsTheTableRowOfTheKey) {
     Connection conn;
     conn.SetConnectionString(c.connStr);
     SetDBType(&conn, c.key);
-    EXPECT_EQ(gDBType, c.type) << c.connStr << " " << c.key.value_or("-");
-    EXPECT_EQ(gDBNow, c.now);
-    EXPECT_EQ(gDBDateQuote, c.quote);
-    EXPECT_EQ(gDBNewIDSQL, c.newId);
+    const SqlDialect& d = conn.Dialect();
+    EXPECT_EQ(d.type, c.type) << c.connStr << " " << c.key.value_or("-");
+    EXPECT_EQ(d.now, c.now);
+    EXPECT_EQ(d.dateQuote, c.quote);
+    EXPECT_EQ(d.newIdSql, c.newId);
+    // The same dialect as the connection would take when it opens.
+    const SqlDialect opened = DialectFor(conn.Provider(), c.connStr, c.key);
+    EXPECT_EQ(opened.type, d.type);
   }
 }
 
-TEST_F(Dialects, WithoutAnyConnectionTheGlobalsStayAndTheErrorIsShown) {
-  gDBType = "PG_SQL";
-  SetDBType();
-  EXPECT_EQ(gDBType, "PG_SQL");
+TEST_F(Dialects, WithoutAnyConnectionNothingChangesAndTheErrorIsShown) {
+  SetDBType(nullptr);
   ASSERT_EQ(ui.warnings.size(), 1u);
   EXPECT_NE(ui.warnings[0].text.find("basADODB_SetDBType"), std::string::npos);
 }
 
 TEST_F(Dialects, QuotDateByDialect) {
-  EXPECT_EQ(QuotDate(std::optional<std::string_view>{}), "NULL");
+  SqlDialect d;  // before any connection: the apostrophe
+  EXPECT_EQ(QuotDate(std::optional<std::string_view>{}, d), "NULL");
   for (const char* notADate : {"", "abc", "2024/13/01", "2024/02/30"})
-    EXPECT_EQ(QuotDate(std::string_view(notADate)), "NULL") << notADate;
-  EXPECT_EQ(QuotDate(std::string_view("2024/1/5")), "'2024/01/05 00:00:00'");
-  EXPECT_EQ(QuotDate(DateTime{2024, 3, 5, 14, 7, 9}), "'2024/03/05 14:07:09'");
-  EXPECT_EQ(QuotDate(std::string_view("2024/1/5"), "MSDAORA"),
+    EXPECT_EQ(QuotDate(std::string_view(notADate), d), "NULL") << notADate;
+  EXPECT_EQ(QuotDate(std::string_view("2024/1/5"), d), "'2024/01/05 00:00:00'");
+  EXPECT_EQ(QuotDate(DateTime{2024, 3, 5, 14, 7, 9}, d), "'2024/03/05 14:07:09'");
+  EXPECT_EQ(QuotDate(std::string_view("2024/1/5"), d, "MSDAORA"),
             "TO_DATE('2024/01/05 00:00:00','YYYY/MM/DD HH24:MI:SS')");
-  gDBDateQuote = "#";
-  EXPECT_EQ(QuotDate(std::string_view("2024/1/5")), "#2024/01/05 00:00:00#");
-  EXPECT_EQ(QuotDate(std::string_view("2024/1/5"), "SQLOLED"), "#2024/01/05 00:00:00#");
-  gDBDateQuote = "TO_DATE";
-  EXPECT_EQ(QuotDate(std::string_view("2024-01-05 13:45:07")),
+  d.dateQuote = "#";
+  EXPECT_EQ(QuotDate(std::string_view("2024/1/5"), d), "#2024/01/05 00:00:00#");
+  EXPECT_EQ(QuotDate(std::string_view("2024/1/5"), d, "SQLOLED"), "#2024/01/05 00:00:00#");
+  d.dateQuote = "TO_DATE";
+  EXPECT_EQ(QuotDate(std::string_view("2024-01-05 13:45:07"), d),
             "TO_DATE('2024/01/05 13:45:07','YYYY/MM/DD HH24:MI:SS')");
 }
 

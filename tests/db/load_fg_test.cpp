@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "base/global_settings.h"
-#include "base/sql_globals.h"
 #include "db/hq_connection.h"
 #include "db/load_fg.h"
 #include "db_test_env.h"
@@ -15,9 +14,9 @@ class LoadFGTest : public DbTest {
   void SetUp() override {
     DbTest::SetUp();
     OpenHQ();
-    gCNT->Execute("CREATE TEMP TABLE g (id integer, name varchar(20), ShipDate date, "
+    hq.get()->Execute("CREATE TEMP TABLE g (id integer, name varchar(20), ShipDate date, "
                   "ShipTime timestamp, FileDate timestamp, upddate timestamp)");
-    gCNT->Execute("INSERT INTO g VALUES "
+    hq.get()->Execute("INSERT INTO g VALUES "
                   "(1, 'a\tb', '2024-01-05', '2024-01-06 08:30:00', '2024-01-05 13:45:07', NULL), "
                   "(2, NULL, NULL, NULL, NULL, '2024-02-01 00:00:00')");
     grid.Reset(3, 1);
@@ -28,7 +27,7 @@ class LoadFGTest : public DbTest {
 
 TEST_F(LoadFGTest, DatesNullsAndRowData) {
   GlobalSettings.Calendar = "YY.MM.DD";
-  ASSERT_TRUE(LoadFG(grid, "SELECT id, ShipDate, ShipTime, FileDate, UpdDate, name FROM g ORDER BY id"));
+  ASSERT_TRUE(LoadFG(hq.get(), grid, "SELECT id, ShipDate, ShipTime, FileDate, UpdDate, name FROM g ORDER BY id"));
   ASSERT_EQ(grid.Rows(), 3);
   EXPECT_EQ(grid.Cols(), 6);
   EXPECT_EQ(grid.TextMatrix(0, 0), "a");
@@ -45,23 +44,22 @@ TEST_F(LoadFGTest, DatesNullsAndRowData) {
 }
 
 TEST_F(LoadFGTest, AppendKeepsRowsAndAnEmptyResultClears) {
-  ASSERT_TRUE(LoadFG(grid, "SELECT id FROM g WHERE id = 1"));
-  ASSERT_TRUE(LoadFG(grid, "SELECT id FROM g WHERE id = 2", true));
+  ASSERT_TRUE(LoadFG(hq.get(), grid, "SELECT id FROM g WHERE id = 1"));
+  ASSERT_TRUE(LoadFG(hq.get(), grid, "SELECT id FROM g WHERE id = 2", true));
   ASSERT_EQ(grid.Rows(), 3);
   EXPECT_EQ(grid.TextMatrix(1, 0), "1");
   EXPECT_EQ(grid.TextMatrix(2, 0), "2");
 
-  EXPECT_FALSE(LoadFG(grid, "SELECT id, name FROM g WHERE id = 3"));
+  EXPECT_FALSE(LoadFG(hq.get(), grid, "SELECT id, name FROM g WHERE id = 3"));
   EXPECT_EQ(grid.Rows(), 1);
   EXPECT_EQ(grid.Cols(), 1);  // unchanged by an empty result
 }
 
 TEST_F(LoadFGTest, AFailingStatementIsShownWithItsText) {
-  ASSERT_TRUE(LoadFG(grid, "SELECT id FROM g"));
-  gSQL = "caller";
+  ASSERT_TRUE(LoadFG(hq.get(), grid, "SELECT id FROM g"));
   const std::string sql = "SELECT nosuch FROM g";
-  EXPECT_FALSE(LoadFG(grid, sql, true));
-  EXPECT_EQ(gSQL, "caller");
+  EXPECT_FALSE(LoadFG(hq.get(), grid, sql, true));
+  EXPECT_EQ(hq.get()->LastStatement(), sql);  // the failing statement, as the error shows it
   EXPECT_EQ(grid.Rows(), 3);  // rows loaded before stay
   ASSERT_EQ(ui.warnings.size(), 1u);
   EXPECT_NE(ui.warnings[0].text.find("LoadFG\r\npvSQL:" + sql), std::string::npos) << ui.warnings[0].text;

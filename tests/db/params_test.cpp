@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "base/global_settings.h"
-#include "base/sql_globals.h"
 #include "base/text.h"
 #include "db/dialect.h"
 #include "db/hq_connection.h"
@@ -19,59 +18,61 @@ class ParamsTest : public DbTest {
     OpenHQ();
   }
   Recordset ParamRow(const std::string& name) {
-    return gCNT->Execute("SELECT ParamValue, FileDate, UpdDate FROM xxPARAM WHERE ParamID = " + QuotStr(name));
+    return hq.get()->Execute("SELECT ParamValue, FileDate, UpdDate FROM xxPARAM WHERE ParamID = " + QuotStr(name));
   }
 };
 
 TEST_F(ParamsTest, SetParamValueInsertsThenUpdates) {
   const std::string name = Unique("P");
-  ASSERT_TRUE(SetParamValue(name, "a,b"));
-  EXPECT_EQ(gSQL, "INSERT INTO xxPARAM (ParamID, ParamValue, FileDate)  VALUES ( '" + name +
+  ASSERT_TRUE(SetParamValue(hq.get(), name, "a,b"));
+  EXPECT_EQ(hq.get()->LastStatement(), "INSERT INTO xxPARAM (ParamID, ParamValue, FileDate)  VALUES ( '" + name +
                       "' , 'a,b' , now())");
   Recordset first = ParamRow(name);
   EXPECT_EQ(first.Text("ParamValue"), "a,b");  // the insert keeps the comma
   EXPECT_NE(first.Value("FileDate"), std::nullopt);
   EXPECT_EQ(first.Value("UpdDate"), std::nullopt);
 
-  ASSERT_TRUE(SetParamValue(name, "a,b"));
-  EXPECT_EQ(gSQL, "Update xxPARAM  Set ParamValue = 'ab' , UpdDate = now() WHERE ParamID = '" + name + "'");
+  ASSERT_TRUE(SetParamValue(hq.get(), name, "a,b"));
+  EXPECT_EQ(hq.get()->LastStatement(), "Update xxPARAM  Set ParamValue = 'ab' , UpdDate = now() WHERE ParamID = '" + name + "'");
   Recordset second = ParamRow(name);
   EXPECT_EQ(second.Text("ParamValue"), "ab");
   EXPECT_NE(second.Value("UpdDate"), std::nullopt);
   EXPECT_TRUE(ui.warnings.empty());
 
-  gCNT->Close();
-  EXPECT_FALSE(SetParamValue(name, "x"));
+  hq.get()->Close();
+  EXPECT_FALSE(SetParamValue(hq.get(), name, "x"));
   ASSERT_EQ(ui.warnings.size(), 1u);
   EXPECT_NE(ui.warnings[0].text.find("SetParamValue"), std::string::npos);
 }
 
 TEST_F(ParamsTest, GetParamValueIgnoresCaseOnPostgreSQLOnly) {
   const std::string name = Unique("LastFileDate");
-  ASSERT_TRUE(SetParamValue(name, "20240131"));
+  ASSERT_TRUE(SetParamValue(hq.get(), name, "20240131"));
   std::string value = "untouched";
-  EXPECT_TRUE(getParamValue(UCase(name), value));
+  EXPECT_TRUE(getParamValue(hq.get(), UCase(name), value));
   EXPECT_EQ(value, "20240131");
-  EXPECT_EQ(gSQL, "Select *  from xxPARAM WHERE upper(ParamID) = '" + UCase(name) + "'");
+  EXPECT_EQ(hq.get()->LastStatement(), "Select *  from xxPARAM WHERE upper(ParamID) = '" + UCase(name) + "'");
 
   // Other dialects compare exactly; the server's collation decides.
-  gDBType = "MS_SQL";
+  SqlDialect sqlServer = hq.get()->Dialect();
+  sqlServer.type = "MS_SQL";
+  hq.get()->SetDialect(sqlServer);
   value = "untouched";
-  EXPECT_FALSE(getParamValue(UCase(name), value));
-  EXPECT_EQ(gSQL, "Select *  from xxPARAM WHERE ParamID = '" + UCase(name) + "'");
+  EXPECT_FALSE(getParamValue(hq.get(), UCase(name), value));
+  EXPECT_EQ(hq.get()->LastStatement(), "Select *  from xxPARAM WHERE ParamID = '" + UCase(name) + "'");
   EXPECT_EQ(value, "untouched");
-  gDBType = "PG_SQL";
+  SetDBType(hq.get());
 
-  EXPECT_FALSE(getParamValue(Unique("missing"), value));
+  EXPECT_FALSE(getParamValue(hq.get(), Unique("missing"), value));
   EXPECT_EQ(value, "untouched");
   const std::string empty = Unique("empty");
-  gCNT->Execute("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('" + empty + "', NULL)");
-  EXPECT_FALSE(getParamValue(empty, value));
+  hq.get()->Execute("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('" + empty + "', NULL)");
+  EXPECT_FALSE(getParamValue(hq.get(), empty, value));
   EXPECT_EQ(value, "");
 
-  gCNT->Close();
+  hq.get()->Close();
   value = "kept";
-  EXPECT_FALSE(getParamValue(name, value));
+  EXPECT_FALSE(getParamValue(hq.get(), name, value));
   EXPECT_EQ(value, "kept");
   EXPECT_NE(Slurp(dir / "Tovrak.ERR").find("(getParamValue)"), std::string::npos);
   EXPECT_TRUE(ui.warnings.empty());
@@ -81,11 +82,13 @@ TEST_F(ParamsTest, WriteAPLogWithAndWithoutRemark) {
   GlobalSettings.UserID = "op1";
   GlobalSettings.ComputerName = "HQPC";
   const std::string prog = Unique("Tovrak");
-  gSQL = "caller's statement";
-  WriteAPLog(prog, "轉入PO檔", "第一行\r\n第二行\n, 完");
-  WriteAPLog(prog, "StoreMenu", "OK", std::string_view(" PO1.txt "));
-  EXPECT_EQ(gSQL, "caller's statement");
-  Recordset rs = gCNT->Execute("SELECT * FROM xxAPLOG WHERE ProgID = '" + prog + "' ORDER BY RNo");
+  // The statement a caller is reporting stays its own: WriteAPLog builds in its own text.
+  auto caller = Open(Backend::Libpq);
+  caller->Execute("SELECT 'caller''s statement'");
+  WriteAPLog(hq.get(), prog, "轉入PO檔", "第一行\r\n第二行\n, 完");
+  WriteAPLog(hq.get(), prog, "StoreMenu", "OK", std::string_view(" PO1.txt "));
+  EXPECT_EQ(caller->LastStatement(), "SELECT 'caller''s statement'");
+  Recordset rs = hq.get()->Execute("SELECT * FROM xxAPLOG WHERE ProgID = '" + prog + "' ORDER BY RNo");
   ASSERT_FALSE(rs.Eof());
   EXPECT_EQ(rs.Text("UserID"), "op1");
   EXPECT_EQ(rs.Text("LoginWS"), "HQPC");
@@ -99,8 +102,8 @@ TEST_F(ParamsTest, WriteAPLogWithAndWithoutRemark) {
   rs.MoveNext();
   EXPECT_TRUE(rs.Eof());
 
-  gCNT->Close();
-  WriteAPLog(prog, "x", "y");
+  hq.get()->Close();
+  WriteAPLog(hq.get(), prog, "x", "y");
   EXPECT_NE(Slurp(dir / "Tovrak.ERR").find("(WriteAPLog)"), std::string::npos);
   EXPECT_TRUE(ui.warnings.empty());
 }
@@ -108,11 +111,13 @@ TEST_F(ParamsTest, WriteAPLogWithAndWithoutRemark) {
 TEST_F(ParamsTest, WriteAPLogUserTakesTheUserAndRestoresTheDialect) {
   GlobalSettings.UserID = "op1";
   const std::string date = Unique("2024/01/31");
-  gDBType = "SQL_DB";
-  WriteAPLogUser(date, "DD檔轉入", "轉入成功", std::string_view("OK"), std::string_view("012"));
-  EXPECT_EQ(gDBType, "PG_SQL");
-  WriteAPLogUser(date, "DD檔轉入", "轉入失敗");
-  Recordset rs = gCNT->Execute("SELECT UserID, Remark FROM xxAPLOG WHERE ProgID = '" + date + "' ORDER BY RNo");
+  SqlDialect other = hq.get()->Dialect();
+  other.type = "SQL_DB";
+  hq.get()->SetDialect(other);
+  WriteAPLogUser(hq.get(), date, "DD檔轉入", "轉入成功", std::string_view("OK"), std::string_view("012"));
+  EXPECT_EQ(hq.get()->Dialect().type, "PG_SQL");
+  WriteAPLogUser(hq.get(), date, "DD檔轉入", "轉入失敗");
+  Recordset rs = hq.get()->Execute("SELECT UserID, Remark FROM xxAPLOG WHERE ProgID = '" + date + "' ORDER BY RNo");
   EXPECT_EQ(rs.Text("UserID"), "012");
   EXPECT_EQ(rs.Text("Remark"), "OK");
   rs.MoveNext();
@@ -123,15 +128,15 @@ TEST_F(ParamsTest, WriteAPLogUserTakesTheUserAndRestoresTheDialect) {
 // No SQL Server runs here: its statements are checked as text.
 TEST(SqlServerStatements, ApplicationLogWithSixOrSevenColumns) {
   GlobalSettings.ComputerName = "HQPC";
-  gDBNow = "getDate()";
-  EXPECT_EQ(APLogStatement("op1", "Tovrak", "StoreMenu", "載入,OK\r\n", std::nullopt),
+  SqlDialect sqlServer;
+  sqlServer.now = "getDate()";
+  EXPECT_EQ(APLogStatement(sqlServer, "op1", "Tovrak", "StoreMenu", "載入,OK\r\n", std::nullopt),
             "INSERT INTO xxAPLOG (  UserID,  LoginWS,  ProgID,  ActionID,  LogMsg,  FileDate  ) VALUES ( "
             "'op1', 'HQPC', 'Tovrak', 'StoreMenu', '載入OK', getDate()) ");
-  EXPECT_EQ(APLogStatement("op1", "Tovrak", "轉入PO檔", "m", std::string_view("PO1.txt")),
+  EXPECT_EQ(APLogStatement(sqlServer, "op1", "Tovrak", "轉入PO檔", "m", std::string_view("PO1.txt")),
             "INSERT INTO xxAPLOG (  UserID,  LoginWS,  ProgID,  ActionID,  LogMsg,  Remark,  FileDate  ) "
             "VALUES ( 'op1', 'HQPC', 'Tovrak', '轉入PO檔', 'm', 'PO1.txt', getDate()) ");
   GlobalSettings = {};
-  gDBNow.clear();
 }
 
 class TableExistsTest : public BothBackends {};
@@ -140,16 +145,16 @@ TEST_P(TableExistsTest, ProbesOnlyPlainNamesOnAnOpenConnection) {
   auto conn = Open(GetParam());
   EXPECT_FALSE(DBTableExists(nullptr, "xxPARAM"));
   EXPECT_TRUE(DBTableExists(conn.get(), "xxPARAM"));
-  EXPECT_EQ(gSQL, "Select count(*) from xxPARAM Where 1 <> 1 ");
+  EXPECT_EQ(conn->LastStatement(), "Select count(*) from xxPARAM Where 1 <> 1 ");
   EXPECT_TRUE(DBTableExists(conn.get(), "ocheck"));
   EXPECT_TRUE(DBTableExists(conn.get(), "OCHECK  "));  // a header may carry spaces after the name
   EXPECT_FALSE(DBTableExists(conn.get(), "no_such_table"));
 
   conn->Execute("CREATE TEMP TABLE victim (x integer)");
   for (const char* name : {"xxPARAM x", "victim; DROP TABLE victim", " OCHECK", "", "1abc", "victim--"}) {
-    gSQL = "unchanged";
+    conn->Execute("SELECT 'unchanged'");
     EXPECT_FALSE(DBTableExists(conn.get(), name)) << name;
-    EXPECT_EQ(gSQL, "unchanged") << name;
+    EXPECT_EQ(conn->LastStatement(), "SELECT 'unchanged'") << name;  // nothing was sent
   }
   EXPECT_TRUE(DBTableExists(conn.get(), "victim"));
 

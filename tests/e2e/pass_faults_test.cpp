@@ -19,6 +19,7 @@
 #include "db/hq_connection.h"
 #include "e2e_env.h"
 #include "shell/main_model.h"
+#include "shell/receive_pass.h"
 
 namespace tovrak::test {
 namespace {
@@ -62,8 +63,9 @@ class PassFaultTest : public DbTest {
     incoming = ftp + "/StoreDD";
     fs::create_directories(incoming);
     model.settings.OrderDir = incoming;
-    PointAtTestServer(model);
-    ASSERT_TRUE(ConnectServer(model));
+    model.ShowActivityOf(activity);
+    PointAtTestServer(model.settings);
+    ASSERT_TRUE(ConnectServer(hq, model.settings, activity));
     orderNo = ShortUnique("F");
     store = ShortUnique("G");
     day = UniqueDay(3);
@@ -78,13 +80,13 @@ class PassFaultTest : public DbTest {
   }
   // The order at headquarters: "headers/items/the items' names".
   std::string Order() {
-    return Scalar(*gCNT, "SELECT (SELECT count(*) FROM PO_H WHERE OrderNo = '" + orderNo + "') || '/' || count(*) ||"
+    return Scalar(*hq.get(), "SELECT (SELECT count(*) FROM PO_H WHERE OrderNo = '" + orderNo + "') || '/' || count(*) ||"
                          " '/' || coalesce(string_agg(ItemName, ',' ORDER BY ListNo), '') FROM PO_I WHERE OrderNo = '" +
                          orderNo + "'");
   }
   // The store's day in OCHECK: "rows/the versions they come from".
   std::string Day() {
-    return Scalar(*gCNT, "SELECT count(*) || '/' || coalesce(string_agg(DISTINCT left(CheckNo, 1), ','), '')"
+    return Scalar(*hq.get(), "SELECT count(*) || '/' || coalesce(string_agg(DISTINCT left(CheckNo, 1), ','), '')"
                          " FROM OCHECK WHERE storeid = '" + store + "' AND opdate = '" + day.iso + "'");
   }
   bool Waiting(const std::string& name) { return fs::exists(incoming + "/" + name); }
@@ -120,20 +122,20 @@ TEST_F(PassFaultTest, FilesStillGrowingWaitForTheNextPassAndAreThenImportedWhole
     std::ofstream(incoming + "/" + seName, std::ios::app) << Cp950Lines({se.begin() + 4, se.end()});
     clock.onSleep = nullptr;
   };
-  ServiceWorking(model);
+  RunReceivePass(model, hq, activity);
   EXPECT_EQ(Order(), "0/0/");
   EXPECT_EQ(Day(), "0/");
   EXPECT_TRUE(Waiting(poName));
   EXPECT_TRUE(Waiting(seName));
   EXPECT_EQ(Activity(), "");
 
-  ServiceWorking(model);
+  RunReceivePass(model, hq, activity);
   ExpectImportedAndMoved("1/3/芋泥蛋糕,鳳梨酥,綠豆椪", "8/B");
 }
 
 TEST_F(PassFaultTest, AFileThatCannotBeReadKeepsTheOldRowsAndWaits) {
   PutVersion('A');
-  ServiceWorking(model);
+  RunReceivePass(model, hq, activity);
   ASSERT_EQ(Order(), "1/2/鮮奶油蛋糕,綠豆椪");
   PutVersion('B');
   ::chmod((incoming + "/" + poName).c_str(), 0);
@@ -141,7 +143,7 @@ TEST_F(PassFaultTest, AFileThatCannotBeReadKeepsTheOldRowsAndWaits) {
   {
     NoFileOverride asAnyUser;
     ASSERT_FALSE(Readable(incoming + "/" + poName)) << "the test cannot make a file unreadable here";
-    ServiceWorking(model);
+    RunReceivePass(model, hq, activity);
   }
   EXPECT_EQ(Order(), "1/2/鮮奶油蛋糕,綠豆椪");
   EXPECT_EQ(Day(), "5/A");
@@ -155,13 +157,13 @@ TEST_F(PassFaultTest, AFileThatCannotBeReadKeepsTheOldRowsAndWaits) {
   // Readable again: the next pass brings the new version in whole.
   ::chmod((incoming + "/" + poName).c_str(), 0644);
   ::chmod((incoming + "/" + seName).c_str(), 0644);
-  ServiceWorking(model);
+  RunReceivePass(model, hq, activity);
   ExpectImportedAndMoved("1/3/芋泥蛋糕,鳳梨酥,綠豆椪", "8/B");
 }
 
 TEST_F(PassFaultTest, BytesThatAreNotCp950FailTheFileAtTheirLineAndTheFileStays) {
   PutVersion('A');
-  ServiceWorking(model);
+  RunReceivePass(model, hq, activity);
   // Version B with a byte no CP950 text holds, in the second item (line 7)
   // and the third row of the day (line 5).
   auto po = OrderLines(orderNo, store, kItemsB);
@@ -172,7 +174,7 @@ TEST_F(PassFaultTest, BytesThatAreNotCp950FailTheFileAtTheirLineAndTheFileStays)
                               "#,'B3','POS\xa4\x20',1,'x'\r\n" + Cp950Lines({se.begin() + 5, se.end()});
   Put(poName, poBytes);
   Put(seName, seBytes);
-  ServiceWorking(model);
+  RunReceivePass(model, hq, activity);
 
   EXPECT_EQ(Order(), "1/2/鮮奶油蛋糕,綠豆椪");
   EXPECT_EQ(Day(), "5/A");
@@ -191,7 +193,7 @@ TEST_F(PassFaultTest, ABackupDirectoryThatCannotBeMadeKeepsTheFileAndTheNextPass
   const std::string poBytes = Slurp(incoming + "/" + poName), seBytes = Slurp(incoming + "/" + seName);
   for (int pass = 1; pass <= 2; ++pass) {
     SCOPED_TRACE(pass);
-    ServiceWorking(model);
+    RunReceivePass(model, hq, activity);
     EXPECT_EQ(Order(), "1/2/鮮奶油蛋糕,綠豆椪");
     EXPECT_EQ(Day(), "5/A");
     EXPECT_EQ(Slurp(incoming + "/" + poName), poBytes);
@@ -200,7 +202,7 @@ TEST_F(PassFaultTest, ABackupDirectoryThatCannotBeMadeKeepsTheFileAndTheNextPass
   EXPECT_NE(Activity().find("成功轉入PO訂單,檔名:" + poName), std::string::npos) << Activity();
 
   for (const std::string& blocked : {ftp + "/" + store, ftp + "/LOG", dir / "LOG"}) fs::remove(blocked);
-  ServiceWorking(model);
+  RunReceivePass(model, hq, activity);
   ExpectImportedAndMoved("1/2/鮮奶油蛋糕,綠豆椪", "5/A");
   EXPECT_EQ(Slurp(ftp + "/" + store + "/" + poName), poBytes);
   EXPECT_EQ(Slurp(dir / "LOG/" + seName), seBytes);

@@ -20,7 +20,7 @@ class CustFileTest : public test::LoaderTest {
     Exec("INSERT INTO Cust (CustNo, CustName) VALUES ('OLD1','舊客戶')");
   }
   bool Load(std::string& message, long& lines) {
-    return LoadCust(model, "Cust.txt", *gCNT, lines, message);
+    return LoadCust(Ctx(), "Cust.txt", *hq.get(), lines, message);
   }
   std::vector<std::string> Customers() {
     return Rows("select CustNo, CustName, Birthday, Points, filedate is not null from Cust order by CustNo");
@@ -62,9 +62,9 @@ TEST_F(CustFileTest, TheSameFileTwiceIsLoadedOnce) {
   EXPECT_EQ(message, "該檔案已轉過");
   EXPECT_EQ(Count("select count(*) from Cust"), 2);
 
-  PassVars pass;
+  PassFile pass;
   pass.name = "Cust.txt";
-  HandleCust(model, pass);
+  HandleCust(Ctx(), pass);
   EXPECT_EQ(pass.message, "該檔案已轉過");
 }
 
@@ -76,9 +76,9 @@ TEST_F(CustFileTest, ANewFileOnWednesdayRotatesTheBackup) {
   test::Spit(dir / "CustBak/Cust-2.txt", "tuesday");
   PutFile("Cust.txt", {"CustNo", "'C001'"});
   fs::last_write_time(dir / "CustBak/Cust.txt", fs::last_write_time(incoming + "/Cust.txt") - std::chrono::hours(24));
-  PassVars pass;
+  PassFile pass;
   pass.name = "Cust.txt";
-  HandleCust(model, pass);
+  HandleCust(Ctx(), pass);
   EXPECT_EQ(pass.message, "客戶檔轉入成功");
   EXPECT_EQ(test::Slurp(dir / "CustBak/Cust-3.txt"), "previous");
   EXPECT_EQ(test::Slurp(dir / "CustBak/Cust-2.txt"), "tuesday");
@@ -98,9 +98,9 @@ TEST_F(CustFileTest, AnEmptyOrUnreadableFileChangesNothing) {
     EXPECT_FALSE(fs::exists(dir / "CustBak/Cust.txt"));
   }
   EXPECT_NE(ErrLog().find("處理程序: (fmTovrak_LoadCust)"), std::string::npos);
-  PassVars pass;
+  PassFile pass;
   pass.name = "Cust.txt";
-  HandleCust(model, pass);
+  HandleCust(Ctx(), pass);
   EXPECT_EQ(pass.message, "客戶檔轉入失敗");
 }
 
@@ -116,7 +116,7 @@ TEST_F(CustFileTest, EarlyRefusals) {
     model.settings.OrderDir = c.orderDir;
     std::string message;
     long lines = 0;
-    EXPECT_FALSE(LoadCust(model, c.file, *gCNT, lines, message));
+    EXPECT_FALSE(LoadCust(Ctx(), c.file, *hq.get(), lines, message));
     EXPECT_EQ(message, c.message);
   }
   EXPECT_EQ(Count("select count(*) from Cust"), 1);

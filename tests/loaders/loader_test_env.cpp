@@ -21,9 +21,10 @@ void LoaderTest::SetUpWith(Backend backend) {
   incoming = dir / "StoreDD";
   std::filesystem::create_directory(incoming);
   model.settings.OrderDir = incoming;
-  PointAtTestServer(model);
-  gCNT = Open(backend);
-  SetDBType(gCNT.get());
+  PointAtTestServer(model.settings);
+  model.ShowActivityOf(activity);
+  hq.slot() = Open(backend);
+  SetDBType(hq.get());
   static int counter = 0;
   schema = "ltest_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
   std::string sql = "CREATE SCHEMA " + schema + ";";
@@ -35,9 +36,9 @@ void LoaderTest::SetUpWith(Backend backend) {
 
 void LoaderTest::TearDown() {
   try {
-    if (gCNT && gCNT->State() == adStateOpen) {
-      if (gCNT->InTransaction()) gCNT->RollbackTrans();
-      gCNT->Execute("DROP SCHEMA " + schema + " CASCADE");
+    if (hq.get() && hq.get()->State() == adStateOpen) {
+      if (hq.get()->InTransaction()) hq.get()->RollbackTrans();
+      hq.get()->Execute("DROP SCHEMA " + schema + " CASCADE");
     }
   } catch (const Error& e) {
     ADD_FAILURE() << e.what();
@@ -55,7 +56,7 @@ std::string LoaderTest::PutFile(const std::string& name, const std::vector<std::
 
 std::vector<std::string> LoaderTest::Rows(const std::string& sql) {
   std::vector<std::string> out;
-  Recordset rs = gCNT->Execute(sql);
+  Recordset rs = hq.get()->Execute(sql);
   for (; !rs.Eof(); rs.MoveNext()) {
     std::string row;
     for (int i = 0; i < rs.FieldCount(); ++i) row += (i ? "|" : "") + rs.Value(i).value_or("NULL");
@@ -66,7 +67,7 @@ std::vector<std::string> LoaderTest::Rows(const std::string& sql) {
 
 long LoaderTest::Count(const std::string& sql) { return std::stol(Rows(sql).at(0)); }
 
-void LoaderTest::Exec(const std::string& sql) { gCNT->Execute(sql); }
+void LoaderTest::Exec(const std::string& sql) { hq.get()->Execute(sql); }
 
 std::string LoaderTest::ErrLog() { return FromCp950(Slurp(GlobalSettings.ErrFile)).value_or("<not CP950>"); }
 std::string LoaderTest::TraceLog() { return FromCp950(Slurp(GlobalSettings.LogFile)).value_or("<not CP950>"); }

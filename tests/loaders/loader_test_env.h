@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "db/db_test_env.h"
+#include "db/pass_context.h"
 #include "shell/main_model.h"
-#include "shell/pass_vars.h"
 
 namespace tovrak::test {
 
@@ -29,6 +29,8 @@ class LoaderTest : public DbTest {
   // The error log as UTF-8 text ("" when there is none).
   std::string ErrLog();
   std::string TraceLog();
+  // A context over the model's settings as they are now.
+  PassContext& Ctx() { return CtxOf(model.settings); }
 
   MainModel model;
   std::string incoming;  // the incoming directory

@@ -58,7 +58,7 @@ TEST_F(SEFileTest, ReplacesTheStoresDayTableByTable) {
       "storeid",
       "1);DROP TABLE x;--",
   });
-  ASSERT_TRUE(LoadSEFile(path, "S001", "2024/01/31")) << ErrLog();
+  ASSERT_TRUE(LoadSEFile(hq.get(), path, "S001", "2024/01/31")) << ErrLog();
   EXPECT_EQ(Checks(), (std::vector<std::string>{
                           "S001|2024/01/30|keep|NULL|NULL|NULL",
                           "S001|2024/01/31|C1|2024/01/31 10:00:00|12.5|NULL",
@@ -79,7 +79,7 @@ TEST_F(SEFileTest, EmptyFieldLineEndsTheFileAsLoaded) {
   const std::string path = PutFile("SE20240131_S001.txt", {
       "TABLECSV_OCHECK", "storeid,opdate,CheckNo", "'S001',#2024/01/31#,'C1'",
       "TABLECSV_MATORDER", "", "never read: 1);DROP TABLE x;--"});
-  ASSERT_TRUE(LoadSEFile(path, "S001", "2024/01/31")) << ErrLog();
+  ASSERT_TRUE(LoadSEFile(hq.get(), path, "S001", "2024/01/31")) << ErrLog();
   EXPECT_EQ(Count("select count(*) from OCHECK where opdate = '2024-01-31' and storeid = 'S001'"), 1);
   // The section ended before its deletion.
   EXPECT_EQ(Count("select count(*) from MATORDER where storeid = 'S001'"), 1);
@@ -90,7 +90,7 @@ TEST_F(SEFileTest, EmptyFieldLineEndsTheFileAsLoaded) {
 TEST_F(SEFileTest, ABusinessDateThatIsNoDateDeletesNothing) {
   const std::string path = PutFile("SE2024AB31_S001.txt", {
       "TABLECSV_OCHECK", "storeid,opdate,CheckNo", "'S001',#2024/01/31#,'new'"});
-  ASSERT_TRUE(LoadSEFile(path, "S001", "2024/AB/31"));
+  ASSERT_TRUE(LoadSEFile(hq.get(), path, "S001", "2024/AB/31"));
   EXPECT_EQ(Count("select count(*) from OCHECK where storeid = 'S001' and opdate = '2024-01-31'"), 2);
 }
 
@@ -110,7 +110,7 @@ TEST_F(SEFileTest, StoresWhatTheRowStatementsStore) {
   std::vector<std::string> file = {"TABLECSV_dayt", cols};
   file.insert(file.end(), lines.begin(), lines.end());
   const std::string path = PutFile("SE20240131_S001.txt", file);
-  ASSERT_TRUE(LoadSEFile(path, "S001", "2024/01/31")) << ErrLog();
+  ASSERT_TRUE(LoadSEFile(hq.get(), path, "S001", "2024/01/31")) << ErrLog();
   for (const auto& l : lines) Exec(RowStatement("twin", cols, DataLineValues(l)));
   const std::string q = " order by d, i";
   EXPECT_EQ(Rows("select * from dayt" + q), Rows("select * from twin" + q));
@@ -170,7 +170,7 @@ TEST_P(SEFileFailTest, AFailedFileChangesNothing) {
     SCOPED_TRACE(c.what);
     const std::string path = PutFile("SE20240131_S001.txt", c.lines);
     const std::string errBefore = ErrLog();
-    EXPECT_FALSE(LoadSEFile(path, "S001", "2024/01/31"));
+    EXPECT_FALSE(LoadSEFile(hq.get(), path, "S001", "2024/01/31"));
     EXPECT_EQ(Rows("select CheckNo from OCHECK"), std::vector<std::string>{"old"});
     EXPECT_EQ(Rows("select MatCode from MATORDER"), std::vector<std::string>{"old"});
     EXPECT_EQ(Count("select count(*) from x"), 0);
@@ -185,7 +185,7 @@ TEST_P(SEFileFailTest, ARefusedRowAfterManyIsNamedExactly) {
   for (int i = 1; i <= 2 * static_cast<int>(SectionRows::kBatchRows) + 10; ++i)
     lines.push_back("'S001',#2024/01/31#,'" + std::string(i == 4001 ? "too long for twenty chars" : "C") + "'");
   const std::string path = PutFile("SE20240131_S001.txt", lines);
-  EXPECT_FALSE(LoadSEFile(path, "S001", "2024/01/31"));
+  EXPECT_FALSE(LoadSEFile(hq.get(), path, "S001", "2024/01/31"));
   EXPECT_NE(ErrLog().find("_ERR> Line: 4003, Rec: 4001)"), std::string::npos) << ErrLog();
   EXPECT_EQ(Rows("select CheckNo from OCHECK"), std::vector<std::string>{"old"});
 }
@@ -193,7 +193,7 @@ TEST_P(SEFileFailTest, ARefusedRowAfterManyIsNamedExactly) {
 TEST_P(SEFileFailTest, BytesThatAreNotCp950FailTheirLine) {
   const std::string path = incoming + "/SE20240131_S001.txt";
   test::Spit(path, "TABLECSV_OCHECK\r\nstoreid,opdate,CheckNo\r\n'S001',#2024/01/31#,'C1'\r\n'S001',#2024/01/31#,'\x80\xff'\r\n");
-  EXPECT_FALSE(LoadSEFile(path, "S001", "2024/01/31"));
+  EXPECT_FALSE(LoadSEFile(hq.get(), path, "S001", "2024/01/31"));
   EXPECT_NE(ErrLog().find("_ERR> Line: 4, Rec: 2)"), std::string::npos) << ErrLog();  // the second row
   EXPECT_EQ(Rows("select CheckNo from OCHECK"), std::vector<std::string>{"old"});
 }
@@ -202,16 +202,16 @@ INSTANTIATE_TEST_SUITE_P(Backends, SEFileFailTest,
                          ::testing::Values(test::Backend::Libpq, test::Backend::Odbc), test::BackendName);
 
 TEST_F(SEFileTest, AMissingFileHasNoLineNumbers) {
-  EXPECT_FALSE(LoadSEFile(incoming + "/SE20240131_S009.txt", "S009", "2024/01/31"));
+  EXPECT_FALSE(LoadSEFile(hq.get(), incoming + "/SE20240131_S009.txt", "S009", "2024/01/31"));
   EXPECT_NE(ErrLog().find("_ERR> Line: , Rec: )"), std::string::npos) << ErrLog();
 }
 
 // The handling in the receive pass: names, message and application-log rows.
 TEST_F(SEFileTest, HandlingLogsTheOutcome) {
   PutFile("SE20240131_S001.txt", {"TABLECSV_OCHECK", "storeid,opdate,CheckNo", "'S001',#2024/01/31#,'C1'"});
-  PassVars pass;
+  PassFile pass;
   pass.name = "SE20240131_S001.txt";
-  HandleSEFile(model, pass);
+  HandleSEFile(Ctx(), pass);
   EXPECT_EQ(pass.name, incoming + "/SE20240131_S001.txt");
   EXPECT_EQ(pass.storeID, "S001");
   EXPECT_EQ(pass.bizDate, "2024/01/31");
@@ -222,7 +222,7 @@ TEST_F(SEFileTest, HandlingLogsTheOutcome) {
   Exec("delete from xxAPLOG");
   PutFile("SE20240131_S002.TXT", {"TABLECSV_OCHECK", "storeid,opdate,CheckNo", "'S002',#2024/01/31#,1)"});
   pass.name = "SE20240131_S002.TXT";
-  HandleSEFile(model, pass);
+  HandleSEFile(Ctx(), pass);
   EXPECT_EQ(pass.storeID, "S002");
   EXPECT_EQ(pass.message, "SE資料檔轉入失敗,檔名:" + incoming + "/SE20240131_S002.TXT");
   EXPECT_EQ(Rows("select UserID, ProgID, ActionID, LogMsg, Remark from xxAPLOG order by RNo"),
@@ -240,9 +240,9 @@ TEST_F(SEFileTest, ANameWithoutAUsableStoreIsRefused) {
     SCOPED_TRACE(c.name);
     Exec("delete from xxAPLOG");
     PutFile(c.name, {"TABLECSV_OCHECK", "storeid,opdate,CheckNo", "'S001',#2024/01/31#,'C1'"});
-    PassVars pass;
+    PassFile pass;
     pass.name = c.name;
-    HandleSEFile(model, pass);
+    HandleSEFile(Ctx(), pass);
     EXPECT_EQ(pass.storeID, c.storeID);
     EXPECT_EQ(pass.message, "SE資料檔轉入失敗,檔名:" + incoming + "/" + c.name);
     EXPECT_TRUE(fs::exists(incoming + "/" + c.name));

@@ -29,10 +29,10 @@ TEST_F(StoreMenuTest, ANewerFileReplacesItsTablesOnce) {
   PutFile("StoreMenu.txt", {"FILEDATE_2024/01/31 08:00:00", "TABLECSV_MenuType", "TypeNo,TypeName,SortNo",
                             "1,'蛋糕',1", "2,'喜餅',", "TABLECSV_MenuItem", "TypeNo,ItemCode,ItemName,Price",
                             "1,'C001','鮮奶油蛋糕',450", "2,'W001','綠豆椪',60.5"});
-  SetParamValue("LastFileDate", "2024/01/30 23:00:00");
-  PassVars pass;
+  SetParamValue(hq.get(), "LastFileDate", "2024/01/30 23:00:00");
+  PassFile pass;
   pass.name = "StoreMenu.txt";
-  ASSERT_TRUE(HandleStoreMenu(model, pass));
+  ASSERT_TRUE(HandleStoreMenu(Ctx(), pass));
   EXPECT_EQ(pass.message, "更新Menu作業完成.");
   EXPECT_EQ(pass.fileDate, "2024/01/31 08:00:00");
   EXPECT_EQ(Menu(), (std::vector<std::string>{"1|蛋糕|1", "2|喜餅|NULL", "item 1|C001|鮮奶油蛋糕|450",
@@ -40,12 +40,12 @@ TEST_F(StoreMenuTest, ANewerFileReplacesItsTablesOnce) {
   EXPECT_EQ(Rows("select ProgID, ActionID, LogMsg from xxAPLOG"),
             std::vector<std::string>{"Tovrak|StoreMenu|載入分店共用資料檔OK"});
   std::string stored;
-  EXPECT_TRUE(getParamValue("LastFileDate", stored));
+  EXPECT_TRUE(getParamValue(hq.get(), "LastFileDate", stored));
   EXPECT_EQ(stored, "2024/01/31 08:00:00");
 
-  PassVars again;
+  PassFile again;
   again.name = "StoreMenu.txt";
-  EXPECT_FALSE(HandleStoreMenu(model, again));  // not newer: nothing at all
+  EXPECT_FALSE(HandleStoreMenu(Ctx(), again));  // not newer: nothing at all
   EXPECT_EQ(again.message, "");
   EXPECT_EQ(Count("select count(*) from xxAPLOG"), 1);
 }
@@ -64,13 +64,13 @@ TEST_F(StoreMenuTest, WhetherTheFileIsNewer) {
   };
   for (const Case& c : cases) {
     Exec("delete from xxPARAM");
-    if (c.stored) SetParamValue("LastFileDate", c.stored);
+    if (c.stored) SetParamValue(hq.get(), "LastFileDate", c.stored);
     PutFile("StoreMenu.txt", c.lines);
     std::string date;
-    EXPECT_EQ(CanUpdateData(model, "StoreMenu.txt", date), c.load) << (c.stored ? c.stored : "(none)");
+    EXPECT_EQ(CanUpdateData(Ctx(), "StoreMenu.txt", date), c.load) << (c.stored ? c.stored : "(none)");
   }
   std::string date;
-  EXPECT_FALSE(CanUpdateData(model, "Missing.txt", date));
+  EXPECT_FALSE(CanUpdateData(Ctx(), "Missing.txt", date));
   EXPECT_NE(ErrLog().find("fmTovrak_CanUpdateData"), std::string::npos);
 }
 
@@ -83,28 +83,28 @@ TEST_F(StoreMenuTest, AFailedFileLeavesEveryTableAsItWas) {
       {"1,'before any section'", "TABLECSV_MenuType", "TypeNo,TypeName", "1,'new'"},
       {"TABLECSV_MenuType", "TypeNo,TypeName"},  // ends where a data line is wanted
   };
-  SetParamValue("LastFileDate", "2024/01/01");
+  SetParamValue(hq.get(), "LastFileDate", "2024/01/01");
   for (const auto& lines : files) {
     SCOPED_TRACE(lines.back());
     PutFile("StoreMenu.txt", lines);
     const size_t errBefore = ErrLog().size();
-    PassVars pass;
+    PassFile pass;
     pass.name = "StoreMenu.txt";
-    EXPECT_TRUE(HandleStoreMenu(model, pass));
+    EXPECT_TRUE(HandleStoreMenu(Ctx(), pass));
     EXPECT_EQ(pass.message, "更新Menu作業失敗.");
     EXPECT_EQ(Menu(), before);
     EXPECT_EQ(Count("select count(*) from x"), 0);
     EXPECT_EQ(Count("select count(*) from xxAPLOG"), 0);
     EXPECT_NE(ErrLog().find("fmTCPSrv_LoadStoreMenu", errBefore), std::string::npos);
     std::string stored;
-    getParamValue("LastFileDate", stored);
+    getParamValue(hq.get(), "LastFileDate", stored);
     EXPECT_EQ(stored, "2024/01/01");
   }
 }
 
 TEST_F(StoreMenuTest, AnEmptyFieldLineEmptiesThatTableAndSucceeds) {
   PutFile("StoreMenu.txt", {"TABLECSV_MenuType", "", "TABLECSV_MenuItem", "TypeNo", "1"});
-  EXPECT_TRUE(LoadStoreMenu(model, "StoreMenu.txt"));
+  EXPECT_TRUE(LoadStoreMenu(Ctx(), "StoreMenu.txt"));
   EXPECT_EQ(Menu(), std::vector<std::string>{"item 1|NULL|舊品|NULL"});
   EXPECT_EQ(Count("select count(*) from xxAPLOG where ActionID = 'StoreMenu'"), 1);
 }
@@ -114,8 +114,8 @@ TEST_F(StoreMenuTest, NoIncomingDirectoryIsAQuietFalse) {
   for (const std::string& d : {std::string("  "), dir / "missing"}) {
     model.settings.OrderDir = d;
     std::string date;
-    EXPECT_FALSE(CanUpdateData(model, "StoreMenu.txt", date));
-    EXPECT_FALSE(LoadStoreMenu(model, "StoreMenu.txt"));
+    EXPECT_FALSE(CanUpdateData(Ctx(), "StoreMenu.txt", date));
+    EXPECT_FALSE(LoadStoreMenu(Ctx(), "StoreMenu.txt"));
   }
   EXPECT_EQ(ErrLog(), "");
   EXPECT_EQ(Count("select count(*) from xxAPLOG"), 0);

@@ -22,11 +22,11 @@ class DailyTransferTest : public OrdersTest {
 TEST_F(DailyTransferTest, TransfersOnceInTheMinuteAndWaitsItOut) {
   model.settings.POTime = "08:00";
   clock.Set({2024, 1, 31, 7, 59, 59});
-  DailyTransferCheck(model);
+  DailyTransferCheck(Ctx());
   EXPECT_EQ(Transfers(), 0);
 
   clock.Set({2024, 1, 31, 8, 0, 0});
-  DailyTransferCheck(model);
+  DailyTransferCheck(Ctx());
   EXPECT_EQ(Transfers(), 1);
   EXPECT_EQ(ActivityLog().back()[1], "將2024/01/30的訂單轉入銷售檔");
   // Waited in steps of 0.1 s, letting events run, until 08:01:00.
@@ -34,7 +34,7 @@ TEST_F(DailyTransferTest, TransfersOnceInTheMinuteAndWaitsItOut) {
   EXPECT_EQ(clock.sleeps, std::vector<long>(600, 100));
   EXPECT_GE(ui.processEvents, 600);
 
-  DailyTransferCheck(model);
+  DailyTransferCheck(Ctx());
   EXPECT_EQ(Transfers(), 1);
   EXPECT_TRUE(ui.warnings.empty());
 }
@@ -43,7 +43,7 @@ TEST_F(DailyTransferTest, OtherTimesNeverTransfer) {
   clock.Set({2024, 1, 31, 8, 0, 0});
   for (const char* poTime : {"", "8:00", "08:00:00", "20:00"}) {
     model.settings.POTime = poTime;
-    DailyTransferCheck(model);
+    DailyTransferCheck(Ctx());
   }
   EXPECT_EQ(Transfers(), 0);
   EXPECT_TRUE(clock.sleeps.empty());

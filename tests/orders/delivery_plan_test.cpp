@@ -15,26 +15,26 @@ class DeliveryPlanTest : public OrdersTest {
  protected:
   void SetUp() override {
     OrdersTest::SetUp();
-    model.fgFactory.AddItem("F1\t001");
-    model.fgFactory.AddItem("F2\t012");
+    hq.factories.AddItem("F1\t001");
+    hq.factories.AddItem("F2\t012");
   }
   void Header(const std::string& order, const std::string& type, const std::string& shipDate,
               const std::string& store) {
     ordersToForget.push_back(order);
-    Exec(*gCNT, "INSERT INTO PO_H (OrderNo, OrderType, ShipDate, StoreID) VALUES (" + QuotStr(order) + ", " +
+    Exec(*hq.get(), "INSERT INTO PO_H (OrderNo, OrderType, ShipDate, StoreID) VALUES (" + QuotStr(order) + ", " +
                     QuotStr(type) + ", " + (shipDate.empty() ? "NULL" : QuotStr(shipDate)) + ", " + QuotStr(store) + ")");
   }
   void Item(const std::string& order, int listNo, int typeNo, const std::string& name, int qty) {
-    Exec(*gCNT, "INSERT INTO PO_I (OrderNo, ListNo, TypeNo, ItemName, Qty) VALUES (" + QuotStr(order) + ", " +
+    Exec(*hq.get(), "INSERT INTO PO_I (OrderNo, ListNo, TypeNo, ItemName, Qty) VALUES (" + QuotStr(order) + ", " +
                     std::to_string(listNo) + ", " + std::to_string(typeNo) + ", " + QuotStr(name) + ", " +
                     std::to_string(qty) + ")");
   }
   Rows Plan(const std::string& store) {
-    return Query(*gCNT,
+    return Query(*hq.get(),
                  "SELECT OrderNo, BatchID, OrderDate, TypeNo, ItemName, FactoryID, Qty, KPType, Remark, OrderTime "
                  "FROM PRODPLAN WHERE StoreID = " + QuotStr(store) + " ORDER BY OrderDate, BatchID, RNo");
   }
-  void ForgetPlan(const std::string& store) { Exec(*gCNT, "DELETE FROM PRODPLAN WHERE StoreID = " + QuotStr(store)); }
+  void ForgetPlan(const std::string& store) { Exec(*hq.get(), "DELETE FROM PRODPLAN WHERE StoreID = " + QuotStr(store)); }
   std::string message = "unset";
 };
 
@@ -50,10 +50,10 @@ TEST_F(DeliveryPlanTest, StoreOrderRebuildsItsPlanPerItem) {
   Item(order, 4, 1, "鮮奶油蛋糕", 4);
   Item(order, 5, 1, "芋泥蛋糕", 5);  // the same name again: the first one made the row
   // The plan's earlier rows go; another batch's stay.
-  Exec(*gCNT, "INSERT INTO PRODPLAN (OrderNo, BatchID, OrderDate, ItemName, StoreID) VALUES "
+  Exec(*hq.get(), "INSERT INTO PRODPLAN (OrderNo, BatchID, OrderDate, ItemName, StoreID) VALUES "
               "('P240201S2', '2', '2024/02/01', '舊', '012'), ('P240201S1', '1', '2024/02/01', '別批', '012')");
 
-  ASSERT_TRUE(AutoGenSendData(model, order, message));
+  ASSERT_TRUE(AutoGenSendData(Ctx(), order, message));
   EXPECT_EQ(message, "unset");
   EXPECT_EQ(Plan("012"), (Rows{{"P240201S1", "1", "2024/02/01", "<null>", "別批", "<null>", "<null>", "<null>", "<null>", "<null>"},
                                {"P240201S2", "2", "2024/02/01", "1", "芋泥蛋糕", "F2", "3", "", "", ""},
@@ -63,13 +63,13 @@ TEST_F(DeliveryPlanTest, StoreOrderRebuildsItsPlanPerItem) {
   EXPECT_NE(trace.find("轉入配送: " + order + "\r\n"), std::string::npos);
   EXPECT_NE(trace.find("未設定工廠別:2-綠豆椪\r\n"), std::string::npos);
   ForgetPlan("012");
-  Exec(*gCNT, "DELETE FROM xxAPLOG WHERE LogMsg = '未設定工廠別:2-綠豆椪'");
+  Exec(*hq.get(), "DELETE FROM xxAPLOG WHERE LogMsg = '未設定工廠別:2-綠豆椪'");
 }
 
 TEST_F(DeliveryPlanTest, RefusedOrdersLeaveThePlanAlone) {
   const std::string store = UniqueStoreID();
   const std::string base = "240131S" + store + "-";
-  Exec(*gCNT, "INSERT INTO PRODPLAN (OrderNo, BatchID, OrderDate, ItemName, StoreID) VALUES "
+  Exec(*hq.get(), "INSERT INTO PRODPLAN (OrderNo, BatchID, OrderDate, ItemName, StoreID) VALUES "
               "('P240131S1', '1', '2024/01/31', '舊', " + QuotStr(store) + ")");
   struct Case {
     std::string order, type, shipDate;
@@ -89,7 +89,7 @@ TEST_F(DeliveryPlanTest, RefusedOrdersLeaveThePlanAlone) {
     if (!c.type.empty()) Header(c.order, c.type, c.shipDate, store);
     if (c.items) Item(c.order, 1, 1, "鮮奶油蛋糕", 1);
     message = "unset";
-    EXPECT_EQ(AutoGenSendData(model, c.order, message), c.result) << c.order;
+    EXPECT_EQ(AutoGenSendData(Ctx(), c.order, message), c.result) << c.order;
     EXPECT_EQ(message, c.message + c.order);
   }
   EXPECT_EQ(Plan(store).size(), 1u);
@@ -98,35 +98,35 @@ TEST_F(DeliveryPlanTest, RefusedOrdersLeaveThePlanAlone) {
 
 TEST_F(DeliveryPlanTest, FactoryOfAnItem) {
   const std::string store = UniqueStoreID();
-  Exec(*gCNT, "INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES (" + QuotStr(store) +
+  Exec(*hq.get(), "INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES (" + QuotStr(store) +
                   ", 'A', 1, 'F7'), (" + QuotStr(store) + ", 'B', 1, 'F0')");
-  EXPECT_EQ(GetFactory(model, "A", store, 1), "F7");
-  EXPECT_EQ(GetFactory(model, "A", store, 2), "");
-  EXPECT_EQ(GetFactory(model, "C", store, 1), "");
-  EXPECT_EQ(GetFactory(model, "B", store, 1), "F0");  // the list has no factory of this store
-  model.fgFactory.AddItem("F9\t" + store);
-  EXPECT_EQ(GetFactory(model, "B", store, 1), "F9");
-  Exec(*gCNT, "DELETE FROM ProdFSet WHERE StoreID = " + QuotStr(store));
+  EXPECT_EQ(GetFactory(Ctx(), "A", store, 1), "F7");
+  EXPECT_EQ(GetFactory(Ctx(), "A", store, 2), "");
+  EXPECT_EQ(GetFactory(Ctx(), "C", store, 1), "");
+  EXPECT_EQ(GetFactory(Ctx(), "B", store, 1), "F0");  // the list has no factory of this store
+  hq.factories.AddItem("F9\t" + store);
+  EXPECT_EQ(GetFactory(Ctx(), "B", store, 1), "F9");
+  Exec(*hq.get(), "DELETE FROM ProdFSet WHERE StoreID = " + QuotStr(store));
 }
 
 TEST_F(DeliveryPlanTest, RefusedRowIsReportedAndTheOtherItemsArePlanned) {
   const std::string store = UniqueStoreID();
-  Exec(*gCNT, "INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES (" + QuotStr(store) +
+  Exec(*hq.get(), "INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES (" + QuotStr(store) +
                   ", 'A', 1, 'F0'), (" + QuotStr(store) + ", 'B', 1, 'F1')");
-  model.fgFactory.AddItem("F_CODE_TOO_LONG_FOR_PRODPLAN\t" + store);  // FactoryID holds 10 characters
+  hq.factories.AddItem("F_CODE_TOO_LONG_FOR_PRODPLAN\t" + store);  // FactoryID holds 10 characters
   const std::string order = "240131S" + store + "-3";
   Header(order, "1", "2024/02/02", store);
   Item(order, 1, 1, "A", 1);
   Item(order, 2, 1, "B", 2);
 
-  ASSERT_TRUE(AutoGenSendData(model, order, message));
-  EXPECT_EQ(Query(*gCNT, "SELECT OrderNo, ItemName, FactoryID, Qty FROM PRODPLAN WHERE StoreID = " + QuotStr(store)),
+  ASSERT_TRUE(AutoGenSendData(Ctx(), order, message));
+  EXPECT_EQ(Query(*hq.get(), "SELECT OrderNo, ItemName, FactoryID, Qty FROM PRODPLAN WHERE StoreID = " + QuotStr(store)),
             (Rows{{"P240202S3", "B", "F1", "2"}}));
   ASSERT_EQ(ui.warnings.size(), 1u);
   EXPECT_NE(ui.warnings[0].text.find("ADD_PRODPLAN"), std::string::npos);
   EXPECT_EQ(APLog(order), Logged(Rows{{"產生配送資料", "新增配送資料錯誤:" + order + "-1-A", "<none>"}}));
   ForgetPlan(store);
-  Exec(*gCNT, "DELETE FROM ProdFSet WHERE StoreID = " + QuotStr(store));
+  Exec(*hq.get(), "DELETE FROM ProdFSet WHERE StoreID = " + QuotStr(store));
 }
 
 TEST_F(DeliveryPlanTest, AddProdPlanReadsTheRowNumberBack) {
@@ -140,8 +140,8 @@ TEST_F(DeliveryPlanTest, AddProdPlanReadsTheRowNumberBack) {
   row.FactoryID = "F1";
   row.Qty = 7;
   row.StoreID = store;
-  ASSERT_TRUE(ADD_PRODPLAN(row, *gCNT));
-  EXPECT_EQ(Query(*gCNT, "SELECT RNo, ItemName, (FileDate IS NOT NULL)::text FROM PRODPLAN WHERE StoreID = " + QuotStr(store)),
+  ASSERT_TRUE(ADD_PRODPLAN(row, *hq.get()));
+  EXPECT_EQ(Query(*hq.get(), "SELECT RNo, ItemName, (FileDate IS NOT NULL)::text FROM PRODPLAN WHERE StoreID = " + QuotStr(store)),
             (Rows{{std::to_string(row.RNo), "O'Neil", "true"}}));
   ForgetPlan(store);
 }

@@ -47,7 +47,7 @@ class ImportOrderTest : public OrdersTest {
   bool Import(const std::string& file) {
     storeID = "unset";
     orderNo = "unset";
-    return ImportOrder(model, file, storeID, orderNo);
+    return ImportOrder(Ctx(), file, storeID, orderNo);
   }
   bool InIncoming(const std::string& file) { return fs::exists(inDir + "/" + file); }
   // Header and items of an order: status and customer, then item names.
@@ -78,7 +78,7 @@ const Rows kTwoItems = {{"新訂單", "王小明"}, {"鮮奶油蛋糕"}, {"芋�
 
 TEST_F(ImportOrderTest, StoreOrderGoesToHeadquartersAndStoreAndIntoTheStoresBackup) {
   const std::string store = UniqueStoreID();
-  StoreDatabase db(store);
+  StoreDatabase db(hq, store);
   const std::string order = "240131S" + store + "-2";
   ordersToForget.push_back(order);
   const std::string file = Put("PO" + order + ".txt", OrderFile(order, store));
@@ -91,7 +91,7 @@ TEST_F(ImportOrderTest, StoreOrderGoesToHeadquartersAndStoreAndIntoTheStoresBack
   EXPECT_EQ(orderNo, order);
 
   auto st = db.Open();
-  for (Connection* conn : {gCNT.get(), st.get()}) {
+  for (Connection* conn : {hq.get(), st.get()}) {
     EXPECT_EQ(OrderRows(*conn, order), kTwoItems);
     // "#" dates become text literals, empty values NULL, doubled quotes one.
     EXPECT_EQ(Query(*conn, "SELECT ShipDate, OrderType, StoreID FROM PO_H WHERE OrderNo = " + QuotStr(order)),
@@ -100,7 +100,7 @@ TEST_F(ImportOrderTest, StoreOrderGoesToHeadquartersAndStoreAndIntoTheStoresBack
               (Rows{{"<null>", "2024/01/31 10:00:00"}, {"O'Neil", "2024/01/31 10:00:00"}}));
   }
   // The header's time stamp is the server's once its items follow; at headquarters only.
-  EXPECT_EQ(Query(*gCNT, "SELECT (FileDate > '2024/02/01')::text FROM PO_H WHERE OrderNo = " + QuotStr(order)),
+  EXPECT_EQ(Query(*hq.get(), "SELECT (FileDate > '2024/02/01')::text FROM PO_H WHERE OrderNo = " + QuotStr(order)),
             (Rows{{"true"}}));
   EXPECT_EQ(Query(*st, "SELECT FileDate FROM PO_H WHERE OrderNo = " + QuotStr(order)),
             (Rows{{"2024/01/31 10:00:00"}}));
@@ -117,13 +117,13 @@ TEST_F(ImportOrderTest, StoreOrderGoesToHeadquartersAndStoreAndIntoTheStoresBack
   changed.pop_back();
   Put(file, changed);
   ASSERT_TRUE(Import(file));
-  for (Connection* conn : {gCNT.get(), st.get()})
+  for (Connection* conn : {hq.get(), st.get()})
     EXPECT_EQ(OrderRows(*conn, order), (Rows{{"新訂單", "王小明"}, {"鮮奶油蛋糕"}}));
 }
 
 TEST_F(ImportOrderTest, LowerCaseSIsNoStoreOrder) {
   const std::string store = UniqueStoreID();
-  StoreDatabase db(store);
+  StoreDatabase db(hq, store);
   const std::string order = "240131s" + store + "-2";
   ordersToForget.push_back(order);
   const std::string file = Put("PO" + order + ".txt", OrderFile(order, store));
@@ -131,7 +131,7 @@ TEST_F(ImportOrderTest, LowerCaseSIsNoStoreOrder) {
   ASSERT_TRUE(Import(file));
   EXPECT_EQ(orderNo, order);
   EXPECT_EQ(storeID, "");
-  EXPECT_EQ(OrderRows(*gCNT, order), kTwoItems);
+  EXPECT_EQ(OrderRows(*hq.get(), order), kTwoItems);
   auto st = db.Open();
   EXPECT_EQ(Query(*st, "SELECT count(*) FROM pg_tables WHERE tablename = 'po_h'"), (Rows{{"0"}}));
   // No store id: the parent of the incoming directory is the backup.
@@ -141,16 +141,16 @@ TEST_F(ImportOrderTest, LowerCaseSIsNoStoreOrder) {
 TEST_F(ImportOrderTest, StoreWithoutCompNoIsWrittenAtHeadquartersOnly) {
   for (bool storeRow : {false, true}) {
     const std::string store = UniqueStoreID();
-    if (storeRow) Exec(*gCNT, "INSERT INTO Store (StoreID, CompNo) VALUES (" + QuotStr(store) + ", '')");
+    if (storeRow) Exec(*hq.get(), "INSERT INTO Store (StoreID, CompNo) VALUES (" + QuotStr(store) + ", '')");
     const std::string order = "240131S" + store + "-1";
     ordersToForget.push_back(order);
     const std::string file = Put("PO" + order + ".txt", OrderFile(order, store));
 
     EXPECT_TRUE(Import(file)) << storeRow;
-    EXPECT_EQ(OrderRows(*gCNT, order), kTwoItems);
+    EXPECT_EQ(OrderRows(*hq.get(), order), kTwoItems);
     EXPECT_TRUE(ActivityLog().empty());
     EXPECT_TRUE(fs::exists(dir / store + "/" + file));
-    Exec(*gCNT, "DELETE FROM Store WHERE StoreID = " + QuotStr(store));
+    Exec(*hq.get(), "DELETE FROM Store WHERE StoreID = " + QuotStr(store));
   }
 }
 
@@ -158,7 +158,7 @@ TEST_F(ImportOrderTest, StoreDatabaseThatDoesNotOpenLeavesHeadquartersWritten) {
   // A database that is not there, and a CompNo that would add attributes.
   for (const std::string& compNo : {"ZTnosuch" + std::to_string(::getpid()), std::string("ZS001;UID=postgres")}) {
     const std::string store = UniqueStoreID();
-    Exec(*gCNT, "INSERT INTO Store (StoreID, CompNo) VALUES (" + QuotStr(store) + ", " + QuotStr(compNo) + ")");
+    Exec(*hq.get(), "INSERT INTO Store (StoreID, CompNo) VALUES (" + QuotStr(store) + ", " + QuotStr(compNo) + ")");
     const std::string order = "240131S" + store + "-1";
     ordersToForget.push_back(order);
     const std::string file = Put("PO" + order + ".txt", OrderFile(order, store));
@@ -167,43 +167,43 @@ TEST_F(ImportOrderTest, StoreDatabaseThatDoesNotOpenLeavesHeadquartersWritten) {
     EXPECT_TRUE(Import(file)) << compNo;
     EXPECT_EQ(ActivityLog(), (Rows{{"連線", "連線分店資料庫失敗!"}}));
     EXPECT_NE(Trace().find("連線分店資料庫失敗!, 檔案: " + file + "\r\n"), std::string::npos);
-    EXPECT_EQ(OrderRows(*gCNT, order), kTwoItems);
+    EXPECT_EQ(OrderRows(*hq.get(), order), kTwoItems);
     EXPECT_TRUE(fs::exists(dir / store + "/" + file));
-    Exec(*gCNT, "DELETE FROM Store WHERE StoreID = " + QuotStr(store));
+    Exec(*hq.get(), "DELETE FROM Store WHERE StoreID = " + QuotStr(store));
   }
 }
 
 TEST_F(ImportOrderTest, DeleteFileRemovesTheOrderEverywhereWithoutMark) {
   const std::string store = UniqueStoreID();
-  StoreDatabase db(store);
+  StoreDatabase db(hq, store);
   const StoreOrder o = ImportedStoreOrder(db, store);
-  Exec(*gCNT, "UPDATE PO_H SET Status = '已出貨' WHERE OrderNo = " + QuotStr(o.orderNo));
+  Exec(*hq.get(), "UPDATE PO_H SET Status = '已出貨' WHERE OrderNo = " + QuotStr(o.orderNo));
 
   Put(o.file, {"TABLECSV_DELETE", "TABLECSV_PO_H", "OrderNo", "'" + o.orderNo + "'"});
   ASSERT_TRUE(Import(o.file));
   auto st = db.Open();
-  EXPECT_TRUE(OrderRows(*gCNT, o.orderNo).empty());
+  EXPECT_TRUE(OrderRows(*hq.get(), o.orderNo).empty());
   EXPECT_TRUE(OrderRows(*st, o.orderNo).empty());
   EXPECT_FALSE(InIncoming(o.file));
 }
 
 TEST_F(ImportOrderTest, OrderChangedAfterShippingIsMarkedEverywhere) {
   const std::string store = UniqueStoreID();
-  StoreDatabase db(store);
+  StoreDatabase db(hq, store);
   const StoreOrder o = ImportedStoreOrder(db, store);
   for (const char* shipped : {"已出貨", "已出貨*"}) {
-    Exec(*gCNT, "UPDATE PO_H SET Status = " + QuotStr(shipped) + " WHERE OrderNo = " + QuotStr(o.orderNo));
+    Exec(*hq.get(), "UPDATE PO_H SET Status = " + QuotStr(shipped) + " WHERE OrderNo = " + QuotStr(o.orderNo));
     Put(o.file, OrderFile(o.orderNo, store, "新訂單"));
     ASSERT_TRUE(Import(o.file));
     auto st = db.Open();
-    for (Connection* conn : {gCNT.get(), st.get()})
+    for (Connection* conn : {hq.get(), st.get()})
       EXPECT_EQ(Query(*conn, "SELECT Status FROM PO_H WHERE OrderNo = " + QuotStr(o.orderNo)), (Rows{{"已出貨*"}}));
   }
 }
 
 TEST_F(ImportOrderTest, MissingTableInALaterSectionLeavesBothDatabasesAsTheyWere) {
   const std::string store = UniqueStoreID();
-  StoreDatabase db(store);
+  StoreDatabase db(hq, store);
   const StoreOrder o = ImportedStoreOrder(db, store);
 
   std::vector<std::string> lines = OrderFile(o.orderNo, store, "改過");
@@ -212,7 +212,7 @@ TEST_F(ImportOrderTest, MissingTableInALaterSectionLeavesBothDatabasesAsTheyWere
   EXPECT_FALSE(Import(o.file));
 
   auto st = db.Open();
-  EXPECT_EQ(OrderRows(*gCNT, o.orderNo), kTwoItems);
+  EXPECT_EQ(OrderRows(*hq.get(), o.orderNo), kTwoItems);
   EXPECT_EQ(OrderRows(*st, o.orderNo), kTwoItems);
   EXPECT_TRUE(InIncoming(o.file));
   // The report was written after the rollback, so it is there.
@@ -222,18 +222,18 @@ TEST_F(ImportOrderTest, MissingTableInALaterSectionLeavesBothDatabasesAsTheyWere
 
 TEST_F(ImportOrderTest, RefusedStoreInsertUndoesHeadquartersToo) {
   const std::string store = UniqueStoreID();
-  StoreDatabase db(store);
+  StoreDatabase db(hq, store);
   {
     auto st = db.Open();
     Exec(*st, "CREATE TABLE PO_I (OrderNo varchar(16))");  // present, but without the file's columns
   }
   const std::string order = "240131S" + store + "-3";
   ordersToForget.push_back(order);
-  Exec(*gCNT, "INSERT INTO PO_H (OrderNo, Status, CustName) VALUES (" + QuotStr(order) + ", '舊', '舊客')");
+  Exec(*hq.get(), "INSERT INTO PO_H (OrderNo, Status, CustName) VALUES (" + QuotStr(order) + ", '舊', '舊客')");
   const std::string file = Put("PO" + order + ".txt", OrderFile(order, store));
 
   EXPECT_FALSE(Import(file));
-  EXPECT_EQ(OrderRows(*gCNT, order), (Rows{{"舊", "舊客"}}));
+  EXPECT_EQ(OrderRows(*hq.get(), order), (Rows{{"舊", "舊客"}}));
   auto st = db.Open();
   EXPECT_EQ(Query(*st, "SELECT count(*) FROM PO_H"), (Rows{{"0"}}));
   EXPECT_EQ(APLog(file), Logged(Rows{{"轉入PO檔", "分店資料庫寫入失敗,TableName = PO_I,行數=7", file}}));
@@ -243,7 +243,7 @@ TEST_F(ImportOrderTest, RefusedStoreInsertUndoesHeadquartersToo) {
 TEST_F(ImportOrderTest, EveryMalformedFileFailsWithItsMessageAndChangesNothing) {
   const std::string victim = HqOrderNo();
   ordersToForget.push_back(victim);
-  Exec(*gCNT, "INSERT INTO PO_H (OrderNo, Status) VALUES (" + QuotStr(victim) + ", 'victim')");
+  Exec(*hq.get(), "INSERT INTO PO_H (OrderNo, Status) VALUES (" + QuotStr(victim) + ", 'victim')");
   struct Case {
     const char* what;
     std::vector<std::string> lines;  // "%" stands for the order number
@@ -267,8 +267,8 @@ TEST_F(ImportOrderTest, EveryMalformedFileFailsWithItsMessageAndChangesNothing) 
   for (const Case& c : cases) {
     const std::string order = HqOrderNo();
     ordersToForget.push_back(order);
-    Exec(*gCNT, "INSERT INTO PO_H (OrderNo, Status, CustName) VALUES (" + QuotStr(order) + ", '舊', '舊客')");
-    Exec(*gCNT, "INSERT INTO PO_I (OrderNo, ItemName, ListNo) VALUES (" + QuotStr(order) + ", '舊品', 1)");
+    Exec(*hq.get(), "INSERT INTO PO_H (OrderNo, Status, CustName) VALUES (" + QuotStr(order) + ", '舊', '舊客')");
+    Exec(*hq.get(), "INSERT INTO PO_I (OrderNo, ItemName, ListNo) VALUES (" + QuotStr(order) + ", '舊品', 1)");
     const std::string file = "PO" + order + ".txt";
     auto fill = [&](std::string s) {
       for (size_t p; (p = s.find('%')) != std::string::npos;) s.replace(p, 1, order);
@@ -284,14 +284,14 @@ TEST_F(ImportOrderTest, EveryMalformedFileFailsWithItsMessageAndChangesNothing) 
     const std::string traceBefore = Trace();
 
     EXPECT_FALSE(Import(file)) << c.what;
-    EXPECT_EQ(OrderRows(*gCNT, order), (Rows{{"舊", "舊客"}, {"舊品"}})) << c.what;
+    EXPECT_EQ(OrderRows(*hq.get(), order), (Rows{{"舊", "舊客"}, {"舊品"}})) << c.what;
     EXPECT_TRUE(InIncoming(file)) << c.what;
     EXPECT_EQ(APLog(file), Logged(Rows{{c.action, c.message, file}})) << c.what;
     const std::string traced = Trace().substr(traceBefore.size());
     EXPECT_NE(traced.find(c.message + ", 檔案: " + file + "\r\n"), std::string::npos) << c.what;
     EXPECT_EQ(traced.find("INSERT INTO") != std::string::npos, c.tracesStatement) << c.what << traced;
   }
-  EXPECT_EQ(Query(*gCNT, "SELECT Status FROM PO_H WHERE OrderNo = " + QuotStr(victim)), (Rows{{"victim"}}));
+  EXPECT_EQ(Query(*hq.get(), "SELECT Status FROM PO_H WHERE OrderNo = " + QuotStr(victim)), (Rows{{"victim"}}));
 }
 
 TEST_F(ImportOrderTest, PickUpFileMarksTheOrderAndReportsWithTheStoreId) {
@@ -308,12 +308,12 @@ TEST_F(ImportOrderTest, PickUpFileMarksTheOrderAndReportsWithTheStoreId) {
     const std::string order = HqOrderNo();
     ordersToForget.push_back(order);
     for (int i = 0; i < c.headers; ++i)
-      Exec(*gCNT, "INSERT INTO PO_H (OrderNo, Status) VALUES (" + QuotStr(order) + ", '新訂單')");
+      Exec(*hq.get(), "INSERT INTO PO_H (OrderNo, Status) VALUES (" + QuotStr(order) + ", '新訂單')");
     const std::string file = Put("PT" + order + "_S9.txt", {"never read"});
 
     EXPECT_TRUE(Import(file)) << c.headers;
     EXPECT_EQ(storeID, "S9");
-    Rows marked = Query(*gCNT, "SELECT Status, (UpdDate IS NOT NULL)::text FROM PO_H WHERE OrderNo = " + QuotStr(order));
+    Rows marked = Query(*hq.get(), "SELECT Status, (UpdDate IS NOT NULL)::text FROM PO_H WHERE OrderNo = " + QuotStr(order));
     EXPECT_EQ(marked, Rows(c.headers, {"已取貨", "true"}));
     if (c.message.empty())
       EXPECT_TRUE(APLog(order).empty());
@@ -330,7 +330,7 @@ TEST_F(ImportOrderTest, StoreIdThatIsNoDirectoryNameRefusesTheFile) {
     EXPECT_EQ(orderNo, "unset");
     EXPECT_TRUE(InIncoming(file)) << file;
   }
-  EXPECT_EQ(Query(*gCNT, "SELECT count(*) FROM PO_H WHERE OrderNo = '240131S..-2'"), (Rows{{"0"}}));
+  EXPECT_EQ(Query(*hq.get(), "SELECT count(*) FROM PO_H WHERE OrderNo = '240131S..-2'"), (Rows{{"0"}}));
   EXPECT_FALSE(fs::exists(dir / "../PO240131S..-2.txt"));
 }
 
@@ -356,8 +356,8 @@ TEST_F(ImportOrderTest, UnexpectedErrorMovesTheFileIntoTheProgramDirectory) {
   // Headquarters answers, yet refuses the status query: a PO_H without
   // Status comes first on the search path.
   const std::string schema = Unique("nostatus");
-  Exec(*gCNT, "CREATE SCHEMA " + schema + "; CREATE TABLE " + schema + ".PO_H (OrderNo varchar(16))");
-  Exec(*gCNT, "SET search_path = " + schema + ", public");
+  Exec(*hq.get(), "CREATE SCHEMA " + schema + "; CREATE TABLE " + schema + ".PO_H (OrderNo varchar(16))");
+  Exec(*hq.get(), "SET search_path = " + schema + ", public");
   EXPECT_FALSE(Import(file));
   EXPECT_NE(ErrLog().find("fmTovrak_ImportOrder"), std::string::npos);
   EXPECT_FALSE(InIncoming(file));
@@ -368,13 +368,13 @@ TEST_F(ImportOrderTest, UnexpectedErrorMovesTheFileIntoTheProgramDirectory) {
   EXPECT_FALSE(Import(file));
   EXPECT_TRUE(InIncoming(file));
   EXPECT_NE(Slurp(dir / file), Slurp(inDir + "/" + file));
-  Exec(*gCNT, "SET search_path = public; DROP SCHEMA " + schema + " CASCADE");
+  Exec(*hq.get(), "SET search_path = public; DROP SCHEMA " + schema + " CASCADE");
 }
 
 TEST_F(ImportOrderTest, ALostDatabaseLeavesTheFileWaitingForTheReconnection) {
   const std::string order = HqOrderNo();
   const std::string file = Put("PO" + order + ".txt", OrderFile(order, ""));
-  gCNT->Close();
+  hq.get()->Close();
   EXPECT_FALSE(Import(file));
   EXPECT_NE(ErrLog().find("fmTovrak_ImportOrder"), std::string::npos);
   EXPECT_TRUE(InIncoming(file));

@@ -7,7 +7,7 @@
 #include "db/hq_connection.h"
 #include "orders/order_handling.h"
 #include "orders_test_env.h"
-#include "shell/pass_vars.h"
+#include "db/pass_context.h"
 
 namespace tovrak::test {
 namespace {
@@ -20,7 +20,7 @@ class OrderHandlingTest : public OrdersTest {
     ordersToForget.push_back(order);
     return order;
   }
-  PassVars pass;
+  PassFile pass;
 };
 
 TEST_F(OrderHandlingTest, ImportedOrderIsLoggedAsImportedEvenWhenItsPlanIsRefused) {
@@ -29,7 +29,7 @@ TEST_F(OrderHandlingTest, ImportedOrderIsLoggedAsImportedEvenWhenItsPlanIsRefuse
   pass.name = "PO" + order + ".txt";
   WriteCp950Lines(inDir + "/" + pass.name,
                   {"TABLECSV_PO_H", "OrderNo,OrderType,ShipDate", "'" + order + "','1',#2024/01/31#"});
-  HandlePO(model, pass);
+  HandlePO(Ctx(), pass);
   EXPECT_EQ(pass.message, "成功轉入PO訂單,檔名:" + pass.name);
   EXPECT_EQ(pass.orderNo, order);
   const std::string reason = "超過時限,無法更新,訂單號:" + order;
@@ -41,7 +41,7 @@ TEST_F(OrderHandlingTest, NonStoreOrderNeedsNoPlanAndNoReport) {
   const std::string order = NewOrder();
   pass.name = "PO" + order + ".txt";
   WriteCp950Lines(inDir + "/" + pass.name, {"TABLECSV_PO_H", "OrderNo,OrderType", "'" + order + "','2'"});
-  HandlePO(model, pass);
+  HandlePO(Ctx(), pass);
   EXPECT_EQ(pass.message, "成功轉入PO訂單,檔名:" + pass.name);
   EXPECT_TRUE(APLog(order).empty());
 }
@@ -50,19 +50,19 @@ TEST_F(OrderHandlingTest, FailuresAreLoggedAndTraced) {
   const std::string order = NewOrder();
   pass.name = "PO" + order + ".txt";
   WriteCp950Lines(inDir + "/" + pass.name, {"TABLECSV_PO_H"});
-  HandlePO(model, pass);
+  HandlePO(Ctx(), pass);
   EXPECT_EQ(pass.message, "PO訂單轉入失敗, 檔名:" + pass.name);
   EXPECT_NE(Trace().find("PO訂單轉入失敗, 檔名:" + pass.name + "\r\n"), std::string::npos);
 
   pass.name = "PT_missing.txt";
-  HandlePT(model, pass);
+  HandlePT(Ctx(), pass);
   EXPECT_EQ(pass.message, "PT訂單取貨檔轉入失敗, 檔名:PT_missing.txt");
   EXPECT_NE(Trace().find("PT訂單取貨檔轉入失敗, 檔名:PT_missing.txt\r\n"), std::string::npos);
 
-  Exec(*gCNT, "INSERT INTO PO_H (OrderNo) VALUES (" + QuotStr(order) + ")");
+  Exec(*hq.get(), "INSERT INTO PO_H (OrderNo) VALUES (" + QuotStr(order) + ")");
   pass.name = "PT" + order + ".txt";
   WriteCp950Lines(inDir + "/" + pass.name, {"x"});
-  HandlePT(model, pass);
+  HandlePT(Ctx(), pass);
   EXPECT_EQ(pass.message, "成功轉入PT訂單取貨檔,檔名:" + pass.name);
 }
 

@@ -2,7 +2,6 @@
 // a store database that lacks them.
 #include <gtest/gtest.h>
 
-#include "base/sql_globals.h"
 #include "db/hq_connection.h"
 #include "orders/order_tables.h"
 #include "orders_test_env.h"
@@ -63,9 +62,9 @@ TEST(OrderTableStatements, PostgresShapeAndIndexNames) {
 class OrderTablesTest : public OrdersTest {};
 
 TEST_F(OrderTablesTest, CreatesMissingTablesWithIndexesInAStoreDatabase) {
-  StoreDatabase db(UniqueStoreID());
+  StoreDatabase db(hq, UniqueStoreID());
   auto conn = db.Open();
-  ASSERT_EQ(gDBType, "PG_SQL");
+  ASSERT_EQ(conn->Dialect().type, "PG_SQL");  // taken from the provider when it opened
   EXPECT_TRUE(CheckPO_H(*conn));
   EXPECT_TRUE(CheckPO_I(*conn));
 
@@ -109,7 +108,7 @@ TEST_F(OrderTablesTest, CreatesMissingTablesWithIndexesInAStoreDatabase) {
 }
 
 TEST_F(OrderTablesTest, AnExistingTableIsOnlyProbed) {
-  StoreDatabase db(UniqueStoreID());
+  StoreDatabase db(hq, UniqueStoreID());
   auto conn = db.Open();
   Exec(*conn, "CREATE TABLE PO_H (OrderNo varchar(3))");
   EXPECT_TRUE(CheckPO_H(*conn));
@@ -119,11 +118,13 @@ TEST_F(OrderTablesTest, AnExistingTableIsOnlyProbed) {
 }
 
 TEST_F(OrderTablesTest, AFailedCreationSendsNoIndexAndLogsNothing) {
-  StoreDatabase db(UniqueStoreID());
+  StoreDatabase db(hq, UniqueStoreID());
   auto conn = db.Open();
   // The SQL Server statement is one PostgreSQL refuses.
   for (const char* dialect : {"MS_SQL", "SQL_DB", "ORACLE", "ACCESS"}) {
-    gDBType = dialect;
+    SqlDialect d = conn->Dialect();
+    d.type = dialect;
+    conn->SetDialect(d);
     EXPECT_FALSE(CheckPO_H(*conn)) << dialect;
     EXPECT_FALSE(CheckPO_I(*conn)) << dialect;
   }
@@ -134,7 +135,7 @@ TEST_F(OrderTablesTest, AFailedCreationSendsNoIndexAndLogsNothing) {
 }
 
 TEST_F(OrderTablesTest, InsideATransactionAMissingTableSpoilsNothing) {
-  StoreDatabase db(UniqueStoreID());
+  StoreDatabase db(hq, UniqueStoreID());
   auto conn = db.Open();
   conn->BeginTrans();
   EXPECT_TRUE(CheckPO_H(*conn));  // the probe fails first

@@ -50,18 +50,19 @@ std::string UniqueStoreID() {
   return "T" + std::to_string(::getpid() % 10000) + std::to_string(++counter % 10);
 }
 
-StoreDatabase::StoreDatabase(const std::string& storeID) : storeID_(storeID), name_("ZT" + storeID) {
-  Exec(*gCNT, "DROP DATABASE IF EXISTS \"" + name_ + "\" WITH (FORCE)");
-  Exec(*gCNT, "CREATE DATABASE \"" + name_ + "\"");
-  Exec(*gCNT, "DELETE FROM Store WHERE StoreID = " + QuotStr(storeID_));
-  Exec(*gCNT, "INSERT INTO Store (StoreID, StoreName, CompNo) VALUES (" + QuotStr(storeID_) + ", 'test', " +
+StoreDatabase::StoreDatabase(Headquarters& hq, const std::string& storeID)
+    : hq_(hq), storeID_(storeID), name_("ZT" + storeID) {
+  Exec(*hq_.get(), "DROP DATABASE IF EXISTS \"" + name_ + "\" WITH (FORCE)");
+  Exec(*hq_.get(), "CREATE DATABASE \"" + name_ + "\"");
+  Exec(*hq_.get(), "DELETE FROM Store WHERE StoreID = " + QuotStr(storeID_));
+  Exec(*hq_.get(), "INSERT INTO Store (StoreID, StoreName, CompNo) VALUES (" + QuotStr(storeID_) + ", 'test', " +
                   QuotStr(name_) + ")");
 }
 
 StoreDatabase::~StoreDatabase() {
-  if (!gCNT) return;
-  Exec(*gCNT, "DELETE FROM Store WHERE StoreID = " + QuotStr(storeID_));
-  Exec(*gCNT, "DROP DATABASE IF EXISTS \"" + name_ + "\" WITH (FORCE)");
+  if (!hq_.get()) return;
+  Exec(*hq_.get(), "DELETE FROM Store WHERE StoreID = " + QuotStr(storeID_));
+  Exec(*hq_.get(), "DROP DATABASE IF EXISTS \"" + name_ + "\" WITH (FORCE)");
 }
 
 std::unique_ptr<Connection> StoreDatabase::Open() const {
@@ -78,17 +79,18 @@ std::unique_ptr<Connection> StoreDatabase::Open() const {
 void OrdersTest::SetUp() {
   DbTest::SetUp();
   OpenHQ();
-  PointAtTestServer(model);
+  PointAtTestServer(model.settings);
+  model.ShowActivityOf(activity);
   inDir = dir / "in";
   std::filesystem::create_directory(inDir);
   model.settings.OrderDir = inDir;
   // The log is shared with every other test and program run on the server:
   // only rows written from here on are this test's.
-  firstLogRow = std::stol(Query(*gCNT, "SELECT coalesce(max(RNo), 0) + 1 FROM xxAPLOG").at(0).at(0));
+  firstLogRow = std::stol(Query(*hq.get(), "SELECT coalesce(max(RNo), 0) + 1 FROM xxAPLOG").at(0).at(0));
 }
 
 void OrdersTest::TearDown() {
-  if (gCNT && gCNT->State() == adStateOpen)
+  if (hq.get() && hq.get()->State() == adStateOpen)
     for (const std::string& orderNo : ordersToForget) ForgetOrder(orderNo);
   DbTest::TearDown();
 }
@@ -108,8 +110,8 @@ Rows OrdersTest::ActivityLog() {
 }
 
 void OrdersTest::ForgetOrder(const std::string& orderNo) {
-  Exec(*gCNT, "DELETE FROM PO_I WHERE OrderNo = " + QuotStr(orderNo));
-  Exec(*gCNT, "DELETE FROM PO_H WHERE OrderNo = " + QuotStr(orderNo));
+  Exec(*hq.get(), "DELETE FROM PO_I WHERE OrderNo = " + QuotStr(orderNo));
+  Exec(*hq.get(), "DELETE FROM PO_H WHERE OrderNo = " + QuotStr(orderNo));
 }
 
 }  // namespace tovrak::test

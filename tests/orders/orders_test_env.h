@@ -36,13 +36,15 @@ std::string UniqueStoreID();
 // in Store (CompNo = the database's name), both removed again at the end.
 class StoreDatabase {
  public:
-  explicit StoreDatabase(const std::string& storeID);
+  // Made and dropped again through `hq`, which must outlive it.
+  StoreDatabase(Headquarters& hq, const std::string& storeID);
   ~StoreDatabase();
   const std::string& name() const { return name_; }
   // A connection to it (libpq); fails the test when it does not open.
   std::unique_ptr<Connection> Open() const;
 
  private:
+  Headquarters& hq_;
   std::string storeID_;
   std::string name_;
 };
@@ -63,6 +65,8 @@ class OrdersTest : public DbTest {
   Rows ActivityLog();
   // Removes the order's rows at headquarters (also at the end of the test).
   void ForgetOrder(const std::string& orderNo);
+  // A context over the model's settings as they are now.
+  PassContext& Ctx() { return CtxOf(model.settings); }
 
   MainModel model;
   std::string inDir;

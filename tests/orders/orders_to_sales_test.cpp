@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include "base/date_format.h"
-#include "base/sql_globals.h"
 #include "db/dialect.h"
 #include "db/hq_connection.h"
 #include "orders/orders_to_sales.h"
@@ -23,11 +22,11 @@ class OrdersToSalesTest : public OrdersTest {
     nextDay = FormatDate(d.AddDays(1), "YYYY/MM/DD");
   }
   void TearDown() override {
-    if (gCNT && gCNT->State() == adStateOpen) {
+    if (hq.get() && hq.get()->State() == adStateOpen) {
       for (const std::string& d : {day, nextDay}) {
-        Exec(*gCNT, "DELETE FROM ORDERSUM WHERE OPDate = " + QuotStr(d));
-        Exec(*gCNT, "DELETE FROM PO_I WHERE ShipDate = " + QuotStr(d));
-        Exec(*gCNT, "DELETE FROM PO_H WHERE ShipDate = " + QuotStr(d));
+        Exec(*hq.get(), "DELETE FROM ORDERSUM WHERE OPDate = " + QuotStr(d));
+        Exec(*hq.get(), "DELETE FROM PO_I WHERE ShipDate = " + QuotStr(d));
+        Exec(*hq.get(), "DELETE FROM PO_H WHERE ShipDate = " + QuotStr(d));
       }
     }
     OrdersTest::TearDown();
@@ -44,16 +43,16 @@ class OrdersToSalesTest : public OrdersTest {
   void Order(const std::string& store, const std::string& term, const std::string& status,
              const std::vector<Line>& lines) {
     const std::string order = "D" + std::to_string(::getpid()) + "x" + std::to_string(++orderCount);
-    Exec(*gCNT, "INSERT INTO PO_H (OrderNo, ShipDate, ShipTerm, Status, StoreID) VALUES (" + QuotStr(order) + ", " +
+    Exec(*hq.get(), "INSERT INTO PO_H (OrderNo, ShipDate, ShipTerm, Status, StoreID) VALUES (" + QuotStr(order) + ", " +
                     QuotStr(day) + ", " + QuotStr(term) + ", " + QuotStr(status) + ", " + QuotStr(store) + ")");
     for (const Line& l : lines)
-      Exec(*gCNT, "INSERT INTO PO_I (OrderNo, ShipDate, StoreID, ItemName, ItemCode, KPType, ItemType, Price, "
+      Exec(*hq.get(), "INSERT INTO PO_I (OrderNo, ShipDate, StoreID, ItemName, ItemCode, KPType, ItemType, Price, "
                   "PriceType, PriceCap, Qty, Amt) VALUES (" + QuotStr(order) + ", " +
                       QuotStr(l.shipDate.empty() ? day : l.shipDate) + ", " + QuotStr(store) + ", " + QuotStr(l.item) +
                       ", 'C1', 'K1', '1', " + l.price + ", '1', '大', " + std::to_string(l.qty) + ", " + l.amt + ")");
   }
   Rows Sales(const std::string& date) {
-    return Query(*gCNT,
+    return Query(*hq.get(),
                  "SELECT StoreID, Remark, ItemName, ItemCode, KPType, KPTypeDscp, ItemType, PriceType, PriceCap, "
                  "Price, Qty, Amt, (FileDate IS NOT NULL)::text FROM ORDERSUM WHERE OPDate = " + QuotStr(date) +
                  " ORDER BY StoreID, Remark, ItemName");
@@ -69,7 +68,7 @@ TEST_F(OrdersToSalesTest, SumsDeliveredOrdersPerStoreAndItemAndReplacesOnlyItsOw
   Order("B2", "2", "已取消", {{"蛋糕", "100", 7, "700"}});
   Order("B2", "1", "", {{"蛋糕", "100", 9, "900"}});
   Order("B2", "3", "", {{"蛋糕", "100", 11, "1100", nextDay}});  // the item ships another day
-  Exec(*gCNT, "INSERT INTO ORDERSUM (StoreID, OPDate, ItemName, Remark, Qty) VALUES "
+  Exec(*hq.get(), "INSERT INTO ORDERSUM (StoreID, OPDate, ItemName, Remark, Qty) VALUES "
               "('ZHQ', " + QuotStr(day) + ", '舊', 'PO:A1', 99), "
               "('ZHQ', " + QuotStr(day) + ", '手工', 'manual', 1), "
               "('S01', " + QuotStr(day) + ", '店', 'PO:S01', 1), "
@@ -83,7 +82,7 @@ TEST_F(OrdersToSalesTest, SumsDeliveredOrdersPerStoreAndItemAndReplacesOnlyItsOw
   };
   const std::string done = "已將" + day + "的訂貨資料轉入銷售檔,總件數為:8,筆數為:2";
   for (int run = 0; run < 2; ++run) {  // twice is the same as once
-    WritePO_Order(model, day);
+    WritePO_Order(Ctx(), day);
     EXPECT_EQ(Sales(day), expected) << run;
     EXPECT_EQ(ActivityLog()[0], (std::vector<std::string>{"訂單轉銷售", done}));
     EXPECT_EQ(ActivityLog()[1], (std::vector<std::string>{"訂單轉銷售", "將" + day + "的訂單轉入銷售檔"}));
@@ -95,7 +94,7 @@ TEST_F(OrdersToSalesTest, SumsDeliveredOrdersPerStoreAndItemAndReplacesOnlyItsOw
 
 TEST_F(OrdersToSalesTest, WithoutAShipTermThatCountsNothingChanges) {
   Order("A1", "2", "", {{"蛋糕", "100", 2, "200"}});
-  Exec(*gCNT, "INSERT INTO ORDERSUM (StoreID, OPDate, ItemName, Remark) VALUES ('ZHQ', " + QuotStr(day) +
+  Exec(*hq.get(), "INSERT INTO ORDERSUM (StoreID, OPDate, ItemName, Remark) VALUES ('ZHQ', " + QuotStr(day) +
                   ", '舊', 'PO:A1')");
   struct Case {
     const char* change;  // made inside a transaction that no other test sees, then undone
@@ -107,13 +106,13 @@ TEST_F(OrdersToSalesTest, WithoutAShipTermThatCountsNothingChanges) {
        "只處理送貨方式為宅配及外送的訂單(無指定的方式)"},
   };
   for (const Case& c : cases) {
-    gCNT->BeginTrans();
-    Exec(*gCNT, c.change);
-    WritePO_Order(model, day);
-    gCNT->RollbackTrans();
+    hq.get()->BeginTrans();
+    Exec(*hq.get(), c.change);
+    WritePO_Order(Ctx(), day);
+    hq.get()->RollbackTrans();
     EXPECT_EQ(ActivityLog()[0], (std::vector<std::string>{"訂單轉銷售", c.message}));
     EXPECT_NE(Trace().find(std::string(c.message) + "\r\n"), std::string::npos);
-    EXPECT_EQ(Query(*gCNT, "SELECT ItemName FROM ORDERSUM WHERE OPDate = " + QuotStr(day)), (Rows{{"舊"}}));
+    EXPECT_EQ(Query(*hq.get(), "SELECT ItemName FROM ORDERSUM WHERE OPDate = " + QuotStr(day)), (Rows{{"舊"}}));
   }
 }
 
@@ -123,25 +122,27 @@ class FailAfterDelete : public RecordingUi {
  public:
   void ProcessEvents() override {
     RecordingUi::ProcessEvents();
-    if (!armed || !gSQL.starts_with("delete from ordersum")) return;
+    if (!armed || !hq->LastStatement().starts_with("delete from ordersum")) return;
     armed = false;
     try {
-      gCNT->Execute("select * from no_such_table_at_all");
+      hq->Execute("select * from no_such_table_at_all");
     } catch (...) {
     }
   }
   bool armed = true;
+  Connection* hq = nullptr;
 };
 
 TEST_F(OrdersToSalesTest, UnexpectedErrorLeavesTheEarlierTransferInPlace) {
   Order("A1", "2", "", {{"蛋糕", "100", 2, "200"}});
-  Exec(*gCNT, "INSERT INTO ORDERSUM (StoreID, OPDate, ItemName, Remark) VALUES ('ZHQ', " + QuotStr(day) +
+  Exec(*hq.get(), "INSERT INTO ORDERSUM (StoreID, OPDate, ItemName, Remark) VALUES ('ZHQ', " + QuotStr(day) +
                   ", '舊', 'PO:A1')");
   FailAfterDelete failing;
+  failing.hq = hq.get();
   SetUi(&failing);
-  WritePO_Order(model, day);
+  WritePO_Order(Ctx(), day);
   SetUi(&ui);
-  EXPECT_EQ(Query(*gCNT, "SELECT ItemName FROM ORDERSUM WHERE OPDate = " + QuotStr(day)), (Rows{{"舊"}}));
+  EXPECT_EQ(Query(*hq.get(), "SELECT ItemName FROM ORDERSUM WHERE OPDate = " + QuotStr(day)), (Rows{{"舊"}}));
   ASSERT_EQ(failing.warnings.size(), 1u);
   EXPECT_NE(failing.warnings[0].text.find("fmTovrak_WritePO_Order"), std::string::npos);
 }
@@ -150,8 +151,8 @@ TEST_F(OrdersToSalesTest, RefusedRowIsNotCounted) {
   // Each amount fits PO_I, their sum does not fit ORDERSUM.Amt.
   Order("A1", "2", "", {{"大單", "1", 1, "99999999999"}, {"大單", "1", 1, "99999999999"}});
   Order("A1", "2", "", {{"小單", "10", 4, "40"}});
-  WritePO_Order(model, day);
-  EXPECT_EQ(Query(*gCNT, "SELECT ItemName, Qty FROM ORDERSUM WHERE OPDate = " + QuotStr(day)), (Rows{{"小單", "4"}}));
+  WritePO_Order(Ctx(), day);
+  EXPECT_EQ(Query(*hq.get(), "SELECT ItemName, Qty FROM ORDERSUM WHERE OPDate = " + QuotStr(day)), (Rows{{"小單", "4"}}));
   ASSERT_EQ(ui.warnings.size(), 1u);
   EXPECT_NE(ui.warnings[0].text.find("ADD_ORDERSUM"), std::string::npos);
   EXPECT_EQ(ActivityLog()[0][1], "已將" + day + "的訂貨資料轉入銷售檔,總件數為:4,筆數為:1");
@@ -159,7 +160,7 @@ TEST_F(OrdersToSalesTest, RefusedRowIsNotCounted) {
 
 TEST_F(OrdersToSalesTest, WithoutADateTheTransferIsYesterdays) {
   clock.Set({2024, 3, 1, 8, 0, 0});
-  WritePO_Order(model);
+  WritePO_Order(Ctx());
   EXPECT_EQ(ActivityLog()[1][1], "將2024/02/29的訂單轉入銷售檔");
   EXPECT_EQ(ActivityLog()[0][1].substr(0, std::string("已將2024/02/29的").size()), "已將2024/02/29的");
 }
@@ -173,8 +174,8 @@ TEST_F(OrdersToSalesTest, AddOrderSumWritesNumbersPlainAndReadsTheRowNumberBack)
   row.Qty = "";
   row.Amt = "-3";
   row.Remark = "PO:X";
-  ASSERT_TRUE(ADD_ORDERSUM(row, *gCNT));
-  EXPECT_EQ(Query(*gCNT, "SELECT RNo, ItemName, Price, Qty, Amt FROM ORDERSUM WHERE OPDate = " + QuotStr(day)),
+  ASSERT_TRUE(ADD_ORDERSUM(row, *hq.get()));
+  EXPECT_EQ(Query(*hq.get(), "SELECT RNo, ItemName, Price, Qty, Amt FROM ORDERSUM WHERE OPDate = " + QuotStr(day)),
             (Rows{{std::to_string(row.RNo), "O'Neil", "12.5", "0", "-3"}}));
 }
 

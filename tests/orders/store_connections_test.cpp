@@ -9,7 +9,7 @@
 #include "db/dialect.h"
 #include "db/hq_connection.h"
 #include "orders/import_order.h"
-#include "orders/store_connections.h"
+#include "db/store_connections.h"
 #include "orders_test_env.h"
 
 namespace tovrak::test {
@@ -26,7 +26,7 @@ class StoreConnectionsTest : public OrdersTest {
                                          "'" + order + "','1','" + store + "'", "TABLECSV_PO_I",
                                          "OrderNo,ItemName,Qty", "'" + order + "','綠豆椪',2"});
     std::string storeID, orderNo;
-    EXPECT_TRUE(ImportOrder(model, file, storeID, orderNo)) << file;
+    EXPECT_TRUE(ImportOrder(Ctx(), file, storeID, orderNo)) << file;
     return order;
   }
   // Server processes connected to database `db` once there are `expected`
@@ -35,7 +35,7 @@ class StoreConnectionsTest : public OrdersTest {
   Rows Backends(const std::string& db, size_t expected) {
     Rows rows;
     for (int i = 0; i < 500; ++i) {
-      rows = Query(*gCNT, "SELECT pid FROM pg_stat_activity WHERE datname = " + QuotStr(db));
+      rows = Query(*hq.get(), "SELECT pid FROM pg_stat_activity WHERE datname = " + QuotStr(db));
       if (rows.size() == expected) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -49,18 +49,20 @@ class StoreConnectionsTest : public OrdersTest {
 
 TEST_F(StoreConnectionsTest, OrdersOfOneStoreShareOneConnectionUntilThePassEnds) {
   const std::string store = UniqueStoreID();
-  StoreDatabase db(store);
+  StoreDatabase db(hq, store);
   {
     StoreConnectionCache pass;
-    EXPECT_EQ(CurrentStoreConnections(), &pass);
+    stores = &pass;  // what a pass hands its handlings
+    EXPECT_EQ(Ctx().stores, &pass);
     ImportOrderOf(store, 1);
     const Rows first = Backends(db.name(), 1);
     ASSERT_EQ(first.size(), 1u);
     ImportOrderOf(store, 2);
     EXPECT_EQ(Backends(db.name(), 1), first);
     EXPECT_EQ(StoreRows(db), 2);
+    stores = nullptr;
   }
-  EXPECT_EQ(CurrentStoreConnections(), nullptr);
+  EXPECT_EQ(Ctx().stores, nullptr);
   EXPECT_TRUE(Backends(db.name(), 0).empty());
   // Outside a pass every import opens and closes its own.
   ImportOrderOf(store, 3);
@@ -71,10 +73,11 @@ TEST_F(StoreConnectionsTest, OrdersOfOneStoreShareOneConnectionUntilThePassEnds)
 
 TEST_F(StoreConnectionsTest, KeptConnectionThatWasCutIsOpenedAgainWithoutAMessage) {
   const std::string store = UniqueStoreID();
-  StoreDatabase db(store);
+  StoreDatabase db(hq, store);
   StoreConnectionCache pass;
+  stores = &pass;
   ImportOrderOf(store, 1);
-  Exec(*gCNT, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = " + QuotStr(db.name()));
+  Exec(*hq.get(), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = " + QuotStr(db.name()));
   ASSERT_TRUE(Backends(db.name(), 0).empty());
   ImportOrderOf(store, 2);
   EXPECT_EQ(StoreRows(db), 2);
@@ -84,14 +87,15 @@ TEST_F(StoreConnectionsTest, KeptConnectionThatWasCutIsOpenedAgainWithoutAMessag
 
 TEST_F(StoreConnectionsTest, StoreDatabaseThatDoesNotOpenIsReportedForEveryFile) {
   const std::string store = UniqueStoreID();
-  Exec(*gCNT, "INSERT INTO Store (StoreID, CompNo) VALUES (" + QuotStr(store) + ", " +
+  Exec(*hq.get(), "INSERT INTO Store (StoreID, CompNo) VALUES (" + QuotStr(store) + ", " +
                   QuotStr("ZTnosuch" + std::to_string(::getpid())) + ")");
   StoreConnectionCache pass;
+  stores = &pass;
   const std::string first = ImportOrderOf(store, 1), second = ImportOrderOf(store, 2);
   EXPECT_EQ(ActivityLog(), (Rows{{"連線", "連線分店資料庫失敗!"}, {"連線", "連線分店資料庫失敗!"}}));
   for (const std::string& order : {first, second})
-    EXPECT_EQ(Query(*gCNT, "SELECT count(*) FROM PO_I WHERE OrderNo = " + QuotStr(order)), (Rows{{"1"}}));
-  Exec(*gCNT, "DELETE FROM Store WHERE StoreID = " + QuotStr(store));
+    EXPECT_EQ(Query(*hq.get(), "SELECT count(*) FROM PO_I WHERE OrderNo = " + QuotStr(order)), (Rows{{"1"}}));
+  Exec(*hq.get(), "DELETE FROM Store WHERE StoreID = " + QuotStr(store));
 }
 
 }  // namespace

@@ -10,16 +10,18 @@ class ActivityLogTest : public test::ProgramDirTest {
  protected:
   void SetUp() override {
     ProgramDirTest::SetUp();
+    model.ShowActivityOf(activity);
     model.fgSysLog.Reset(3, 1);
     model.fgSysLog.SetFormatString("時間|類型|訊息");
   }
+  ActivityLog activity;
   MainModel model;
 };
 
 TEST_F(ActivityLogTest, EntriesGoOnTopWithTimeTypeAndMessage) {
   clock.Set({2024, 1, 31, 8, 5, 9});
-  model.WriteFGLog("START", "first");
-  model.WriteFGLog("資料轉入", "");
+  activity.Write("START", "first");
+  activity.Write("資料轉入", "");
   ASSERT_EQ(model.fgSysLog.Rows(), 3);
   EXPECT_EQ(model.fgSysLog.TextMatrix(0, 0), "時間");
   EXPECT_EQ(model.fgSysLog.TextMatrix(0, 2), "訊息");
@@ -31,22 +33,22 @@ TEST_F(ActivityLogTest, EntriesGoOnTopWithTimeTypeAndMessage) {
 }
 
 TEST_F(ActivityLogTest, KeepsAtMostMaxLogRowsEntriesDroppingTheOldest) {
-  for (int i = 1; i <= 1001; ++i) model.WriteFGLog("T", std::to_string(i));
+  for (int i = 1; i <= 1001; ++i) activity.Write("T", std::to_string(i));
   EXPECT_EQ(model.fgSysLog.Rows(), 1001);  // header + 1000
   EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "1001");
   EXPECT_EQ(model.fgSysLog.TextMatrix(1000, 2), "2");
-  model.WriteFGLog("T", "1002");
+  activity.Write("T", "1002");
   EXPECT_EQ(model.fgSysLog.Rows(), 1001);
   EXPECT_EQ(model.fgSysLog.TextMatrix(1000, 2), "3");
 }
 
 TEST_F(ActivityLogTest, ClearKeepsTheHeaderAndCountsAgainFromZero) {
-  model.WriteFGLog("T", "a");
-  model.WriteFGLog("T", "b");
+  activity.Write("T", "a");
+  activity.Write("T", "b");
   model.cmdClear_Click();
   ASSERT_EQ(model.fgSysLog.Rows(), 1);
   EXPECT_EQ(model.fgSysLog.TextMatrix(0, 1), "類型");
-  model.WriteFGLog("T", "c");
+  activity.Write("T", "c");
   ASSERT_EQ(model.fgSysLog.Rows(), 2);
   EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "c");
 }

@@ -123,7 +123,7 @@ TEST_F(MainModelTest, PoTimeFtpRootAndLastCheckTime) {
   model.InitForm();
   EXPECT_EQ(model.settings.POTime, "7:3x");  // as read, unchecked
   EXPECT_EQ(model.settings.FTPRoot, "/srv/ftp");
-  EXPECT_EQ(model.txtLastCheckTime, "2024/01/31 08:05:09");
+  EXPECT_EQ(model.pass.LastCheckTime, "2024/01/31 08:05:09");
 }
 
 TEST_F(MainModelTest, ConnectionSettingsAreReadButNeverWritten) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/global_settings.h"
+#include "db/headquarters.h"
 #include "shell/main_model.h"
 #include "support/test_env.h"
 
@@ -17,6 +18,7 @@ class SchedulerTest : public test::ProgramDirTest {
  protected:
   void SetUp() override {
     ProgramDirTest::SetUp();
+    model.ShowActivityOf(activity);
     model.InitForm();
     hooks.connectServer = [&](MainModel&) { return connectOk; };
     hooks.serviceWorking = [&](MainModel& m) {
@@ -37,10 +39,12 @@ class SchedulerTest : public test::ProgramDirTest {
     }
   }
   void Start() {
-    scheduler = std::make_unique<Scheduler>(model, hooks);
+    scheduler = std::make_unique<Scheduler>(model, hq, activity, hooks);
     scheduler->cmdStart_Click();
   }
 
+  ActivityLog activity;
+  Headquarters hq;
   MainModel model;
   ServiceHooks hooks;
   std::unique_ptr<Scheduler> scheduler;
@@ -92,7 +96,7 @@ TEST_F(SchedulerTest, StartShowsTheRunningLookAndLogsIt) {
 
 TEST_F(SchedulerTest, FailedStartReturnsToTheStoppedLookAndStaysStopped) {
   connectOk = false;
-  scheduler = std::make_unique<Scheduler>(model, hooks);
+  scheduler = std::make_unique<Scheduler>(model, hq, activity, hooks);
   scheduler->TimerStart_Timer();
   EXPECT_FALSE(model.IsStarted());
   EXPECT_FALSE(model.Timer1.enabled);

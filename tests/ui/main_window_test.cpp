@@ -25,12 +25,14 @@ class MainWindowTest : public QObject {
     explicit Program(bool trayHost, bool hideForm = false) {
       if (hideForm) WriteINI(GlobalSettings.IniFile, "Param", "HideForm", "Y");
       SetDialogs(&dialogs);
+      model.ShowActivityOf(activity);
       window = std::make_unique<fmTovrak>(model, service, [trayHost] { return trayHost; });
       window->onExit = [this] { ++exits; };
       window->Form_Load();
     }
     ~Program() { SetDialogs(nullptr); }
     test::ScriptedDialogs dialogs;
+    ActivityLog activity;
     MainModel model;
     BasicServiceControl service{model};
     std::unique_ptr<fmTovrak> window;
@@ -128,9 +130,9 @@ class MainWindowTest : public QObject {
     Program p(false);
     p.window->show();
     GridView* log = p.window->statusTab()->fgSysLog;
-    p.model.WriteFGLog("START", "a");
+    p.activity.Write("START", "a");
     env_->clock.Advance(1);
-    p.model.WriteFGLog("ShutDown", "b");
+    p.activity.Write("ShutDown", "b");
     p.window->Refresh();
     QCOMPARE(log->model()->rowCount(), 2);
     QCOMPARE(log->model()->index(0, 1).data().toString(), QString("ShutDown"));
