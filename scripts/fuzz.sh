@@ -9,7 +9,7 @@ SECONDS_PER_TARGET="${1:-60}"
 OUT=build-fuzz
 mkdir -p "$OUT/corpus"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Isrc \
-  tests/fuzz/table_text_fuzz.cpp src/loaders/table_text.cpp src/loaders/literal.cpp \
+  tests/fuzz/table_text_fuzz.cpp src/format/table_text.cpp src/format/literal.cpp \
   src/base/cp950.cpp src/base/text.cpp -o "$OUT/table_text_fuzz"
 printf "5,,#2024/01/05 10:00:00#,'A'" > "$OUT/corpus/seed1"
 printf "'O''Brien',-3.5,NULL" > "$OUT/corpus/seed2"

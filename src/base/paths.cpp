@@ -32,4 +32,10 @@ bool FileExists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool IsSafeStoreDirName(std::string_view storeID) {
+  if (storeID.find_first_of("/\\") != std::string_view::npos) return false;
+  if (storeID.find('\0') != std::string_view::npos) return false;
+  return storeID.empty() || storeID.find_first_not_of('.') != std::string_view::npos;
+}
+
 }  // namespace tovrak

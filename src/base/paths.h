@@ -20,6 +20,11 @@ std::string GetFileNameNoExt(std::string_view path);
 // `path` with `sep` appended unless it already ends with it; empty stays empty.
 std::string AddPathSep(std::string_view path, std::string_view sep);
 
+// A store id may name a directory beside the incoming one: it holds no
+// path separator and is not made of dots only. Empty is allowed (the
+// parent directory itself); a caller that needs a store says so itself.
+bool IsSafeStoreDirName(std::string_view storeID);
+
 // True for an existing directory; false for anything else or any failure.
 bool DirExists(const std::string& path);
 // True for an existing non-directory; false for anything else or any failure.

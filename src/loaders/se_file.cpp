@@ -57,11 +57,8 @@ std::string MidChars(const std::string& text, size_t from, size_t count) {
   return head.substr(LeftChars(head, from - 1).size());
 }
 
-// A store id that could lead outside a directory, or names no store.
-bool IsUsableStoreID(const std::string& id) {
-  return id.find_first_not_of('.') != std::string::npos && id.find('/') == std::string::npos &&
-         id.find('\\') == std::string::npos;
-}
+// A daily data file must name its store, and the name must stay a name.
+bool IsUsableStoreID(const std::string& id) { return !id.empty() && IsSafeStoreDirName(id); }
 
 // The business date as the per-store status row shows it; a text that is
 // no date is shown as it is.

@@ -43,10 +43,4 @@ OrderFileName ParseOrderFileName(std::string_view fileName) {
   return out;
 }
 
-bool IsSafeStoreDirName(std::string_view storeID) {
-  if (storeID.find_first_of("/\\") != std::string_view::npos) return false;
-  if (storeID.find('\0') != std::string_view::npos) return false;
-  return storeID.empty() || storeID.find_first_not_of('.') != std::string_view::npos;
-}
-
 }  // namespace tovrak

@@ -22,9 +22,5 @@ struct OrderFileName {
 // number and store id, and without one R is the order number alone.
 OrderFileName ParseOrderFileName(std::string_view fileName);
 
-// A store id may name a directory beside the incoming one: it holds no
-// path separator and is not made of dots only. Empty is allowed (the
-// parent directory itself).
-bool IsSafeStoreDirName(std::string_view storeID);
 
 }  // namespace tovrak

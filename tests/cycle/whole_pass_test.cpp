@@ -114,5 +114,43 @@ TEST_F(WholePassTest, EveryKindIsImportedAndLogged) {
   EXPECT_EQ(Activity(), (std::vector<std::string>{"將變價檔移至FTP下載目錄中,檔名" + pc, "該檔案已轉過"}));
 }
 
+// An operator who types another incoming directory while a pass runs (the
+// pass lets window events run) changes nothing of that pass: its files are
+// imported from where they were listed; the new directory counts from the
+// next pass on.
+TEST_F(WholePassTest, ADirectoryChangedDuringAPassCountsFromTheNextPass) {
+  PutDayOfFiles();
+  const std::string elsewhere = dir / "Elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  struct TypingOperator : test::RecordingUi {
+    void ProcessEvents() override {
+      test::RecordingUi::ProcessEvents();
+      if (field) *field = to;
+    }
+    std::string* field = nullptr;
+    std::string to;
+  } typing;
+  typing.field = &model.settings.OrderDir;
+  typing.to = elsewhere;
+  SetUi(&typing);
+  RunReceivePass(model, hq, activity);
+  SetUi(&ui);
+
+  EXPECT_EQ(model.settings.OrderDir, elsewhere);
+  const std::vector<std::string> seen = Activity();
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen.back(), "成功轉入PO訂單,檔名:PO" + orderNo + ".txt");
+  EXPECT_EQ(seen.front(), "成功轉入SE資料檔,檔名:" + incoming + "/SE20240131_S001.txt");
+  EXPECT_TRUE(std::filesystem::exists(dir / (store + "/PO" + orderNo + ".txt")));  // moved from where it was listed
+  EXPECT_EQ(Count("select count(*) from OCHECK where storeid = 'S001'"), 1);
+  EXPECT_EQ(ErrLog(), "");
+
+  // The next pass lists the new directory, which is empty.
+  model.cmdClear_Click();
+  RunReceivePass(model, hq, activity);
+  EXPECT_TRUE(Activity().empty());
+  EXPECT_TRUE(std::filesystem::exists(incoming + "/PC01.txt"));
+}
+
 }  // namespace
 }  // namespace tovrak

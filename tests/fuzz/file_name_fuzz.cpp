@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/paths.h"
 #include "orders/order_file_name.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

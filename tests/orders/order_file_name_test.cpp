@@ -1,6 +1,7 @@
 // Order number, store id and kind from an order or pick-up file's name.
 #include <gtest/gtest.h>
 
+#include "base/paths.h"
 #include "orders/order_file_name.h"
 
 namespace tovrak {

@@ -53,6 +53,25 @@ TEST_F(ActivityLogTest, ClearKeepsTheHeaderAndCountsAgainFromZero) {
   EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "c");
 }
 
+TEST_F(ActivityLogTest, EveryListenerHearsEachEntryUntilItLeaves) {
+  clock.Set({2024, 1, 31, 8, 5, 9});
+  std::vector<std::string> printed;
+  const int printer = activity.Subscribe([&](const ActivityEntry& e) {
+    printed.push_back(e.time + "  " + e.type + "  " + e.message);
+  });
+  {
+    MainModel second;
+    second.ShowActivityOf(activity);
+    activity.Write("START", "a");
+    EXPECT_EQ(second.fgSysLog.TextMatrix(1, 2), "a");
+  }  // a model that goes stops listening
+  activity.Write("連線", "b");
+  activity.Unsubscribe(printer);
+  activity.Write("T", "c");
+  EXPECT_EQ(printed, (std::vector<std::string>{"2024/01/31 08:05:09  START  a", "2024/01/31 08:05:09  連線  b"}));
+  EXPECT_EQ(model.fgSysLog.Rows(), 4);  // the window's grid heard all three
+}
+
 TEST_F(ActivityLogTest, StatusPanelClickEmptiesIt) {
   model.elaMsg.caption = "x";
   model.elaMsg_Click();
