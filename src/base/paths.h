@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+// DirExists and FileExists moved to the file system seam; included here
+// only while callers still reach them through this header.
+#include "base/file_system.h"
+
 namespace tovrak {
 
 // The separator of this platform's paths.
@@ -19,10 +23,5 @@ std::string GetFileNameNoExt(std::string_view path);
 
 // `path` with `sep` appended unless it already ends with it; empty stays empty.
 std::string AddPathSep(std::string_view path, std::string_view sep);
-
-// True for an existing directory; false for anything else or any failure.
-bool DirExists(const std::string& path);
-// True for an existing non-directory; false for anything else or any failure.
-bool FileExists(const std::string& path);
 
 }  // namespace tovrak
