@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/app_info.h"
+#include "base/file_system.h"
 #include "base/global_settings.h"
 #include "shell/main_model.h"
 #include "shell/service_control.h"
@@ -36,8 +37,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
     return 2;
   }
+  MakeDirectory(argv[1]);  // a folder that cannot be made shows as FAILED lines
   QDir out(argv[1]);
-  out.mkpath(".");
   QTemporaryDir home;
   SetAppLocation(S(home.path()), "Tovrak");
   GlobalSettings.IniFile = S(home.filePath("Tovrak.INI"));

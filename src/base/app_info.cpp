@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/file_system.h"
 #include "base/version.h"
 
 namespace tovrak {
@@ -12,9 +13,8 @@ std::optional<AppInfo> gApp;
 
 AppInfo FromSelf() {
   AppInfo info;
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
+  const std::filesystem::path exe = ExecutablePath();
+  if (!exe.empty()) {
     info.path = exe.parent_path().string();
     info.exeName = exe.stem().string();
   }

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 
 #include "base/app_info.h"
 #include "base/errors.h"
+#include "base/file_system.h"
 #include "base/ini.h"
 #include "base/logs.h"
 #include "base/text.h"
@@ -19,9 +19,8 @@ GlobalSettingsRecord GlobalSettings;
 void InitGlobal(const std::string& iniName, const std::string& iniDir) {
   GlobalSettingsRecord& g = GlobalSettings;
   try {
-    std::error_code ec;
-    std::filesystem::current_path(App().path, ec);
-    if (ec) throw Error(ec.value(), ec.message());
+    ErrorInfo err;
+    if (!SetCurrentDirectory(App().path, &err)) throw Error(err.number, err.description);
 
     // The separator goes in even when iniDir already ends with one.
     g.IniFile = iniDir + "/" + iniName;

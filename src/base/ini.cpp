@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "base/cp950.h"
+#include "base/file_system.h"
 #include "base/text.h"
-#include "base/text_file.h"
 
 namespace tovrak {
 

@@ -1,11 +1,9 @@
 #include "base/logs.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "base/app_info.h"
 #include "base/clock.h"
 #include "base/date_format.h"
+#include "base/file_system.h"
 #include "base/global_settings.h"
 #include "base/text.h"
 #include "base/text_file.h"
@@ -30,9 +28,9 @@ void AppendErrorEntry(const std::string& body) {
 }
 
 void Purge(const std::string& file, double maxKB) {
-  struct stat st;
-  if (file.empty() || ::stat(file.c_str(), &st) != 0) return;
-  if (static_cast<double>(st.st_size) > maxKB * 1024) ::unlink(file.c_str());
+  if (file.empty()) return;
+  const auto info = GetFileInfo(file);
+  if (info && static_cast<double>(info->size) > maxKB * 1024) RemoveFile(file);
 }
 }  // namespace
 

@@ -1,7 +1,5 @@
 #include "base/paths.h"
 
-#include <sys/stat.h>
-
 namespace tovrak {
 
 std::string GetFileName(std::string_view path) {
@@ -20,16 +18,6 @@ std::string AddPathSep(std::string_view path, std::string_view sep) {
   if (path.empty()) return {};
   if (!sep.empty() && path.ends_with(sep)) return std::string(path);
   return std::string(path) + std::string(sep);
-}
-
-bool DirExists(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool IsSafeStoreDirName(std::string_view storeID) {

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+// DirExists and FileExists moved to the file system seam; included here
+// only while callers still reach them through this header.
+#include "base/file_system.h"
+
 namespace tovrak {
 
 // The separator of this platform's paths.
@@ -24,10 +28,5 @@ std::string AddPathSep(std::string_view path, std::string_view sep);
 // path separator and is not made of dots only. Empty is allowed (the
 // parent directory itself); a caller that needs a store says so itself.
 bool IsSafeStoreDirName(std::string_view storeID);
-
-// True for an existing directory; false for anything else or any failure.
-bool DirExists(const std::string& path);
-// True for an existing non-directory; false for anything else or any failure.
-bool FileExists(const std::string& path);
 
 }  // namespace tovrak

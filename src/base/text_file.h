@@ -2,18 +2,18 @@
 // importer, and the appending writer of the logs.
 #pragma once
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/errors.h"
+#include "base/file_system.h"
 
 namespace tovrak {
 
 // Reads a file line by line. A line ends at LF; a CR before it is dropped
 // (so CR LF and LF both end a line). The reader owns its file handle and
-// closes it when destroyed.
+// closes it when destroyed; it opens the file through the file system seam.
 class TextFileReader {
  public:
   struct Line {
@@ -23,7 +23,6 @@ class TextFileReader {
 
   // Opens `path`; check ok() (error() says why not).
   explicit TextFileReader(const std::string& path);
-  ~TextFileReader();
   TextFileReader(const TextFileReader&) = delete;
   TextFileReader& operator=(const TextFileReader&) = delete;
 
@@ -34,7 +33,7 @@ class TextFileReader {
   bool Next(Line& line);
 
  private:
-  std::FILE* file_ = nullptr;
+  InputFile file_;
   ErrorInfo error_;
   long number_ = 0;
   std::string raw_;
@@ -48,11 +47,5 @@ bool AppendCp950(const std::string& path, std::string_view utf8, ErrorInfo* err 
 // Writes `utf8` as CP950 to `path`, replacing it whole (temporary file in the
 // same directory, then rename), so that no reader ever sees half a file.
 bool WriteFileCp950(const std::string& path, std::string_view utf8, ErrorInfo* err = nullptr);
-
-// Reads a whole file as bytes; nullopt (with `err`) when it cannot be read.
-std::optional<std::string> ReadFileBytes(const std::string& path, ErrorInfo* err = nullptr);
-
-// Writes bytes to `path` through a temporary file in the same directory and a rename.
-bool WriteFileBytesAtomic(const std::string& path, std::string_view bytes, ErrorInfo* err = nullptr);
 
 }  // namespace tovrak

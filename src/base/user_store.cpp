@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/file_system.h"
 #include "base/ini.h"
 
 namespace tovrak {
@@ -26,8 +27,7 @@ std::string GetSetting(const std::string& app, const std::string& section, const
 bool SaveSetting(const std::string& app, const std::string& section, const std::string& key,
                  const std::string& value) {
   const std::filesystem::path file = SettingsFileOf(app);
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
+  MakeDirectory(file.parent_path().string());  // a failure shows as the value not read back
   WriteINI(file.string(), section, key, value);
   return ReadINI(file.string(), section, key) == value;
 }

@@ -1,12 +1,11 @@
 #include "cycle/file_scan.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "base/errors.h"
+#include "base/file_system.h"
 #include "base/logs.h"
 #include "base/paths.h"
 #include "base/status_panel.h"
@@ -50,24 +49,20 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 
 // The names of the ordinary, visible files directly in `dir`.
 std::vector<std::string> VisibleFiles(const std::string& dir) {
+  ErrorInfo err;
+  const auto files = ListFiles(dir, &err);
+  if (!files) throw Error(err.number, "cannot list " + dir);
   std::vector<std::string> names;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) throw Error(errno, "cannot list " + dir);
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    if (name.empty() || name[0] == '.') continue;
-    struct stat st;
-    if (::stat((dir + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
-  }
-  ::closedir(d);
+  for (const FileEntry& f : *files) names.push_back(f.name);
   return names;
 }
 
 // Size of a file; throws when it is gone.
 long long SizeOf(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) throw Error(errno, "cannot read the size of " + path);
-  return st.st_size;
+  ErrorInfo err;
+  const auto info = GetFileInfo(path, &err);
+  if (!info) throw Error(err.number, "cannot read the size of " + path);
+  return info->size;
 }
 
 }  // namespace

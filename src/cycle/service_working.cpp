@@ -1,15 +1,13 @@
 #include "cycle/service_working.h"
 
-#include <filesystem>
-
 #include "base/app_info.h"
 #include "base/clock.h"
 #include "base/date_format.h"
+#include "base/file_system.h"
 #include "base/logs.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "cycle/file_scan.h"
-#include "base/publish.h"
 #include "base/user_store.h"
 #include "db/hq_connection.h"
 #include "db/params.h"
@@ -36,11 +34,8 @@ namespace {
 std::string FtpUpdateDir(const Settings& settings) {
   if (Trim(settings.FTPRoot).empty()) return {};
   std::string dir = AddPathSep(settings.FTPRoot, kPathSep) + "Update";
-  if (!DirExists(dir)) {
-    std::error_code ec;
-    std::filesystem::create_directory(dir, ec);
-    if (ec) return {};
-  }
+  // Only inside an FTP root that is there: the root itself is never made.
+  if (!DirExists(dir) && (!DirExists(settings.FTPRoot) || !MakeDirectory(dir))) return {};
   return AddPathSep(dir, kPathSep);
 }
 

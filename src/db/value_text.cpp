@@ -14,7 +14,7 @@ std::string TrimDecimalText(std::string s) {
   if (s.find('.') == std::string::npos || s.find_first_of("eE") != std::string::npos) return s;
   while (!s.empty() && s.back() == '0') s.pop_back();
   if (!s.empty() && s.back() == '.') s.pop_back();
-  if (s == "-0" || s.empty()) s = "0";
+  if (s == "-0" || s.empty()) return "0";
   return s;
 }
 

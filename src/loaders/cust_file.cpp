@@ -1,14 +1,13 @@
 #include "loaders/cust_file.h"
 
 #include <ctime>
-#include <filesystem>
 #include <vector>
 
 #include "base/app_info.h"
 #include "base/clock.h"
+#include "base/file_system.h"
 #include "base/logs.h"
 #include "base/paths.h"
-#include "base/publish.h"
 #include "base/text.h"
 #include "base/ui_port.h"
 #include "db/connection.h"
@@ -19,8 +18,6 @@
 #include "format/table_text.h"
 
 namespace tovrak {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -34,10 +31,9 @@ std::string ConvertCustPiece(std::string piece) {
 }
 
 bool SameModificationTime(const std::string& a, const std::string& b) {
-  std::error_code ea, eb;
-  const auto ta = fs::last_write_time(a, ea);
-  const auto tb = fs::last_write_time(b, eb);
-  return !ea && !eb && ta == tb;
+  const auto ta = GetFileInfo(a);
+  const auto tb = GetFileInfo(b);
+  return ta && tb && ta->modified == tb->modified;
 }
 
 // 1 = Monday ... 7 = Sunday, today.
@@ -49,9 +45,8 @@ int WeekdayNumber() {
 }
 
 std::string BackupFolder(const Settings& settings) {
-  std::error_code ec;
   if (!settings.CustBakDir.empty()) {
-    fs::create_directories(settings.CustBakDir, ec);
+    MakeDirectory(settings.CustBakDir);
     if (DirExists(settings.CustBakDir)) return AddPathSep(settings.CustBakDir, kPathSep);
   }
   return AddPathSep(App().path, kPathSep);
@@ -62,11 +57,10 @@ std::string BackupFolder(const Settings& settings) {
 // file's modification time, which is how the next pass knows the file.
 void KeepBackup(const std::string& source, const std::string& folder, const std::string& fileName) {
   const std::string backup = folder + fileName;
-  std::error_code ec;
   if (FileExists(backup)) {
     const std::string dated = folder + GetFileNameNoExt(fileName) + "-" + std::to_string(WeekdayNumber()) + ".txt";
-    fs::remove(dated, ec);
-    fs::rename(backup, dated, ec);
+    RemoveFile(dated);  // a missing one is no failure
+    RenameFile(backup, dated);
   }
   PublishCopy(source, backup, nullptr, /*keepTime=*/true);
 }

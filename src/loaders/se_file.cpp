@@ -1,13 +1,11 @@
 #include "loaders/se_file.h"
 
-#include <filesystem>
-
 #include "base/app_info.h"
 #include "base/date_format.h"
 #include "base/errors.h"
+#include "base/file_system.h"
 #include "base/logs.h"
 #include "base/paths.h"
-#include "base/publish.h"
 #include "base/text.h"
 #include "base/ui_port.h"
 #include "db/dialect.h"
@@ -23,14 +21,13 @@ namespace {
 
 // The program's LOG folder, whatever the case of its name; created when missing.
 std::string LogFolder() {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(App().path, ec))
-    if (EqualsNoCase(entry.path().filename().string(), "LOG") && entry.is_directory(ec))
-      return entry.path().string();
-  const fs::path dir = fs::path(App().path) / "LOG";
-  fs::create_directory(dir, ec);
-  return dir.string();
+  const std::string program = AddPathSep(App().path, kPathSep);
+  if (const auto dirs = ListDirectories(App().path))
+    for (const std::string& name : *dirs)
+      if (EqualsNoCase(name, "LOG")) return program + name;
+  const std::string dir = program + "LOG";
+  MakeDirectory(dir);  // a failure shows as a missing folder below
+  return dir;
 }
 
 // A loaded file leaves the incoming directory for the LOG folder. The copy

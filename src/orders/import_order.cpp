@@ -1,15 +1,13 @@
 #include "orders/import_order.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 #include <optional>
 
 #include "base/app_info.h"
 #include "base/errors.h"
+#include "base/file_system.h"
 #include "base/logs.h"
 #include "base/paths.h"
-#include "base/publish.h"
 #include "base/text.h"
 #include "base/text_file.h"
 #include "base/ui_port.h"
@@ -271,7 +269,7 @@ void MoveToBackup(const std::string& dir, const std::string& path, const std::st
                   const std::string& storeID) {
   std::string target = dir + ".." + kPathSep;
   if (!storeID.empty()) target += storeID + kPathSep;
-  if (!DirExists(target) && ::mkdir(target.c_str(), 0755) != 0)
+  if (!DirExists(target) && !MakeDirectory(target))
     target = dir + ".." + kPathSep + "LOG" + kPathSep;
   if (DirExists(target)) PublishMove(path, target + fileName);
 }

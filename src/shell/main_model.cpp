@@ -1,10 +1,9 @@
 #include "shell/main_model.h"
 
-#include <sys/stat.h>
-
 #include "base/app_info.h"
 #include "base/clock.h"
 #include "base/date_format.h"
+#include "base/file_system.h"
 #include "base/global_settings.h"
 #include "base/ini.h"
 #include "base/logs.h"
@@ -44,9 +43,8 @@ void MainModel::ShowActivityOf(ActivityLog& log) {
 void MainModel::Form_Load() {
   try {
     const std::string exe = App().path + kPathSep + App().exeName;
-    struct stat st;
-    if (FileExists(exe) && ::stat(exe.c_str(), &st) == 0)
-      lblHead0ToolTip = "檔案日期:" + GeneralDateTime(DateTime::FromTimeT(st.st_mtime));
+    if (const auto info = FileExists(exe) ? GetFileInfo(exe) : std::nullopt)
+      lblHead0ToolTip = "檔案日期:" + GeneralDateTime(LocalDateTime(info->modified));
     lblHead1ToolTip = VersionText();
     lblHead2Caption = DBDateDisp(GetClock().Now());
     lblStatus = LeftChars(GetLoginName(), 20);

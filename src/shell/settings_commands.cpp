@@ -1,10 +1,9 @@
 #include "shell/settings_commands.h"
 
-#include <sys/stat.h>
-
 #include "base/app_info.h"
 #include "base/clock.h"
 #include "base/date_format.h"
+#include "base/file_system.h"
 #include "base/global_settings.h"
 #include "base/ini.h"
 #include "base/logs.h"
@@ -224,10 +223,9 @@ bool HidesWhenMinimized(const MainModel& m, bool trayIconShown) {
 }
 
 void Command1_Click() {
-  struct stat st;
   std::string text;
-  if (FileExists(kCommand1File) && ::stat(kCommand1File, &st) == 0)
-    text = GeneralDateTime(DateTime::FromTimeT(st.st_mtime));
+  if (const auto info = FileExists(kCommand1File) ? GetFileInfo(kCommand1File) : std::nullopt)
+    text = GeneralDateTime(LocalDateTime(info->modified));
   else
     text = std::string("找不到檔案 ") + kCommand1File;
   Ui().Inform(App().title, text);

@@ -6,12 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "base/app_info.h"
 #include "base/errors.h"
+#include "base/file_system.h"
 #include "base/global_settings.h"
 #include "base/logs.h"
+#include "base/paths.h"
 
 namespace tovrak {
 
@@ -42,14 +43,10 @@ bool SingleInstance::Acquire(const std::string& programName) {
 StartResult Main(SingleInstance& instance) {
   if (!instance.Acquire(App().exeName)) return StartResult::AlreadyRunning;
   try {
-    std::error_code ec;
-    std::filesystem::current_path(App().path, ec);
-    if (ec) throw Error(ec.value(), ec.message());
-    const std::filesystem::path logDir = std::filesystem::path(App().path) / "LOG";
-    if (!std::filesystem::is_directory(logDir)) {
-      std::filesystem::create_directory(logDir, ec);
-      if (ec) throw Error(ec.value(), ec.message());
-    }
+    ErrorInfo err;
+    if (!SetCurrentDirectory(App().path, &err)) throw Error(err.number, err.description);
+    const std::string logDir = App().path + kPathSep + "LOG";
+    if (!DirExists(logDir) && !MakeDirectory(logDir, &err)) throw Error(err.number, err.description);
     InitGlobal(App().exeName + ".INI", App().path);
     return StartResult::Ok;
   } catch (...) {

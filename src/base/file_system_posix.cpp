@@ -1,0 +1,235 @@
+// The file system seam on POSIX (Linux).
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "base/file_system.h"
+
+namespace tovrak {
+
+namespace {
+
+bool Fail(ErrorInfo* err, int e) {
+  if (err) *err = ErrnoError(e);
+  return false;
+}
+
+FileTime ModifiedOf(const struct stat& st) {
+  const auto since =
+      std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+  return FileTime(std::chrono::duration_cast<FileTime::duration>(since));
+}
+
+// Writes all of `bytes`; 0, or the errno of the failed write.
+int WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// 0 when `path` is on disk, or the errno of the failure.
+int SyncFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int e = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return e;
+}
+
+}  // namespace
+
+DateTime LocalDateTime(FileTime t) {
+  return DateTime::FromTimeT(static_cast<std::time_t>(
+      std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count()));
+}
+
+namespace {
+// Calls `take` with the name and status of every entry of `dir` that the
+// system can stat (following links), "." and ".." left out. False when the
+// directory cannot be read.
+template <typename Take>
+bool ReadDirectory(const std::string& dir, ErrorInfo* err, Take take) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) {
+    Fail(err, errno);
+    return false;
+  }
+  const std::string prefix = dir.ends_with('/') ? dir : dir + "/";
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    struct stat st;
+    if (name != "." && name != ".." && ::stat((prefix + name).c_str(), &st) == 0) take(name, st);
+    errno = 0;
+  }
+  const int readErr = errno;
+  ::closedir(d);
+  if (readErr != 0) {
+    Fail(err, readErr);
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::optional<std::vector<FileEntry>> ListFiles(const std::string& dir, ErrorInfo* err) {
+  std::vector<FileEntry> files;
+  const bool read = ReadDirectory(dir, err, [&](const std::string& name, const struct stat& st) {
+    if (name[0] != '.' && S_ISREG(st.st_mode))
+      files.push_back({name, static_cast<long long>(st.st_size), ModifiedOf(st)});
+  });
+  if (!read) return std::nullopt;
+  std::sort(files.begin(), files.end(),
+            [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
+  return files;
+}
+
+std::optional<std::vector<std::string>> ListDirectories(const std::string& dir, ErrorInfo* err) {
+  std::vector<std::string> dirs;
+  const bool read = ReadDirectory(dir, err, [&](const std::string& name, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) dirs.push_back(name);
+  });
+  if (!read) return std::nullopt;
+  std::sort(dirs.begin(), dirs.end());
+  return dirs;
+}
+
+std::optional<FileInfo> GetFileInfo(const std::string& path, ErrorInfo* err) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    Fail(err, errno);
+    return std::nullopt;
+  }
+  return FileInfo{static_cast<long long>(st.st_size), ModifiedOf(st)};
+}
+
+bool DirExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string ExecutablePath() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.string();
+}
+
+bool MakeDirectory(const std::string& path, ErrorInfo* err) {
+  if (path.empty()) return Fail(err, ENOENT);
+  // Each prefix ending before a separator, then the whole path.
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string part = path.substr(0, end);
+    if (::mkdir(part.c_str(), 0777) != 0) {  // the umask decides, as for any new directory
+      const int e = errno;
+      if (e != EEXIST || !DirExists(part)) return Fail(err, e);
+    }
+    if (end == std::string::npos) return true;
+  }
+}
+
+bool RenameFile(const std::string& from, const std::string& to, ErrorInfo* err) {
+  return ::rename(from.c_str(), to.c_str()) == 0 || Fail(err, errno);
+}
+
+bool RemoveFile(const std::string& path, ErrorInfo* err) {
+  return ::unlink(path.c_str()) == 0 || Fail(err, errno);
+}
+
+bool SetCurrentDirectory(const std::string& path, ErrorInfo* err) {
+  return ::chdir(path.c_str()) == 0 || Fail(err, errno);
+}
+
+void FileCloser::operator()(std::FILE* f) const { std::fclose(f); }
+
+InputFile OpenForReading(const std::string& path, ErrorInfo* err) {
+  InputFile f(std::fopen(path.c_str(), "rb"));
+  if (!f) Fail(err, errno);
+  return f;
+}
+
+std::optional<std::string> ReadFileBytes(const std::string& path, ErrorInfo* err) {
+  InputFile f = OpenForReading(path, err);
+  if (!f) return std::nullopt;
+  std::string out;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) out.append(buf, n);
+  if (std::ferror(f.get())) {
+    Fail(err, EIO);
+    return std::nullopt;
+  }
+  return out;
+}
+
+bool AppendFileBytes(const std::string& path, std::string_view bytes, ErrorInfo* err) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return Fail(err, errno);
+  if (const int e = WriteAll(fd, bytes)) {
+    ::close(fd);
+    return Fail(err, e);
+  }
+  return ::close(fd) == 0 || Fail(err, errno);
+}
+
+bool WriteFileBytesAtomic(const std::string& path, std::string_view bytes, ErrorInfo* err) {
+  // The temporary file lies beside the target so that the rename stays on one file system.
+  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return Fail(err, errno);
+  int e = WriteAll(fd, bytes);
+  if (e == 0 && ::fsync(fd) != 0) e = errno;
+  if (::close(fd) != 0 && e == 0) e = errno;
+  if (e == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) e = errno;
+  if (e == 0) return true;
+  ::unlink(tmp.c_str());
+  return Fail(err, e);
+}
+
+bool PublishCopy(const std::string& source, const std::string& target, ErrorInfo* err,
+                 bool keepTime) {
+  namespace fs = std::filesystem;
+  const fs::path to(target);
+  const std::string tmp =
+      (to.parent_path() / ("." + to.filename().string() + ".part" + std::to_string(::getpid())))
+          .string();
+  std::error_code ec;
+  fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec);
+  if (!ec && keepTime) fs::last_write_time(tmp, fs::last_write_time(source, ec), ec);
+  // On disk before it replaces anything: a move deletes its source next.
+  if (!ec) {
+    if (const int e = SyncFile(tmp)) ec.assign(e, std::generic_category());
+  }
+  if (!ec && ::rename(tmp.c_str(), target.c_str()) != 0) ec.assign(errno, std::generic_category());
+  if (ec) {
+    if (err) *err = {ec.value(), ec.message() + ": " + target};
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool PublishMove(const std::string& source, const std::string& target) {
+  if (!PublishCopy(source, target)) return false;
+  RemoveFile(source);
+  return true;
+}
+
+}  // namespace tovrak
