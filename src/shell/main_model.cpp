@@ -6,7 +6,7 @@
 #include "base/clock.h"
 #include "base/date_format.h"
 #include "base/global_settings.h"
-#include "base/ini.h"
+#include "base/settings.h"
 #include "base/logs.h"
 #include "base/paths.h"
 #include "base/text.h"
@@ -16,9 +16,6 @@
 namespace tovrak {
 
 namespace {
-// Directories of the FTP server on this platform.
-constexpr char kDefaultOrderDir[] = "/srv/FTPDir/StoreDD";
-constexpr char kCustBakDir[] = "/srv/FTPDir/CustBak";
 constexpr int kStartDelayMs = 30000;
 }  // namespace
 
@@ -57,8 +54,6 @@ void MainModel::InitForm() {
     fgSysLog.SetFormatString("時間|類型|訊息");
     InitParam();
     SetOffLineMode();
-    settings.POTime = ReadINI(GlobalSettings.IniFile, "PARAM", "POTime");
-    if (settings.POTime.empty()) settings.POTime = "08:00";  // the file is not changed
     MaxLogRows = 1000;
     TimerStart = {kStartDelayMs, true};
     DispElaMsg(elaMsg, "本作業30秒後自動啟動");
@@ -75,8 +70,6 @@ void MainModel::InitForm() {
       trayTip = App().title;
       trayIconAdded = true;
     }
-    settings.CustBakDir = kCustBakDir;
-    settings.FTPRoot = Trim(ReadINI(GlobalSettings.IniFile, "Param", "FTPRoot"));
     currentTab = 0;
   } catch (...) {
     LogError("InitForm", CurrentError());
@@ -85,54 +78,14 @@ void MainModel::InitForm() {
 
 void MainModel::InitParam() {
   try {
-    const std::string& ini = GlobalSettings.IniFile;
     MaxLogRows = 1000;
-
-    HideInTray = UCase(ReadINI(ini, "Param", "HideForm")) == "Y";
-    settings.HideForm = HideInTray;
-
-    double interval = Val(ReadINI(ini, "Param", "CheckInterval"));
-    if (interval == 0) interval = 5;
-    settings.CheckInterval = NumberText(interval);
-    WriteINI(ini, "PARAM", "CheckInterval", settings.CheckInterval);
-
-    // Host names are shown upper-cased; the file keeps what it has.
-    const std::string source = ReadINI(ini, "Param", "DataSource");
-    if (source.empty()) {
-      settings.DataSource = GetPCName();
-      WriteINI(ini, "Param", "DataSource", settings.DataSource);
-    } else {
-      settings.DataSource = UCase(source);
-    }
-
-    // Paths on this platform are case-sensitive: shown and used as written.
-    const std::string orderDir = ReadINI(ini, "Param", "OrderDir");
-    if (orderDir.empty()) {
-      settings.OrderDir = kDefaultOrderDir;
-      WriteINI(ini, "Param", "OrderDir", settings.OrderDir);
-    } else {
-      settings.OrderDir = orderDir;
-    }
-
-    settings.DBProvider = UCase(ReadINI(ini, "Param", "DBProvider"));
-    if (settings.DBProvider.empty()) {
-      settings.DBProvider = "POSTGRES";
-      WriteINI(ini, "Param", "DBProvider", settings.DBProvider);
-    }
+    // Every key, defaults and the start-up write-backs from the settings table.
+    settings = LoadSettings(GlobalSettings.IniFile);
+    // The tray follows the option as read here until the next start.
+    HideInTray = settings.HideForm;
     if (settings.DBProvider == "SQL") optDBProvider = 0;
     if (settings.DBProvider == "POSTGRES") optDBProvider = 1;
-
     txtLastCheckTime = GetSetting("Vastrel", App().exeName, "LastCheckTime");
-
-    // Login and driver settings: read only, never written back.
-    auto orDefault = [&](const char* key, const char* def) {
-      std::string v = ReadINI(ini, "Param", key);
-      return v.empty() ? std::string(def) : v;
-    };
-    settings.DBPort = ReadINI(ini, "Param", "DBPort");
-    settings.DBUser = orDefault("DBUser", "KBHX");
-    settings.DBPassword = orDefault("DBPassword", "6039");
-    settings.SQLDriver = orDefault("SQLDriver", "FreeTDS");
   } catch (...) {
     LogError("fmAutoSend_InitParam", CurrentError());
   }
