@@ -8,9 +8,8 @@
 #include "base/app_info.h"
 #include "base/errors.h"
 #include "base/file_system.h"
-#include "base/ini.h"
 #include "base/logs.h"
-#include "base/text.h"
+#include "base/settings.h"
 
 namespace tovrak {
 
@@ -30,20 +29,17 @@ void InitGlobal(const std::string& iniName, const std::string& iniDir) {
     PurgeLog(100);
     PurgeErrLog(100);
 
-    g.CustName = ReadINI(g.IniFile, "PARAM", "CustName");
-    g.CorpName = ReadINI(g.IniFile, "PARAM", "CorpName");
-    g.Calendar = ReadINI(g.IniFile, "PARAM", "Calendar");
-    if (g.Calendar.empty()) g.Calendar = "YYYY/MM/DD";
-    g.DateSep = ReadINI(g.IniFile, "PARAM", "DateSep");
-    if (g.DateSep.empty()) g.DateSep = "/";
-    g.LogoFile = ReadINI(g.IniFile, "PARAM", "LogoFile");
-    // A fixed user id is used as written; the login name is cut to 20 characters.
-    g.UserID = ReadINI(g.IniFile, "PARAM", "DefUserID");
-    if (g.UserID.empty()) g.UserID = LeftChars(GetLoginName(), 20);
+    // The general keys, with their defaults from the settings table; nothing is written.
+    const Settings s = ReadSettings(g.IniFile);
+    g.CustName = s.CustName;
+    g.CorpName = s.CorpName;
+    g.Calendar = s.Calendar;
+    g.DateSep = s.DateSep;
+    g.LogoFile = s.LogoFile;
+    g.UserID = s.DefUserID;
     g.ComputerName = GetPCName();
-    g.AmtFmt = ReadINI(g.IniFile, "PARAM", "AmtFmt");
-    if (g.AmtFmt.empty()) g.AmtFmt = "#,##0";
-    g.CaptionFile = ReadINI(g.IniFile, "PARAM", "CaptionFile");
+    g.AmtFmt = s.AmtFmt;
+    g.CaptionFile = s.CaptionFile;
   } catch (...) {
     ReportError("InitGlobal", CurrentError());
   }

@@ -13,8 +13,8 @@ struct GlobalSettingsRecord {
   std::string ErrFile;       // error log
   std::string CustName;      // customer name shown in message windows
   std::string CorpName;
-  std::string Calendar;      // date display form, "YYYY/MM/DD" by default
-  std::string DateSep;       // separator of the named date forms, "/" by default
+  std::string Calendar;      // date display form
+  std::string DateSep;       // separator of the named date forms
   std::string LogoFile;
   std::string UserID;        // user column of the application log
   std::string ComputerName;  // machine column of the application log
@@ -28,8 +28,10 @@ extern GlobalSettingsRecord GlobalSettings;
 // Fills GlobalSettings: makes the executable's directory current, builds the
 // three paths (iniDir + "/" + iniName, and the executable's name with ".LOG"
 // and ".ERR"; the separator is put in even when iniDir ends with one),
-// purges logs over 100 KB and reads the keys of section "PARAM". A failure
-// is reported with ReportError("InitGlobal")
+// purges logs over 100 KB and reads the general keys of section "PARAM"
+// through the settings table (ReadSettings: the defaults stand there and
+// nothing is written; DefUserID becomes UserID). A failure is reported with
+// ReportError("InitGlobal")
 // and leaves the fields not yet filled empty.
 void InitGlobal(const std::string& iniName, const std::string& iniDir);
 

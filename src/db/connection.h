@@ -4,7 +4,7 @@
 //   DRIVER={PostgreSQL Unicode};DATABASE=d;SERVER=h;PORT=p;UID=u;PWD=w;
 //       libpq; Provider() "MSDASQL" (what ADO reports for an ODBC string)
 //   Provider=SQLOLEDB;data source=h[,port];initial catalog=d;User ID=u;Password=w;
-//       ODBC through the driver given by SetOdbcDriver (FreeTDS by default),
+//       ODBC through the driver given by SetOdbcDriver (the setting SQLDriver),
 //       port 1433 unless the data source names one; Provider() "SQLOLEDB"
 //   Provider=MSDASQL;<ODBC attributes>
 //       ODBC with those attributes as they are; Provider() "MSDASQL"
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/settings.h"
 #include "base/text.h"
 #include "db/recordset.h"
 #include "db/sql_dialect.h"
@@ -118,7 +119,7 @@ class Connection {
   void OpenBackend();
 
   std::string connectionString_;
-  std::string odbcDriver_ = "FreeTDS";
+  std::string odbcDriver_{FixedDefault("SQLDriver")};
   std::string provider_;
   std::unique_ptr<ConnectionBackend> backend_;
   bool inTransaction_ = false;

@@ -29,7 +29,7 @@ inline std::optional<std::string> HQConnectionString(const Settings& settings) {
 // `connStr` (10 s to connect, no statement limit). False after logging the
 // error under "ConnectADO". `sqlDriver` is the ODBC driver for SQL Server.
 bool ConnectADO(const std::string& connStr, std::unique_ptr<Connection>& conn,
-                const std::string& sqlDriver = "FreeTDS");
+                const std::string& sqlDriver);
 
 // Closes hq's connection when open, opens the headquarters database of the
 // settings into it, sets the dialect and reloads hq.factories. False for an

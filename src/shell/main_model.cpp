@@ -5,7 +5,7 @@
 #include "base/date_format.h"
 #include "base/file_system.h"
 #include "base/global_settings.h"
-#include "base/ini.h"
+#include "base/settings.h"
 #include "base/logs.h"
 #include "base/paths.h"
 #include "base/text.h"
@@ -15,16 +15,10 @@
 namespace tovrak {
 
 namespace {
-// Directories of the FTP server on this platform.
-constexpr char kDefaultOrderDir[] = "/srv/FTPDir/StoreDD";
-constexpr char kCustBakDir[] = "/srv/FTPDir/CustBak";
 constexpr int kStartDelayMs = 30000;
 }  // namespace
 
 MainModel::MainModel() {
-  settings.DBUser = "KBHX";
-  settings.DBPassword = "6039";
-  settings.SQLDriver = "FreeTDS";
   fgSysLog.Reset(3, 1);
   fgFactory.Reset(2, 1);
   fgFactory.SetFormatString("代號|工廠別");
@@ -67,8 +61,6 @@ void MainModel::InitForm() {
     fgSysLog.SetFormatString("時間|類型|訊息");
     InitParam();
     SetOffLineMode();
-    settings.POTime = ReadINI(GlobalSettings.IniFile, "PARAM", "POTime");
-    if (settings.POTime.empty()) settings.POTime = "08:00";  // the file is not changed
     MaxLogRows = 1000;
     TimerStart = {kStartDelayMs, true};
     DispElaMsg(elaMsg, "本作業30秒後自動啟動");
@@ -85,8 +77,6 @@ void MainModel::InitForm() {
       trayTip = App().title;
       trayIconAdded = true;
     }
-    settings.CustBakDir = kCustBakDir;
-    settings.FTPRoot = Trim(ReadINI(GlobalSettings.IniFile, "Param", "FTPRoot"));
     currentTab = 0;
   } catch (...) {
     LogError("InitForm", CurrentError());
@@ -95,54 +85,14 @@ void MainModel::InitForm() {
 
 void MainModel::InitParam() {
   try {
-    const std::string& ini = GlobalSettings.IniFile;
     MaxLogRows = 1000;
-
-    HideInTray = UCase(ReadINI(ini, "Param", "HideForm")) == "Y";
-    settings.HideForm = HideInTray;
-
-    double interval = Val(ReadINI(ini, "Param", "CheckInterval"));
-    if (interval == 0) interval = 5;
-    settings.CheckInterval = NumberText(interval);
-    WriteINI(ini, "PARAM", "CheckInterval", settings.CheckInterval);
-
-    // Host names are shown upper-cased; the file keeps what it has.
-    const std::string source = ReadINI(ini, "Param", "DataSource");
-    if (source.empty()) {
-      settings.DataSource = GetPCName();
-      WriteINI(ini, "Param", "DataSource", settings.DataSource);
-    } else {
-      settings.DataSource = UCase(source);
-    }
-
-    // Paths on this platform are case-sensitive: shown and used as written.
-    const std::string orderDir = ReadINI(ini, "Param", "OrderDir");
-    if (orderDir.empty()) {
-      settings.OrderDir = kDefaultOrderDir;
-      WriteINI(ini, "Param", "OrderDir", settings.OrderDir);
-    } else {
-      settings.OrderDir = orderDir;
-    }
-
-    settings.DBProvider = UCase(ReadINI(ini, "Param", "DBProvider"));
-    if (settings.DBProvider.empty()) {
-      settings.DBProvider = "POSTGRES";
-      WriteINI(ini, "Param", "DBProvider", settings.DBProvider);
-    }
+    // Every key, defaults and the start-up write-backs from the settings table.
+    settings = LoadSettings(GlobalSettings.IniFile);
+    // The tray follows the option as read here until the next start.
+    HideInTray = settings.HideForm;
     if (settings.DBProvider == "SQL") optDBProvider = 0;
     if (settings.DBProvider == "POSTGRES") optDBProvider = 1;
-
     pass.LastCheckTime = GetSetting("Vastrel", App().exeName, "LastCheckTime");
-
-    // Login and driver settings: read only, never written back.
-    auto orDefault = [&](const char* key, const char* def) {
-      std::string v = ReadINI(ini, "Param", key);
-      return v.empty() ? std::string(def) : v;
-    };
-    settings.DBPort = ReadINI(ini, "Param", "DBPort");
-    settings.DBUser = orDefault("DBUser", "KBHX");
-    settings.DBPassword = orDefault("DBPassword", "6039");
-    settings.SQLDriver = orDefault("SQLDriver", "FreeTDS");
   } catch (...) {
     LogError("fmAutoSend_InitParam", CurrentError());
   }

@@ -79,6 +79,9 @@ class MainModel {
   // status panel, InitForm, then minimized.
   void Form_Load();
   void InitForm();
+  // Loads the settings from the INI file (LoadSettings, with its write-backs)
+  // and sets the window state that follows them: the tray option, the
+  // provider's option button, the time of the last pass.
   void InitParam();
   void SetOffLineMode();  // stopped look
   void SetInitMode();     // running look

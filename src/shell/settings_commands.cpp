@@ -5,9 +5,9 @@
 #include "base/date_format.h"
 #include "base/file_system.h"
 #include "base/global_settings.h"
-#include "base/ini.h"
 #include "base/logs.h"
 #include "base/paths.h"
+#include "base/settings.h"
 #include "base/status_panel.h"
 #include "base/text.h"
 #include "base/ui_port.h"
@@ -59,7 +59,7 @@ void SettingsCommands::cmdSeconds_Click() {
     std::string input;
     if (!Dialogs().ShowInput2(Keypad::Numeric, input, "請輸入間隔秒數", "")) return;
     // The file gets the number, the field the text as entered.
-    WriteINI(Ini(), "Param", "CheckInterval", NumberText(Val(input)));
+    WriteSetting(Ini(), "CheckInterval", NumberText(Val(input)));
     m_.settings.CheckInterval = input;
   } catch (...) {
     LogError("fmAutoSend_cmdSeconds_Click", CurrentError());
@@ -74,7 +74,7 @@ bool SettingsCommands::txtCheckInterval_Validate() {
       DispElaMsg(m_.elaMsg, "檢查的間隔要大於零秒");
       accept = false;
     }
-    WriteINI(Ini(), "Param", "CheckInterval", m_.settings.CheckInterval);
+    WriteSetting(Ini(), "CheckInterval", m_.settings.CheckInterval);
   } catch (...) {
   }
   return accept;
@@ -92,8 +92,7 @@ void SettingsCommands::cmdPOTime_Click() {
       }
     }
     m_.settings.POTime = input;
-    WriteINI(Ini(), "PARAM", "POTime", Trim(m_.settings.POTime));
-    m_.settings.POTime = m_.settings.POTime;
+    WriteSetting(Ini(), "POTime", Trim(m_.settings.POTime));
   } catch (...) {
     ReportError("fmTovrak_cmdPOTime_Click", CurrentError());
   }
@@ -108,7 +107,7 @@ void SettingsCommands::cmdDataSource_Click() {
     Dialogs().ShowInput2(keypad, input, "請輸入POS主機名稱", "");
     if (input.empty()) return;
     m_.settings.DataSource = input;
-    WriteINI(Ini(), "Param", "DataSource", input);
+    WriteSetting(Ini(), "DataSource", input);
   } catch (...) {
     LogError("fmVadaZU_cmdDataSource_Click", CurrentError());
   }
@@ -121,7 +120,7 @@ bool SettingsCommands::txtDataSource_Validate() {
       DispElaMsg(m_.elaMsg, "主機名稱不可以為空值");
       accept = false;
     }
-    WriteINI(Ini(), "Param", "DataSource", m_.settings.DataSource);
+    WriteSetting(Ini(), "DataSource", m_.settings.DataSource);
   } catch (...) {
   }
   return accept;
@@ -131,7 +130,7 @@ void SettingsCommands::optDBProvider_Click(int index) {
   try {
     m_.optDBProvider = index == 1 ? 1 : 0;
     m_.settings.DBProvider = index == 1 ? "POSTGRES" : "SQL";
-    WriteINI(Ini(), "Param", "DBProvider", m_.settings.DBProvider);
+    WriteSetting(Ini(), "DBProvider", m_.settings.DBProvider);
   } catch (...) {
     LogError("fmTovrak_optDBProvider_Click", CurrentError());
   }
@@ -142,7 +141,7 @@ void SettingsCommands::ChooseDir(std::string& field, const char* key) {
   // A cancelled choice still checks and saves the field as it stands.
   if (field.empty()) return;
   if (DirExists(field))
-    WriteINI(Ini(), "Param", key, field);
+    WriteSetting(Ini(), key, field);
   else
     Dialogs().ShowMsg(kMsgNoFolder, 10);
 }
@@ -159,7 +158,7 @@ bool SettingsCommands::txtOrderDir_Validate() {
   try {
     if (m_.settings.OrderDir.empty()) return true;
     if (DirExists(m_.settings.OrderDir)) {
-      WriteINI(Ini(), "Param", "OrderDir", m_.settings.OrderDir);
+      WriteSetting(Ini(), "OrderDir", m_.settings.OrderDir);
       return true;
     }
     Dialogs().ShowMsg(kMsgNoFolder, 10);
@@ -181,7 +180,7 @@ void SettingsCommands::chkHideInTray_Click(bool ticked) {
   try {
     // Only the file changes: the tray follows it from the next start on.
     m_.settings.HideForm = ticked;
-    WriteINI(Ini(), "Param", "HideForm", ticked ? "Y" : "N");
+    WriteSetting(Ini(), "HideForm", ticked ? "Y" : "N");
   } catch (...) {
     LogError("fmVadaZU_chkHideInTray_Click", CurrentError());
   }

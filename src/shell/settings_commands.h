@@ -1,5 +1,6 @@
 // The commands of the "設定" tab and the manual re-transfer of the
-// "系統狀態" tab: each changes the window field and the INI file together.
+// "系統狀態" tab: each changes the live setting and the INI file together
+// (WriteSetting: the key in its own section, the value as the command gives it).
 // Dialogs are opened through Dialogs(), the service reached through
 // ServiceControl. Every handler catches its own errors under its label.
 #pragma once

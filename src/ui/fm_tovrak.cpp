@@ -164,8 +164,8 @@ void fmTovrak::Connect() {
     connect(se->optDBProvider[i], &QRadioButton::clicked, this,
             [this, i] { Run([this, i] { commands_.optDBProvider_Click(i); }); });
 
-  // txtOrderDir is typed into: the model follows every keystroke, since
-  // the other parts read the field as it stands.
+  // txtOrderDir is typed into: the live OrderDir follows every keystroke;
+  // leaving the field checks the folder and writes it to the INI file.
   connect(se->txtOrderDir, &QLineEdit::textEdited, this,
           [this](const QString& text) { m_.settings.OrderDir = S(text); });
   auto validated = [this](std::function<bool()> validate) {

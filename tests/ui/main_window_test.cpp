@@ -2,6 +2,7 @@
 // and the tray rules, with the stand-in service and scripted dialogs.
 #include <QApplication>
 #include <QTest>
+#include <filesystem>
 
 #include "base/ini.h"
 #include "base/global_settings.h"
@@ -124,6 +125,37 @@ class MainWindowTest : public QObject {
     QCOMPARE(se->txtDataSource->text(), QString("HQDB"));
     QTest::mouseClick(se->chkHideInTray, Qt::LeftButton);
     QCOMPARE(ReadINI(GlobalSettings.IniFile, "Param", "HideForm"), std::string("Y"));
+  }
+
+  // The tab shows the settings as loaded; a folder typed into txtOrderDir
+  // is the live OrderDir at once and reaches the file when the field is left.
+  void settingsTabShowsTheLoadedSettingsAndSavesATypedFolder() {
+    const std::string ini = GlobalSettings.IniFile;
+    WriteINI(ini, "Param", "CheckInterval", "10abc");
+    WriteINI(ini, "Param", "DataSource", "hqdb");
+    WriteINI(ini, "Param", "OrderDir", "/srv/In");
+    Program p(false);
+    p.window->show();
+    p.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.window.get()));
+    p.window->tabPage()->setCurrentIndex(1);
+    SettingsTab* se = p.window->settingsTab();
+    QCOMPARE(se->txtCheckInterval->text(), QString("10"));
+    QCOMPARE(se->txtDataSource->text(), QString("HQDB"));
+    QCOMPARE(se->txtOrderDir->text(), QString("/srv/In"));
+    QCOMPARE(se->txtPOTime->text(), QString("08:00"));
+    QVERIFY(se->optDBProvider[1]->isChecked());
+
+    const std::string folder = env_->dir / "in";
+    std::filesystem::create_directory(folder);
+    se->txtOrderDir->setFocus();
+    se->txtOrderDir->selectAll();
+    QTest::keyClicks(se->txtOrderDir, QString::fromStdString(folder));
+    QCOMPARE(p.model.settings.OrderDir, folder);
+    QCOMPARE(ReadINI(ini, "Param", "OrderDir"), std::string("/srv/In"));
+    QVERIFY(se->txtOrderDir->hasFocus());
+    se->txtPOTime->setFocus();
+    QCOMPARE(ReadINI(ini, "Param", "OrderDir"), folder);
   }
 
   void activityLogShowsNewestFirstAndClears() {
