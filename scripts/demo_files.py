@@ -9,7 +9,64 @@ usage: demo_files.py INCOMING_DIR [YYYY-MM-DD]   (default: today)
 """
 import datetime
 import os
+import re
 import sys
+
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The demo day's store files, as templates (see tests/fixtures/README.md).
+TEMPLATES = os.path.join(ROOT, "tests", "fixtures", "templates", "demo_day")
+
+# The files of the day in the order they are written: orders of three stores
+# for tomorrow's delivery (one of them changed and sent again later in the
+# day, same order number), pick-up notices of two of yesterday's orders (the
+# demo database has them), yesterday's daily data of each store, the shared
+# store menu dated today, the customer file and a price change.
+DAY_FILES = [
+    ("PO{DAY_YYMMDD}S012-1.txt", {}),
+    ("PO{DAY_YYMMDD}S001-2.txt", {}),
+    ("PO{DAY_YYMMDD}S020-1.txt", {}),
+    ("PT{YESTERDAY_YYMMDD}S{STORE}-1.txt", {"STORE": "012"}),
+    ("PT{YESTERDAY_YYMMDD}S{STORE}-1.txt", {"STORE": "001"}),
+    ("SE{YESTERDAY_YYYYMMDD}_{STORE}.txt", {"STORE": "001"}),
+    ("SE{YESTERDAY_YYYYMMDD}_{STORE}.txt", {"STORE": "012"}),
+    ("SE{YESTERDAY_YYYYMMDD}_{STORE}.txt", {"STORE": "020"}),
+    ("StoreMenu.txt", {}),
+    ("Cust.txt", {}),
+    ("PC{DAY_YYYYMMDD}.txt", {}),
+]
+
+PLACEHOLDER = re.compile(r"\{([A-Z0-9_]+)\}")
+
+
+def fill(line, values):
+    """The placeholder rule of tests/fixtures/README.md: {NAME} takes its
+    value; a name given a list writes the line once per list entry."""
+    names = PLACEHOLDER.findall(line)
+    for name in names:
+        if name not in values:
+            sys.exit(f"no value for {{{name}}} in: {line}")
+    lists = {len(values[n]) for n in names if isinstance(values[n], list)}
+    if len(lists) > 1:
+        sys.exit(f"row values of different lengths in: {line}")
+    count = lists.pop() if lists else 1
+
+    def value(match, row):
+        v = values[match.group(1)]
+        return v[row] if isinstance(v, list) else v
+
+    return [PLACEHOLDER.sub(lambda m: value(m, row), line) for row in range(count)]
+
+
+def write_template(incoming, template, values):
+    # The text is filled as text, never as bytes: the second byte of a CP950
+    # character can be "{" or "}".
+    with open(os.path.join(TEMPLATES, template), "rb") as f:
+        lines = f.read().decode("cp950").split("\r\n")
+    if lines.pop() != "":
+        sys.exit(f"template lines not ended by CR LF: {template}")
+    filled = [out for line in lines for out in fill(line, values)]
+    write(os.path.join(incoming, fill(template, values)[0]), filled)
 
 
 def write(path, lines):
@@ -21,18 +78,7 @@ def write(path, lines):
     os.replace(tmp, path)
 
 
-def q(text):
-    return "'" + text.replace("'", "''") + "'"
-
-
-PO_H_COLUMNS = ("SourceID,OrderType,OrderNo,OrderDate,AreaCode,CustName,VIPNo,Addr,TEL1,TEL2,UBNo,"
-                "INVCustName,INVType,PayType,ShipDate,ShipTime,ShipCustName,ShipAddr,ShipTerm,ShipTEL1,"
-                "ShipTEL2,Discount,MiscAmt,PayedAmt,Amt,INVMark,ClearMark,Status,Remark,POSID,UserID,"
-                "UpdUserID,StoreID,FileDate,UpdDate")
-PO_I_COLUMNS = ("SourceID,OrderType,OrderNo,OrderDate,AreaCode,ShipDate,ShipTime,PayType,ListNo,TypeNo,"
-                "TypeName,ItemName,Price,PriceType,PriceCap,Qty,Amt,KPType,ItemType,ItemCode,DelMark,"
-                "Remark,POSID,UserID,UpdUserID,StoreID,FileDate,UpdDate")
-
+# The demo menu (templates/demo_day/StoreMenu.txt holds the same), for yesterday's orders.
 MENU = [  # TypeNo, TypeName, ItemCode, ItemName, Price, KPType, ItemType
     (1, "蛋糕", "C001", "鮮奶油蛋糕", 450, "K1", "1"),
     (1, "蛋糕", "C002", "芋泥蛋糕", 520, "K1", "1"),
@@ -40,50 +86,15 @@ MENU = [  # TypeNo, TypeName, ItemCode, ItemName, Price, KPType, ItemType
     (2, "喜餅", "W002", "鳳梨酥", 35, "K2", "2"),
 ]
 
-CUSTOMERS = [
-    ("陳", "大文", "0912345678", "台北市大安區和平東路1段10號"),
-    ("林", "美玲", "0922333444", "新竹市北區中正路88號"),
-    ("王", "小明", "0933555666", "台中市西區公益路200號"),
-    ("張", "志豪", "0955111222", "桃園市中壢區中央西路5號"),
-    ("黃", "淑芬", "0966777888", "台南市東區長榮路3段17號"),
-]
 
-
-def order_file(day, store, seq, batch, ship, items, ship_term, status="新訂單"):
-    # The seventh character of the part after "PO" is "S" for a store order.
-    order_no = f"{day:%y%m%d}S{store}-{batch}"
-    cust = CUSTOMERS[(int(store) + seq) % len(CUSTOMERS)]
-    amt = sum(MENU[i][4] * qty for i, qty in items)
-    stamp = f"{day:%Y/%m/%d} 10:{seq:02d}:00"
-    header = [q("POS"), q("1"), q(order_no), f"#{day:%Y/%m/%d}#", q("N"), q(cust[0] + cust[1]),
-              q(""), q(cust[3]), q(cust[2]), "", "", "", q("2"), q("現金"), f"#{ship:%Y/%m/%d}#",
-              q("1400"), q(cust[0] + cust[1]), q(cust[3]), q(ship_term), q(cust[2]), "", q(""), "0",
-              str(amt), str(amt), "", q("N"), q(status), q("生日蛋糕請寫字"), q("POS01"), q("U01"),
-              "", q(store), q(stamp), ""]
-    lines = ["TABLECSV_PO_H", PO_H_COLUMNS, ",".join(header), "TABLECSV_PO_I", PO_I_COLUMNS]
-    for n, (i, qty) in enumerate(items, 1):
-        type_no, type_name, code, name, price, kp, kind = MENU[i]
-        lines.append(",".join([q("POS"), q("1"), q(order_no), f"#{day:%Y/%m/%d}#", q("N"),
-                               f"#{ship:%Y/%m/%d}#", q("1400"), q("現金"), str(n), str(type_no),
-                               q(type_name), q(name), str(price), q("1"), q("單價"), str(qty),
-                               str(price * qty), q(kp), q(kind), q(code), "", q(""), q("POS01"),
-                               q("U01"), "", q(store), q(stamp), ""]))
-    return "PO" + order_no + ".txt", lines
-
-
-def daily_file(business_day, store):
-    opdate = f"#{business_day:%Y/%m/%d}#"
-    lines = ["TABLECSV_OCHECK", "storeid,opdate,CheckNo,POSID,CheckTime,Amt,PayType,UserID"]
-    for n in range(1, 21):
-        lines.append(",".join([q(store), opdate, q(f"{store}{n:05d}"), q("POS01"),
-                               f"#{business_day:%Y/%m/%d} {9 + n % 10:02d}:{n * 2 % 60:02d}:00#",
-                               str(100 + n * 15), q("現金" if n % 3 else "信用卡"), q("U01")]))
-    lines += ["TABLECSV_MATORDER", "storeid,opdate,MatCode,MatName,Qty,Unit",
-              ",".join([q(store), opdate, q("M001"), q("麵粉"), "20", q("公斤")])]
-    lines += ["TABLECSV_VCARDLOG", "TxnDept,TxnDate,CardNo,TxnType,Amt,Points"]
-    for n in range(1, 4):
-        lines.append(",".join([q(store), opdate, q(f"V{store}{n:04d}"), q("S"), str(300 * n), str(3 * n)]))
-    return f"SE{business_day:%Y%m%d}_{store}.txt", lines
+def day_values(day):
+    values = {}
+    for name, d in (("DAY", day), ("YESTERDAY", day - datetime.timedelta(days=1)),
+                    ("TOMORROW", day + datetime.timedelta(days=1))):
+        values[name] = f"{d:%Y/%m/%d}"
+        values[name + "_YYYYMMDD"] = f"{d:%Y%m%d}"
+        values[name + "_YYMMDD"] = f"{d:%y%m%d}"
+    return values
 
 
 def yesterday_orders_sql(day):
@@ -116,40 +127,8 @@ def main():
     incoming = sys.argv[1]
     day = datetime.date.fromisoformat(sys.argv[2]) if len(sys.argv) > 2 else datetime.date.today()
     os.makedirs(incoming, exist_ok=True)
-    yesterday = day - datetime.timedelta(days=1)
-    tomorrow = day + datetime.timedelta(days=1)
-
-    files = []
-    # Orders of three stores for tomorrow's delivery, one of them changed
-    # and sent again later in the day (same order number).
-    files.append(order_file(day, "012", 0, 1, tomorrow, [(0, 1), (2, 12)], "2"))
-    files.append(order_file(day, "001", 1, 2, tomorrow, [(1, 2), (3, 24)], "3"))
-    files.append(order_file(day, "020", 2, 1, tomorrow, [(0, 1), (2, 6), (3, 6)], "1"))
-    for name, lines in files:
-        write(os.path.join(incoming, name), lines)
-    # Pick-up notices for two of yesterday's orders (the demo database has them).
-    for store in ("012", "001"):
-        write(os.path.join(incoming, f"PT{yesterday:%y%m%d}S{store}-1.txt"), ["picked up"])
-    # Daily data of yesterday's business day.
-    for store in ("001", "012", "020"):
-        name, lines = daily_file(yesterday, store)
-        write(os.path.join(incoming, name), lines)
-    # The shared store menu, dated now.
-    menu = [f"FILEDATE_{day:%Y/%m/%d} 06:00:00", "TABLECSV_MenuType", "TypeNo,TypeName,SortNo"]
-    types = sorted({(m[0], m[1]) for m in MENU})
-    menu += [f"{t},{q(n)},{t}" for t, n in types]
-    menu += ["TABLECSV_MenuItem", "TypeNo,ItemCode,ItemName,Price,KPType,ItemType"]
-    menu += [",".join([str(m[0]), q(m[2]), q(m[3]), str(m[4]), q(m[5]), q(m[6])]) for m in MENU]
-    write(os.path.join(incoming, "StoreMenu.txt"), menu)
-    # The customer file.
-    cust = ['"CustNo","CustName",VIPNo,TEL1,Addr,Birthday,Points']
-    for n, (family, given, tel, addr) in enumerate(CUSTOMERS, 1):
-        cust.append(",".join([q(f"C{n:04d}"), q(family + given), q(f"V{n:06d}"), q(tel), q(addr),
-                              f"#19{70 + n}/0{n}/1{n}#", str(n * 120)]))
-    write(os.path.join(incoming, "Cust.txt"), cust)
-    # A price change for the stores to download.
-    write(os.path.join(incoming, f"PC{day:%Y%m%d}.txt"),
-          ["ItemCode,Price,StartDate", f"'W002',38,'{tomorrow:%Y/%m/%d}'"])
+    for template, stores in DAY_FILES:
+        write_template(incoming, template, {**day_values(day), **stores})
     print(f"demo files for {day:%Y/%m/%d} written to {incoming}")
 
 

@@ -11,6 +11,7 @@
 #include "db/hq_connection.h"
 #include "loaders/loader_test_env.h"
 #include "orders/orders_test_env.h"
+#include "support/store_files.h"
 
 namespace tovrak {
 namespace {
@@ -36,11 +37,11 @@ class WholePassTest : public test::LoaderTest {
     LoaderTest::TearDown();
   }
   void PutDayOfFiles() {
-    PutFile("PO" + orderNo + ".txt",
-            {"TABLECSV_PO_H", "OrderNo,OrderType,StoreID,ShipDate,ShipTerm,Status",
-             "'" + orderNo + "','1','" + store + "',#2024/02/01#,'2','新訂單'", "TABLECSV_PO_I",
-             "OrderNo,ListNo,TypeNo,ItemName,Qty,ShipDate,StoreID",
-             "'" + orderNo + "',1,1,'鮮奶油蛋糕',2,#2024/02/01#,'" + store + "'"});
+    // The shared store-order template with its first item only: 2 鮮奶油蛋糕 for 2024/02/01.
+    std::vector<std::string> order = test::FillTemplate(
+        "store_order.txt", {{"ORDERNO", orderNo}, {"STORE", store}, {"STATUS", "新訂單"}});
+    order.pop_back();
+    PutFile("PO" + orderNo + ".txt", order);
     PutFile("PT" + orderNo + ".txt", {"picked up"});
     PutFile("Cust.txt", {"CustNo,CustName", "'C001','王小明'"});
     PutFile("StoreMenu.txt", {"FILEDATE_2024/01/31 06:00:00", "TABLECSV_MenuType", "TypeNo,TypeName",

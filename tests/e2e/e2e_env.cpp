@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "base/cp950.h"
 #include "db/db_test_env.h"
+#include "support/store_files.h"
 
 namespace tovrak::test {
 
@@ -69,29 +69,26 @@ std::string ShortUnique(const std::string& stem) {
 std::vector<std::string> OrderLines(const std::string& orderNo, const std::string& storeID,
                                     const std::vector<std::string>& items) {
   // OrderType 2: a headquarters order, which needs no delivery plan.
-  std::vector<std::string> lines = {"TABLECSV_PO_H", "OrderNo,OrderType,StoreID,CustName,Status",
-                                    "'" + orderNo + "','2','" + storeID + "','王小明','新訂單'",
-                                    "TABLECSV_PO_I", "OrderNo,ListNo,ItemName,Qty"};
-  for (size_t i = 0; i < items.size(); ++i)
-    lines.push_back("'" + orderNo + "'," + std::to_string(i + 1) + ",'" + items[i] + "'," +
-                    std::to_string(i + 1));
-  return lines;
+  TemplateRows rows = {{"ITEM", items}};
+  for (size_t i = 1; i <= items.size(); ++i) {
+    rows["LISTNO"].push_back(std::to_string(i));
+    rows["QTY"].push_back(std::to_string(i));
+  }
+  return FillTemplate("hq_order.txt", {{"ORDERNO", orderNo}, {"STORE", storeID}}, rows);
 }
 
 std::vector<std::string> DailyLines(const std::string& storeID, const Day& day, long rows,
                                     const std::string& tag) {
-  std::vector<std::string> lines = {"TABLECSV_OCHECK", "storeid,opdate,CheckNo,POSID,Amt,PayType"};
-  lines.reserve(rows + 2);
-  for (long n = 1; n <= rows; ++n)
-    lines.push_back("'" + storeID + "',#" + day.slashed + "#,'" + tag + std::to_string(n) + "','POS01'," +
-                    std::to_string(100 + n % 900) + ",'現金'");
-  return lines;
-}
-
-std::string Cp950Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& l : lines) text += l + "\r\n";
-  return ToCp950(text);
+  TemplateRows values;
+  std::vector<std::string>& checks = values["CHECKNO"];
+  std::vector<std::string>& amounts = values["AMT"];
+  checks.reserve(rows);
+  amounts.reserve(rows);
+  for (long n = 1; n <= rows; ++n) {
+    checks.push_back(tag + std::to_string(n));
+    amounts.push_back(std::to_string(100 + n % 900));
+  }
+  return FillTemplate("daily_checks.txt", {{"STORE", storeID}, {"DAY", day.slashed}}, values);
 }
 
 }  // namespace tovrak::test

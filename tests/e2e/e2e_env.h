@@ -1,6 +1,7 @@
 // What the end-to-end and fault tests share: connections to the test
 // server, business days no other test uses, the demo file generator, and
-// store files written as the stores write them (CP950, CR LF).
+// the lines of their store files, from the templates of tests/fixtures
+// (written by support/store_files.h, CP950 with CR LF).
 #pragma once
 
 #include <memory>
@@ -36,14 +37,14 @@ std::string RunDemoFiles(const std::string& args);
 std::string ShortUnique(const std::string& stem);
 
 // The lines of a headquarters order (no store database) with one header
-// and the given item names, quantities 1, 2, 3, ...
+// and the given item names, quantities 1, 2, 3, ... (template hq_order.txt:
+// the header on line 3, the items from line 6 on).
 std::vector<std::string> OrderLines(const std::string& orderNo, const std::string& storeID,
                                     const std::vector<std::string>& items);
 // The lines of a daily data file: `rows` OCHECK rows of the store and day
-// whose CheckNo begin with `tag`.
+// whose CheckNo begin with `tag` (template daily_checks.txt: the rows from
+// line 3 on).
 std::vector<std::string> DailyLines(const std::string& storeID, const Day& day, long rows,
                                     const std::string& tag);
-// CP950 bytes of `lines`, each ended by CR LF.
-std::string Cp950Lines(const std::vector<std::string>& lines);
 
 }  // namespace tovrak::test

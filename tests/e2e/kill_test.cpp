@@ -10,6 +10,7 @@
 #include "db/db_test_env.h"
 #include "e2e_env.h"
 #include "real_program.h"
+#include "support/store_files.h"
 #include "support/test_env.h"
 
 namespace tovrak::test {
@@ -44,7 +45,7 @@ TEST(KillTest, AKilledImportLeavesTheOldDayAndTheNextRunImportsTheFileWhole) {
                 std::to_string(n) + "')");
 
   const std::string name = "SE" + day.digits + "_" + store + ".txt";
-  const std::string bytes = Cp950Lines(DailyLines(store, day, kRows, "NEW"));
+  const std::string bytes = StoreFileBytes(DailyLines(store, day, kRows, "NEW"));
   Spit(incoming + "/." + name, bytes);  // appears whole, as an upload would
   fs::rename(incoming + "/." + name, incoming + "/" + name);
 

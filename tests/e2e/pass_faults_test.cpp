@@ -20,6 +20,7 @@
 #include "e2e_env.h"
 #include "shell/main_model.h"
 #include "shell/receive_pass.h"
+#include "support/store_files.h"
 
 namespace tovrak::test {
 namespace {
@@ -75,8 +76,9 @@ class PassFaultTest : public DbTest {
 
   void Put(const std::string& name, const std::string& bytes) { Spit(incoming + "/" + name, bytes); }
   void PutVersion(char version) {
-    Put(poName, Cp950Lines(OrderLines(orderNo, store, version == 'A' ? kItemsA : kItemsB)));
-    Put(seName, Cp950Lines(DailyLines(store, day, version == 'A' ? 5 : 8, std::string(1, version))));
+    Put(poName, StoreFileBytes(OrderLines(orderNo, store, version == 'A' ? kItemsA : kItemsB)));
+    Put(seName,
+        StoreFileBytes(DailyLines(store, day, version == 'A' ? 5 : 8, std::string(1, version))));
   }
   // The order at headquarters: "headers/items/the items' names".
   std::string Order() {
@@ -115,11 +117,13 @@ TEST_F(PassFaultTest, FilesStillGrowingWaitForTheNextPassAndAreThenImportedWhole
   // Only the order's header and two rows of the day have arrived when the pass lists them.
   const auto po = OrderLines(orderNo, store, kItemsB);
   const auto se = DailyLines(store, day, 8, "B");
-  Put(poName, Cp950Lines({po.begin(), po.begin() + 3}));
-  Put(seName, Cp950Lines({se.begin(), se.begin() + 4}));
+  Put(poName, StoreFileBytes({po.begin(), po.begin() + 3}));
+  Put(seName, StoreFileBytes({se.begin(), se.begin() + 4}));
   clock.onSleep = [&] {  // the rest comes in during the pass's wait
-    std::ofstream(incoming + "/" + poName, std::ios::app) << Cp950Lines({po.begin() + 3, po.end()});
-    std::ofstream(incoming + "/" + seName, std::ios::app) << Cp950Lines({se.begin() + 4, se.end()});
+    std::ofstream(incoming + "/" + poName, std::ios::app)
+        << StoreFileBytes({po.begin() + 3, po.end()});
+    std::ofstream(incoming + "/" + seName, std::ios::app)
+        << StoreFileBytes({se.begin() + 4, se.end()});
     clock.onSleep = nullptr;
   };
   RunReceivePass(model, hq, activity);
@@ -168,10 +172,11 @@ TEST_F(PassFaultTest, BytesThatAreNotCp950FailTheFileAtTheirLineAndTheFileStays)
   // and the third row of the day (line 5).
   auto po = OrderLines(orderNo, store, kItemsB);
   auto se = DailyLines(store, day, 8, "B");
-  const std::string poBytes = Cp950Lines({po.begin(), po.begin() + 6}) + "'" + orderNo + "',2,'\xff',2\r\n" +
-                              Cp950Lines({po.begin() + 7, po.end()});
-  const std::string seBytes = Cp950Lines({se.begin(), se.begin() + 4}) + "'" + store + "',#" + day.slashed +
-                              "#,'B3','POS\xa4\x20',1,'x'\r\n" + Cp950Lines({se.begin() + 5, se.end()});
+  const std::string poBytes = StoreFileBytes({po.begin(), po.begin() + 6}) + "'" + orderNo +
+                              "',2,'\xff',2\r\n" + StoreFileBytes({po.begin() + 7, po.end()});
+  const std::string seBytes = StoreFileBytes({se.begin(), se.begin() + 4}) + "'" + store + "',#" +
+                              day.slashed + "#,'B3','POS\xa4\x20',1,'x'\r\n" +
+                              StoreFileBytes({se.begin() + 5, se.end()});
   Put(poName, poBytes);
   Put(seName, seBytes);
   RunReceivePass(model, hq, activity);

@@ -15,6 +15,7 @@
 #include "private_cluster.h"
 #include "shell/main_model.h"
 #include "shell/receive_pass.h"
+#include "support/store_files.h"
 
 namespace tovrak::test {
 namespace {
@@ -62,7 +63,7 @@ TEST_F(ServerRestartTest, ServerStoppedMidPassLosesNoRowAndTheWaitingFilesFollow
   }
   const std::vector<std::string> stores = {ShortUnique("D"), ShortUnique("D")};
   auto put = [&](const std::string& name, const std::vector<std::string>& lines) {
-    Spit(incoming + "/" + name, Cp950Lines(lines));
+    Spit(incoming + "/" + name, StoreFileBytes(lines));
   };
   auto seName = [&](const std::string& store) { return "SE" + day.digits + "_" + store + ".txt"; };
 

@@ -8,6 +8,7 @@
 #include "base/global_settings.h"
 #include "db/dialect.h"
 #include "db/hq_connection.h"
+#include "support/store_files.h"
 
 namespace tovrak::test {
 
@@ -47,10 +48,8 @@ void LoaderTest::TearDown() {
 }
 
 std::string LoaderTest::PutFile(const std::string& name, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& l : lines) text += l + "\r\n";
   const std::string path = incoming + "/" + name;
-  Spit(path, ToCp950(text));
+  WriteStoreFile(path, lines);
   return path;
 }
 

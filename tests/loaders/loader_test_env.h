@@ -1,8 +1,8 @@
 // The loaders' tests: the headquarters connection on the test server, with
 // the tables the loaders write copied into a schema of this test alone (put
 // first on the search path), so tests that replace whole tables or count
-// log rows never meet another test's rows. Files are written in CP950 with
-// CR LF, as the stores send them.
+// log rows never meet another test's rows. Files are written as the stores
+// send them (support/store_files.h).
 #pragma once
 
 #include <string>
@@ -20,7 +20,7 @@ class LoaderTest : public DbTest {
   void SetUpWith(Backend backend);
   void TearDown() override;
 
-  // Writes `lines` to incoming/`name`, CP950, each line ended by CR LF; returns the path.
+  // Writes `lines` to incoming/`name` as a store file (CP950, CR LF); returns the path.
   std::string PutFile(const std::string& name, const std::vector<std::string>& lines);
   // The rows of `sql`, each as its values joined with "|" (NULL as "NULL").
   std::vector<std::string> Rows(const std::string& sql);

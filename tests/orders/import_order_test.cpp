@@ -10,26 +10,21 @@
 #include "db/hq_connection.h"
 #include "orders/import_order.h"
 #include "orders_test_env.h"
+#include "support/store_files.h"
 
 namespace tovrak::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A whole order as a store writes it: a line before the first section,
-// then header and items. Line 4 is the header's data line, 7 and 8 the items.
+// A whole order as a store writes it (the shared store-order template): a
+// line before the first section, then header and items. Line 4 is the
+// header's data line, 7 and 8 the items (鮮奶油蛋糕 with an empty remark,
+// 芋泥蛋糕 with 'O''Neil').
 std::vector<std::string> OrderFile(const std::string& orderNo, const std::string& storeID,
                                    const std::string& status = "新訂單") {
-  return {
-      "由門市系統產生",
-      "TABLECSV_PO_H",
-      "OrderNo,OrderType,StoreID,ShipDate,Status,CustName,FileDate",
-      "'" + orderNo + "','1','" + storeID + "',#2024/02/01#,'" + status + "','王小明','2024/01/31 10:00:00'",
-      "TABLECSV_PO_I",
-      "OrderNo,ListNo,ItemName,Qty,Remark,FileDate",
-      "'" + orderNo + "',1,'鮮奶油蛋糕',2,,'2024/01/31 10:00:00'",
-      "'" + orderNo + "',2,'芋泥蛋糕',1,'O''Neil','2024/01/31 10:00:00'",
-  };
+  return FillTemplate("store_order.txt",
+                      {{"ORDERNO", orderNo}, {"STORE", storeID}, {"STATUS", status}});
 }
 
 // An order number of headquarters only, unique to this process.
@@ -41,7 +36,7 @@ std::string HqOrderNo() {
 class ImportOrderTest : public OrdersTest {
  protected:
   std::string Put(const std::string& file, const std::vector<std::string>& lines) {
-    WriteCp950Lines(inDir + "/" + file, lines);
+    WriteStoreFile(inDir + "/" + file, lines);
     return file;
   }
   bool Import(const std::string& file) {

@@ -8,6 +8,7 @@
 #include "orders/order_handling.h"
 #include "orders_test_env.h"
 #include "db/pass_context.h"
+#include "support/store_files.h"
 
 namespace tovrak::test {
 namespace {
@@ -27,8 +28,8 @@ TEST_F(OrderHandlingTest, ImportedOrderIsLoggedAsImportedEvenWhenItsPlanIsRefuse
   const std::string order = NewOrder();
   // A store order shipping today: the plan is refused, the order is in.
   pass.name = "PO" + order + ".txt";
-  WriteCp950Lines(inDir + "/" + pass.name,
-                  {"TABLECSV_PO_H", "OrderNo,OrderType,ShipDate", "'" + order + "','1',#2024/01/31#"});
+  WriteStoreFile(inDir + "/" + pass.name,
+                 {"TABLECSV_PO_H", "OrderNo,OrderType,ShipDate", "'" + order + "','1',#2024/01/31#"});
   HandlePO(Ctx(), pass);
   EXPECT_EQ(pass.message, "成功轉入PO訂單,檔名:" + pass.name);
   EXPECT_EQ(pass.orderNo, order);
@@ -40,7 +41,7 @@ TEST_F(OrderHandlingTest, ImportedOrderIsLoggedAsImportedEvenWhenItsPlanIsRefuse
 TEST_F(OrderHandlingTest, NonStoreOrderNeedsNoPlanAndNoReport) {
   const std::string order = NewOrder();
   pass.name = "PO" + order + ".txt";
-  WriteCp950Lines(inDir + "/" + pass.name, {"TABLECSV_PO_H", "OrderNo,OrderType", "'" + order + "','2'"});
+  WriteStoreFile(inDir + "/" + pass.name, {"TABLECSV_PO_H", "OrderNo,OrderType", "'" + order + "','2'"});
   HandlePO(Ctx(), pass);
   EXPECT_EQ(pass.message, "成功轉入PO訂單,檔名:" + pass.name);
   EXPECT_TRUE(APLog(order).empty());
@@ -49,7 +50,7 @@ TEST_F(OrderHandlingTest, NonStoreOrderNeedsNoPlanAndNoReport) {
 TEST_F(OrderHandlingTest, FailuresAreLoggedAndTraced) {
   const std::string order = NewOrder();
   pass.name = "PO" + order + ".txt";
-  WriteCp950Lines(inDir + "/" + pass.name, {"TABLECSV_PO_H"});
+  WriteStoreFile(inDir + "/" + pass.name, {"TABLECSV_PO_H"});
   HandlePO(Ctx(), pass);
   EXPECT_EQ(pass.message, "PO訂單轉入失敗, 檔名:" + pass.name);
   EXPECT_NE(Trace().find("PO訂單轉入失敗, 檔名:" + pass.name + "\r\n"), std::string::npos);
@@ -61,7 +62,7 @@ TEST_F(OrderHandlingTest, FailuresAreLoggedAndTraced) {
 
   Exec(*hq.get(), "INSERT INTO PO_H (OrderNo) VALUES (" + QuotStr(order) + ")");
   pass.name = "PT" + order + ".txt";
-  WriteCp950Lines(inDir + "/" + pass.name, {"x"});
+  WriteStoreFile(inDir + "/" + pass.name, {"x"});
   HandlePT(Ctx(), pass);
   EXPECT_EQ(pass.message, "成功轉入PT訂單取貨檔,檔名:" + pass.name);
 }

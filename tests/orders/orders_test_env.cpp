@@ -35,12 +35,6 @@ Rows Logged(Rows rows) {
   return rows;
 }
 
-void WriteCp950Lines(const std::string& path, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  Spit(path, ToCp950(text));
-}
-
 std::string ReadCp950(const std::string& path) {
   return FromCp950(Slurp(path)).value_or("<not CP950>");
 }
@@ -50,8 +44,8 @@ std::string UniqueStoreID() {
   return "T" + std::to_string(::getpid() % 10000) + std::to_string(++counter % 10);
 }
 
-StoreDatabase::StoreDatabase(Headquarters& hq, const std::string& storeID)
-    : hq_(hq), storeID_(storeID), name_("ZT" + storeID) {
+StoreDatabase::StoreDatabase(Headquarters& hq, const std::string& storeID, const std::string& name)
+    : hq_(hq), storeID_(storeID), name_(name.empty() ? "ZT" + storeID : name) {
   Exec(*hq_.get(), "DROP DATABASE IF EXISTS \"" + name_ + "\" WITH (FORCE)");
   Exec(*hq_.get(), "CREATE DATABASE \"" + name_ + "\"");
   Exec(*hq_.get(), "DELETE FROM Store WHERE StoreID = " + QuotStr(storeID_));

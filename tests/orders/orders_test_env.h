@@ -1,6 +1,7 @@
 // Shared pieces of the order tests: the headquarters connection on the test
-// server, an incoming directory, store databases made for one test, CP950
-// order files, and readers of the rows and logs a test looks at.
+// server, an incoming directory, store databases made for one test, and
+// readers of the rows and logs a test looks at. Order files are written by
+// support/store_files.h.
 #pragma once
 
 #include <memory>
@@ -23,8 +24,6 @@ void Exec(Connection& conn, const std::string& sql);
 // Expected application-log rows as stored: the log keeps no commas in its texts.
 Rows Logged(Rows rows);
 
-// Writes `lines` to `path` in CP950, each ended by CR LF.
-void WriteCp950Lines(const std::string& path, const std::vector<std::string>& lines);
 // A file's CP950 text as UTF-8 ("" when missing).
 std::string ReadCp950(const std::string& path);
 
@@ -36,8 +35,9 @@ std::string UniqueStoreID();
 // in Store (CompNo = the database's name), both removed again at the end.
 class StoreDatabase {
  public:
-  // Made and dropped again through `hq`, which must outlive it.
-  StoreDatabase(Headquarters& hq, const std::string& storeID);
+  // Made and dropped again through `hq`, which must outlive it. The
+  // database is named `name`, or "ZT" + storeID when it is empty.
+  StoreDatabase(Headquarters& hq, const std::string& storeID, const std::string& name = "");
   ~StoreDatabase();
   const std::string& name() const { return name_; }
   // A connection to it (libpq); fails the test when it does not open.

@@ -11,20 +11,23 @@
 #include "orders/import_order.h"
 #include "db/store_connections.h"
 #include "orders_test_env.h"
+#include "support/store_files.h"
 
 namespace tovrak::test {
 namespace {
 
 class StoreConnectionsTest : public OrdersTest {
  protected:
-  // Imports a one-item order of `store` with batch `batch`; its number.
+  // Imports a one-item order of `store` with batch `batch` (the shared
+  // store-order template without its second item); its number.
   std::string ImportOrderOf(const std::string& store, int batch) {
     const std::string order = "240131S" + store + "-" + std::to_string(batch);
     ordersToForget.push_back(order);
     const std::string file = "PO" + order + ".txt";
-    WriteCp950Lines(inDir + "/" + file, {"TABLECSV_PO_H", "OrderNo,OrderType,StoreID",
-                                         "'" + order + "','1','" + store + "'", "TABLECSV_PO_I",
-                                         "OrderNo,ItemName,Qty", "'" + order + "','綠豆椪',2"});
+    std::vector<std::string> lines =
+        FillTemplate("store_order.txt", {{"ORDERNO", order}, {"STORE", store}, {"STATUS", "新訂單"}});
+    lines.pop_back();
+    WriteStoreFile(inDir + "/" + file, lines);
     std::string storeID, orderNo;
     EXPECT_TRUE(ImportOrder(Ctx(), file, storeID, orderNo)) << file;
     return order;
