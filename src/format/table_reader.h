@@ -3,21 +3,28 @@
 // with characters replaced.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/errors.h"
-#include "base/text_file.h"
+#include "base/file_system.h"
 
 namespace tovrak {
 
 // The error number of a line that is not CP950 text.
 inline constexpr long kNotCp950 = 8020;
 
+// Reads a file line by line. A line ends at LF; a CR before it is dropped.
+// The reader owns its file handle and closes it when destroyed.
 class TableReader {
  public:
-  explicit TableReader(const std::string& path) : file_(path) {}
-  bool ok() const { return file_.ok(); }
-  const ErrorInfo& error() const { return file_.error(); }
+  explicit TableReader(const std::string& path);
+  TableReader(const TableReader&) = delete;
+  TableReader& operator=(const TableReader&) = delete;
+
+  bool ok() const { return file_ != nullptr; }
+  const ErrorInfo& error() const { return error_; }
 
   // The next line into `text`; false at the end of the file. Throws Error
   // when the line is not CP950 text (lineNo() is then that line's number).
@@ -25,11 +32,25 @@ class TableReader {
   // The next line, which must be there: throws Error 62 ("Input past end
   // of file") at the end of the file.
   std::string Need();
+
+  // The same for a reader that can pass over a line that is not CP950
+  // text: `text` is then nullopt, and the line's error is NotCp950() and
+  // its beginning StartsWith() until the next read.
+  bool NextLine(std::optional<std::string>& text);
+  std::optional<std::string> NeedLine();
+  // The error of the line last read when it is not CP950 text.
+  Error NotCp950() const;
+  // True when the bytes of the line last read begin with `ascii`, whether
+  // or not the line is CP950 text.
+  bool StartsWith(std::string_view ascii) const;
+
   // Lines read so far: the number of the line last read.
   long lineNo() const { return lineNo_; }
 
  private:
-  TextFileReader file_;
+  InputFile file_;
+  ErrorInfo error_;
+  std::string raw_;  // the bytes of the line last read, without its end
   long lineNo_ = 0;
 };
 

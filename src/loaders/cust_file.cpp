@@ -1,6 +1,8 @@
 #include "loaders/cust_file.h"
 
+#include <chrono>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "base/app_info.h"
@@ -30,11 +32,20 @@ std::string ConvertCustPiece(std::string piece) {
   return piece;
 }
 
+// Whole seconds: a backup folder on FAT, exFAT or a network mount keeps
+// coarser times than the incoming directory, and the copy's time is the
+// original's cut to what that folder keeps.
 bool SameModificationTime(const std::string& a, const std::string& b) {
   const auto ta = GetFileInfo(a);
   const auto tb = GetFileInfo(b);
-  return ta && tb && ta->modified == tb->modified;
+  using std::chrono::floor;
+  using std::chrono::seconds;
+  return ta && tb && floor<seconds>(ta->modified) == floor<seconds>(tb->modified);
 }
+
+// An empty line names no values; the statement it would make is malformed,
+// and it is refused as the server refuses a malformed statement.
+ErrorInfo NoValues() { return {42601, "[42601] syntax error: an empty line names no values"}; }
 
 // 1 = Monday ... 7 = Sunday, today.
 int WeekdayNumber() {
@@ -123,20 +134,25 @@ bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, l
       conn.BeginTrans();
       conn.Execute("Delete from Cust ");
       Ui().ProcessEvents();
-      std::string line;
+      std::optional<std::string> line;
       const std::string sp = "tovrak_cust_row";
-      while (in.Next(line)) {
+      while (in.NextLine(line)) {
         ++counter;
         std::string values;
         std::string bad = namesPlain ? "" : header;
-        for (const std::string& piece : SplitCommas(line)) {
-          const std::string v = ConvertCustPiece(piece);
-          if (bad.empty() && !IsSqlLiteral(v)) bad = v;
-          values += v + ",";
-        }
+        if (line)
+          for (const std::string& piece : SplitCommas(*line)) {
+            const std::string v = ConvertCustPiece(piece);
+            if (bad.empty() && !IsSqlLiteral(v)) bad = v;
+            values += v + ",";
+          }
         values += conn.Dialect().now;
         ErrorInfo err;
-        if (!bad.empty()) {
+        if (!line) {
+          err = in.NotCp950().info();  // a line that cannot be read is one refused row
+        } else if (line->empty()) {
+          err = NoValues();
+        } else if (!bad.empty()) {
           err = NotPlainSql(bad);  // refused like the server refuses a bad statement
         } else {
           const std::string sql = "INSERT INTO Cust  ( " + columns + " )  Values ( " + values + " ) ";

@@ -17,11 +17,16 @@ struct PassFile;
 std::string StripQuotes(std::string_view text);
 
 // Replaces the rows of Cust on `conn` with the rows of `fileName` in the
-// incoming directory of ctx.settings, in one transaction; each row the database refuses is
-// skipped and written to the trace log. `message` is set to one of the
-// early refusals ("未設定轉檔目錄", "未設定轉檔目錄不存在", "檔案名稱為空值",
-// "該檔案已轉過") or left empty. True when the whole file was read;
-// `lineCount` then holds the number of data lines. On success the file is
+// incoming directory of ctx.settings, in one transaction; each row the
+// database refuses is skipped and written to the trace log, and so is a data
+// line that is not CP950 text (its line number in the reason) or that is
+// empty (it names no values). `message` is set to one of the early refusals
+// ("未設定轉檔目錄", "未設定轉檔目錄不存在", "檔案名稱為空值", "該檔案已轉過")
+// or left empty. The file counts as already loaded when its modification
+// time and the backup copy's agree to the whole second, the precision a
+// backup folder on FAT, exFAT or a network mount may keep. True when the
+// whole file was read; `lineCount` then holds the number of data lines
+// (refused ones included). On success the file is
 // copied (modification time kept) into the backup folder, the previous
 // backup renamed by weekday (Cust-1.txt Monday ... Cust-7.txt Sunday). An
 // empty or unreadable file changes nothing ("fmTovrak_LoadCust").

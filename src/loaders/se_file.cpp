@@ -1,5 +1,7 @@
 #include "loaders/se_file.h"
 
+#include <optional>
+
 #include "base/app_info.h"
 #include "base/date_format.h"
 #include "base/errors.h"
@@ -86,30 +88,39 @@ bool LoadSEFile(Connection* conn, const std::string& path, const std::string& st
       conn->BeginTrans();
       SectionRows rows(*conn);
       bool tableExists = false;
-      std::string line;
-      while (in.Next(line)) {
-        if (IsSectionHeader(line)) {
+      bool filled = false;  // the current section's data lines are stored
+      // A line that is not CP950 text (nullopt) fails the file only where
+      // its text is needed: as a header, or as a line of a section that is
+      // filled. Anywhere else it is passed over like any line there.
+      std::optional<std::string> line;
+      while (in.NextLine(line)) {
+        if (line ? IsSectionHeader(*line) : in.StartsWith("TABLECSV")) {
+          if (!line) throw in.NotCp950();
           rows.Flush();
-          table = TextAfterSeparator(line);
+          table = TextAfterSeparator(*line);
           // A name that is not a plain identifier is no table of ours:
           // the section is read and skipped like one for a missing table.
           tableExists = DBTableExists(conn, table);
+          // MATORDER and M_SLIP (as written) are emptied, never filled.
+          filled = tableExists && table != "MATORDER" && table != "M_SLIP";
           rowNo = 0;
           readingFields = true;
-          const std::string fields = in.Need();
+          const std::optional<std::string> fields = in.NeedLine();
+          if (!fields && filled) throw in.NotCp950();
           readingFields = false;
-          if (fields.empty()) break;
+          if (fields && fields->empty()) break;
           if (tableExists) {
             conn->Execute(DeleteStatement(conn->Dialect(), table, storeID, bizDate));
             Ui().ProcessEvents();
           }
-          rows.Begin(table, fields);
-          line = in.Need();
+          rows.Begin(table, fields.value_or(""));
+          line = in.NeedLine();
         }
-        // A data line. MATORDER and M_SLIP (as written) are emptied, never filled.
+        // A data line.
         if (!table.empty() && table != "MATORDER" && table != "M_SLIP") {
+          if (!line && filled) throw in.NotCp950();  // counted as its row below
           ++rowNo;
-          if (tableExists) rows.Add(DataLineValues(line), in.lineNo(), rowNo);
+          if (filled) rows.Add(DataLineValues(*line), in.lineNo(), rowNo);
         }
         Ui().ProcessEvents();
       }

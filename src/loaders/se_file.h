@@ -19,6 +19,10 @@ struct PassFile;
 // LOG folder (a failed move is ignored). False after the first error: the
 // tables are as before the call, the file stays where it is, and the error
 // log names the line and the row ("LoadSEFile_<path>_ERR> Line: n, Rec: m").
+// A line that is not CP950 text fails the file only as a section header or
+// as a line of a table that is filled; a line the load passes over (before
+// the first header, in a missing table's section, in MATORDER or M_SLIP) is
+// passed over whatever its bytes.
 bool LoadSEFile(Connection* conn, const std::string& path, const std::string& storeID, const std::string& bizDate);
 
 // The store id a daily data file's name carries: the text after the first

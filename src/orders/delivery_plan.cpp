@@ -40,9 +40,13 @@ bool IsBatchNumber(const std::string& batch) {
   return true;
 }
 
-struct ItemReport {
-  std::string message;
-};
+// Item reports go to the application log and the trace log.
+void WriteItemReports(PassContext& ctx, const std::vector<std::string>& reports) {
+  for (const std::string& report : reports) {
+    WriteAPLog(ctx.hq.get(), App().exeName, "產生配送資料", report);
+    WriteLog(report);
+  }
+}
 
 }  // namespace
 
@@ -101,8 +105,8 @@ std::string GetFactory(PassContext& ctx, const std::string& itemName, const std:
 
 bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& message) {
   Connection* hq = nullptr;
-  // Item reports wait for the end of the plan's transaction, so that a
-  // rollback cannot take them along.
+  // Item reports wait for the end of the plan's transaction, committed or
+  // rolled back, so that a rollback cannot take them along.
   std::vector<std::string> itemReports;
   try {
     hq = &ctx.hq.Require();
@@ -182,13 +186,12 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
   } catch (...) {
     const ErrorInfo err = CurrentError();
     if (hq) hq->RollbackQuietly();
+    // The items were reported before the failure: their reports come first.
+    WriteItemReports(ctx, itemReports);
     LogError("fmTovrak_AutoGenSendData", err);
     return false;
   }
-  for (const std::string& report : itemReports) {
-    WriteAPLog(ctx.hq.get(), App().exeName, "產生配送資料", report);
-    WriteLog(report);
-  }
+  WriteItemReports(ctx, itemReports);
   return true;
 }
 

@@ -34,7 +34,9 @@ struct ProdPlanRow {
 // batch, no items), or after an unexpected error (logged, `message`
 // unchanged). The deletion of the old plan and the new rows form one
 // transaction: an unexpected error leaves the old plan as it was. An item
-// without a factory, or whose insert is refused, is reported and skipped.
+// without a factory, or whose insert is refused, is reported and skipped;
+// the reports are written once the transaction has ended, after a commit
+// or a rollback alike.
 bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& message);
 
 // The factory that makes `itemName` (type `typeNo`) for `storeID`, from

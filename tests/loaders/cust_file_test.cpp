@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "db/hq_connection.h"
@@ -51,6 +52,40 @@ TEST_F(CustFileTest, LoadsTheRowsAndSkipsTheRefusedOnes) {
   EXPECT_TRUE(fs::exists(dir / "CustBak/Cust.txt"));
 }
 
+// A line the store sent with a broken character is one missing customer,
+// not a file that can never load.
+TEST_F(CustFileTest, ALineThatIsNotCp950IsARefusedRow) {
+  PutFileWithBadBytes("Cust.txt",
+                      {"CustNo,CustName", "'C001','王'", "'C002','<bad>'", "'C003','陳'"});
+  std::string message = "stale";
+  long lines = 0;
+  ASSERT_TRUE(Load(message, lines)) << ErrLog();
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(lines, 3);
+  EXPECT_EQ(Customers(),
+            (std::vector<std::string>{"C001|王|NULL|NULL|True", "C003|陳|NULL|NULL|True"}));
+  EXPECT_NE(TraceLog().find("無法新增客戶資料: 第2筆\r\n原因: \r\n     Line 3 is not CP950 text"),
+            std::string::npos)
+      << TraceLog();
+  EXPECT_TRUE(fs::exists(dir / "CustBak/Cust.txt"));
+}
+
+// An empty line names no values: refused even where one NULL would fit.
+TEST_F(CustFileTest, AnEmptyLineIsRefusedNeverInserted) {
+  Exec("DROP TABLE " + schema + ".Cust");
+  Exec("CREATE TABLE " + schema + ".Cust (CustNo varchar(20), filedate timestamp)");  // no key
+  PutFile("Cust.txt", {"CustNo", "'C001'", "", "'C002'"});
+  std::string message;
+  long lines = 0;
+  ASSERT_TRUE(Load(message, lines)) << ErrLog();
+  EXPECT_EQ(lines, 3);
+  EXPECT_EQ(Rows("select CustNo from Cust order by CustNo"),
+            (std::vector<std::string>{"C001", "C002"}));
+  EXPECT_NE(TraceLog().find("無法新增客戶資料: 第2筆\r\n原因: \r\n     [42601] "),
+            std::string::npos)
+      << TraceLog();
+}
+
 TEST_F(CustFileTest, TheSameFileTwiceIsLoadedOnce) {
   PutFile("Cust.txt", {"CustNo,CustName", "'C001','A'"});
   std::string message;
@@ -66,6 +101,27 @@ TEST_F(CustFileTest, TheSameFileTwiceIsLoadedOnce) {
   pass.name = "Cust.txt";
   HandleCust(Ctx(), pass);
   EXPECT_EQ(pass.message, "該檔案已轉過");
+}
+
+// A backup folder on FAT, exFAT or many network mounts keeps coarser times
+// than the incoming directory: the file is still known by its second, and
+// the backups are not rotated away on every pass.
+TEST_F(CustFileTest, ABackupWithWholeSecondTimesStillKnowsTheFile) {
+  ASSERT_EQ(clock.Now().day, 31);  // a Wednesday: a rotation would make Cust-3.txt
+  const std::string path = PutFile("Cust.txt", {"CustNo", "'C001'"});
+  const auto second = std::chrono::floor<std::chrono::seconds>(fs::last_write_time(path));
+  fs::last_write_time(path, second + std::chrono::milliseconds(500));
+  std::string message;
+  long lines = 0;
+  ASSERT_TRUE(Load(message, lines)) << ErrLog();
+  fs::last_write_time(dir / "CustBak/Cust.txt", second);  // as the coarser folder keeps it
+  EXPECT_FALSE(Load(message, lines));
+  EXPECT_EQ(message, "該檔案已轉過");
+  EXPECT_FALSE(fs::exists(dir / "CustBak/Cust-3.txt"));
+  // Another second is another file.
+  fs::last_write_time(path, second + std::chrono::milliseconds(1500));
+  EXPECT_TRUE(Load(message, lines)) << message;
+  EXPECT_TRUE(fs::exists(dir / "CustBak/Cust-3.txt"));
 }
 
 TEST_F(CustFileTest, ANewFileOnWednesdayRotatesTheBackup) {

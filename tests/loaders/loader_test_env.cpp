@@ -53,6 +53,16 @@ std::string LoaderTest::PutFile(const std::string& name, const std::vector<std::
   return path;
 }
 
+std::string LoaderTest::PutFileWithBadBytes(const std::string& name,
+                                            const std::vector<std::string>& lines) {
+  const std::string path = PutFile(name, lines);
+  std::string bytes = Slurp(path);  // "<bad>" is ASCII, so it is still there as written
+  for (size_t at; (at = bytes.find("<bad>")) != std::string::npos;)
+    bytes.replace(at, 5, "\x80\xff");
+  Spit(path, bytes);
+  return path;
+}
+
 std::vector<std::string> LoaderTest::Rows(const std::string& sql) {
   std::vector<std::string> out;
   Recordset rs = hq.get()->Execute(sql);

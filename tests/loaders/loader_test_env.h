@@ -22,6 +22,8 @@ class LoaderTest : public DbTest {
 
   // Writes `lines` to incoming/`name` as a store file (CP950, CR LF); returns the path.
   std::string PutFile(const std::string& name, const std::vector<std::string>& lines);
+  // The same, with each "<bad>" in a line written as bytes that are no CP950 text.
+  std::string PutFileWithBadBytes(const std::string& name, const std::vector<std::string>& lines);
   // The rows of `sql`, each as its values joined with "|" (NULL as "NULL").
   std::vector<std::string> Rows(const std::string& sql);
   long Count(const std::string& sql);

@@ -201,6 +201,44 @@ TEST_P(SEFileFailTest, BytesThatAreNotCp950FailTheirLine) {
 INSTANTIATE_TEST_SUITE_P(Backends, SEFileFailTest,
                          ::testing::Values(test::Backend::Libpq, test::Backend::Odbc), test::BackendName);
 
+// A line the import ignores is ignored whatever its bytes; a section header
+// and a line that would be stored still fail the file.
+TEST_F(SEFileTest, BytesThatAreNotCp950FailOnlyALineThatCounts) {
+  const std::vector<std::string> ocheck = {"TABLECSV_OCHECK", "storeid,opdate,CheckNo",
+                                           "'S001',#2024/01/31#,'C1'"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;  // followed by the OCHECK section
+    bool loaded;
+  };
+  const std::vector<Case> cases = {
+      {"lines before the first header", {"FILEDATE_<bad>", "<bad>"}, true},
+      {"a missing table's section", {"TABLECSV_NOSUCHTABLE", "a,<bad>", "'<bad>'", "<bad>"}, true},
+      {"MATORDER's rows",
+       {"TABLECSV_MATORDER", "storeid,opdate,MatCode", "'S001',#2024/01/31#,'<bad>'", "<bad>"},
+       true},
+      {"M_SLIP's field and row", {"TABLECSV_M_SLIP", "<bad>", "<bad>"}, true},
+      {"a header in a missing table's section",
+       {"TABLECSV_NOSUCHTABLE", "a", "1", "TABLECSV_<bad>", "a", "1"},
+       false},
+      {"the field line of a table that is filled",
+       {"TABLECSV_OCHECK", "storeid,<bad>", "'S001'"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> lines = c.lines;
+    lines.insert(lines.end(), ocheck.begin(), ocheck.end());
+    const std::string path = PutFileWithBadBytes("SE20240131_S001.txt", lines);
+    EXPECT_EQ(LoadSEFile(hq.get(), path, "S001", "2024/01/31"), c.loaded) << ErrLog();
+    EXPECT_EQ(Rows("select CheckNo from OCHECK where storeid = 'S001' and opdate = '2024-01-31'"),
+              std::vector<std::string>{c.loaded ? "C1" : "old"});
+    EXPECT_EQ(fs::exists(path), !c.loaded);
+    Exec("DELETE FROM OCHECK WHERE storeid = 'S001' and opdate = '2024-01-31'");
+    Exec("INSERT INTO OCHECK (storeid, opdate, CheckNo) VALUES ('S001','2024-01-31','old')");
+  }
+}
+
 TEST_F(SEFileTest, AMissingFileHasNoLineNumbers) {
   EXPECT_FALSE(LoadSEFile(hq.get(), incoming + "/SE20240131_S009.txt", "S009", "2024/01/31"));
   EXPECT_NE(ErrLog().find("_ERR> Line: , Rec: )"), std::string::npos) << ErrLog();

@@ -129,6 +129,31 @@ TEST_F(DeliveryPlanTest, RefusedRowIsReportedAndTheOtherItemsArePlanned) {
   Exec(*hq.get(), "DELETE FROM ProdFSet WHERE StoreID = " + QuotStr(store));
 }
 
+// A plan that fails midway is undone, but what was reported about its items
+// before the failure stays reported.
+TEST_F(DeliveryPlanTest, ItemReportsOutliveAFailedPlan) {
+  const std::string store = UniqueStoreID();
+  const std::string unset = "未設" + store;  // no factory: reported
+  Exec(*hq.get(), "INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES (" +
+                      QuotStr(store) + ", 'B', 1, 'F1')");
+  const std::string order = "240131S" + store + "-4";
+  Header(order, "1", "2024/02/02", store);
+  Item(order, 1, 2, unset, 1);
+  Item(order, 2, 1, "B", 2);
+  // This session's plan table has no ItemName: the look-up for B fails.
+  Exec(*hq.get(),
+       "CREATE TEMP TABLE prodplan (OrderDate date, StoreID varchar(12), BatchID varchar(1))");
+
+  EXPECT_FALSE(AutoGenSendData(Ctx(), order, message));
+  Exec(*hq.get(), "DROP TABLE pg_temp.prodplan");
+  EXPECT_EQ(message, "unset");
+  EXPECT_NE(ErrLog().find("fmTovrak_AutoGenSendData"), std::string::npos);
+  EXPECT_EQ(APLog(unset), Logged(Rows{{"產生配送資料", "未設定工廠別:2-" + unset, "<none>"}}));
+  EXPECT_NE(Trace().find("未設定工廠別:2-" + unset + "\r\n"), std::string::npos) << Trace();
+  Exec(*hq.get(), "DELETE FROM xxAPLOG WHERE LogMsg = " + QuotStr("未設定工廠別:2-" + unset));
+  Exec(*hq.get(), "DELETE FROM ProdFSet WHERE StoreID = " + QuotStr(store));
+}
+
 TEST_F(DeliveryPlanTest, AddProdPlanReadsTheRowNumberBack) {
   const std::string store = UniqueStoreID();
   ProdPlanRow row;
