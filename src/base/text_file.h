@@ -31,6 +31,9 @@ class TextFileReader {
 
   // Next line into `line`; false at the end of the file.
   bool Next(Line& line);
+  // The bytes of the line last read, without its line end, whether or not
+  // they are CP950 text; valid until the next read.
+  const std::string& raw() const { return raw_; }
 
  private:
   InputFile file_;

@@ -8,23 +8,21 @@
 #include <string_view>
 
 #include "base/errors.h"
-#include "base/file_system.h"
+#include "base/text_file.h"
 
 namespace tovrak {
 
 // The error number of a line that is not CP950 text.
 inline constexpr long kNotCp950 = 8020;
 
-// Reads a file line by line. A line ends at LF; a CR before it is dropped.
-// The reader owns its file handle and closes it when destroyed.
+// Reads a file line by line (TextFileReader: a line ends at LF, a CR
+// before it is dropped); owns the file while it lives.
 class TableReader {
  public:
-  explicit TableReader(const std::string& path);
-  TableReader(const TableReader&) = delete;
-  TableReader& operator=(const TableReader&) = delete;
+  explicit TableReader(const std::string& path) : file_(path) {}
 
-  bool ok() const { return file_ != nullptr; }
-  const ErrorInfo& error() const { return error_; }
+  bool ok() const { return file_.ok(); }
+  const ErrorInfo& error() const { return file_.error(); }
 
   // The next line into `text`; false at the end of the file. Throws Error
   // when the line is not CP950 text (lineNo() is then that line's number).
@@ -48,9 +46,7 @@ class TableReader {
   long lineNo() const { return lineNo_; }
 
  private:
-  InputFile file_;
-  ErrorInfo error_;
-  std::string raw_;  // the bytes of the line last read, without its end
+  TextFileReader file_;
   long lineNo_ = 0;
 };
 
