@@ -21,8 +21,8 @@
 #include "shell/dialog_port.h"
 #include "ui/fm_tovrak.h"
 #include "ui/qt_dialogs.h"
-#include "ui/qt_ui.h"
 #include "ui/qt_text.h"
+#include "ui/qt_ui.h"
 #else
 #include <csignal>
 #include <cstdio>
@@ -114,7 +114,8 @@ int Run(int, char**) {
   std::printf("設定: %s\n", GlobalSettings.IniFile.c_str());
   std::printf("  資料檢查間隔(秒) %s, 主機名稱 %s, 資料檔路徑 %s, 資料庫 %s, 轉入銷售檔時間 %s\n",
               window.settings.CheckInterval.c_str(), window.settings.DataSource.c_str(),
-              window.settings.OrderDir.c_str(), window.settings.DBProvider.c_str(), window.settings.POTime.c_str());
+              window.settings.OrderDir.c_str(), window.settings.DBProvider.c_str(),
+              window.settings.POTime.c_str());
   std::printf("狀態: %s (停止)\n", window.elaMsg.caption.c_str());
   std::fflush(stdout);
 

@@ -18,7 +18,8 @@
 namespace tovrak::bench {
 
 DateTime NoWaitClock::Now() {
-  return DateTime::FromTimeT(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+  return DateTime::FromTimeT(
+      std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
 }
 
 std::string Port() {
@@ -27,7 +28,8 @@ std::string Port() {
 }
 
 BenchEnv::BenchEnv() {
-  if (Port().empty()) Fail("TOVRAK_TEST_PGPORT is not set: start the server with scripts/pg-start.sh");
+  if (Port().empty())
+    Fail("TOVRAK_TEST_PGPORT is not set: start the server with scripts/pg-start.sh");
   std::string tmpl = (std::filesystem::temp_directory_path() / "tovrak-bench-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) Fail("mkdtemp failed");
   dir = tmpl;
@@ -105,7 +107,8 @@ long CurrentRssKB() {
 
 void Row(const std::string& figure, const std::string& measured, const std::string& rate,
          const std::string& ratio) {
-  std::printf("| %s | %s | %s | %s |\n", figure.c_str(), measured.c_str(), rate.c_str(), ratio.c_str());
+  std::printf("| %s | %s | %s | %s |\n", figure.c_str(), measured.c_str(), rate.c_str(),
+              ratio.c_str());
   std::fflush(stdout);
 }
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_env.h"
 #include "base/date_format.h"
+#include "bench_env.h"
 #include "cycle/service_working.h"
 #include "db/dialect.h"
 #include "db/hq_connection.h"
@@ -45,12 +45,16 @@ const Item kMenu[kItems] = {
 };
 
 const char kPO_H[] =
-    "SourceID,OrderType,OrderNo,OrderDate,AreaCode,CustName,VIPNo,Addr,TEL1,TEL2,UBNo,INVCustName,INVType,"
-    "PayType,ShipDate,ShipTime,ShipCustName,ShipAddr,ShipTerm,ShipTEL1,ShipTEL2,Discount,MiscAmt,PayedAmt,Amt,"
+    "SourceID,OrderType,OrderNo,OrderDate,AreaCode,CustName,VIPNo,Addr,TEL1,TEL2,UBNo,INVCustName,"
+    "INVType,"
+    "PayType,ShipDate,ShipTime,ShipCustName,ShipAddr,ShipTerm,ShipTEL1,ShipTEL2,Discount,MiscAmt,"
+    "PayedAmt,Amt,"
     "INVMark,ClearMark,Status,Remark,POSID,UserID,UpdUserID,StoreID,FileDate,UpdDate";
 const char kPO_I[] =
-    "SourceID,OrderType,OrderNo,OrderDate,AreaCode,ShipDate,ShipTime,PayType,ListNo,TypeNo,TypeName,ItemName,"
-    "Price,PriceType,PriceCap,Qty,Amt,KPType,ItemType,ItemCode,DelMark,Remark,POSID,UserID,UpdUserID,StoreID,"
+    "SourceID,OrderType,OrderNo,OrderDate,AreaCode,ShipDate,ShipTime,PayType,ListNo,TypeNo,"
+    "TypeName,ItemName,"
+    "Price,PriceType,PriceCap,Qty,Amt,KPType,ItemType,ItemCode,DelMark,Remark,POSID,UserID,"
+    "UpdUserID,StoreID,"
     "FileDate,UpdDate";
 
 std::string StoreID(int s) { return Fmt("B%02d", s + 1); }
@@ -63,18 +67,20 @@ void PrepareStores(BenchEnv& env) {
       env.Exec("DROP DATABASE \"" + db + "\" WITH (FORCE)");
     env.Exec("CREATE DATABASE \"" + db + "\"");
     env.Exec("DELETE FROM Store WHERE StoreID = " + Q(id));
-    env.Exec("INSERT INTO Store (StoreID, StoreName, CompNo, FileDate) VALUES (" + Q(id) + ", '門市" + id + "', " +
-         Q(db) + ", now())");
+    env.Exec("INSERT INTO Store (StoreID, StoreName, CompNo, FileDate) VALUES (" + Q(id) +
+             ", '門市" + id + "', " + Q(db) + ", now())");
     env.Exec("DELETE FROM ProdFSet WHERE StoreID = " + Q(id));
     for (int i = 0; i < kItems; ++i)
-      env.Exec(Fmt("INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID, FileDate) VALUES ('%s', '%s', %d, "
-               "'%s', now())",
-               id.c_str(), kMenu[i].name, kMenu[i].typeNo, i % 2 ? "F1" : "F0"));
+      env.Exec(
+          Fmt("INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID, FileDate) VALUES ('%s', "
+              "'%s', %d, "
+              "'%s', now())",
+              id.c_str(), kMenu[i].name, kMenu[i].typeNo, i % 2 ? "F1" : "F0"));
     // Half of the stores have a factory of their own for the "F0" items.
     env.Exec("DELETE FROM xxCode WHERE CodeType = 'Factory' AND Code = " + Q("F" + id));
     if (s % 2 == 0)
-      env.Exec("INSERT INTO xxCode (CodeType, Code, Dscp, SortNo, FileDate) VALUES ('Factory', " + Q("F" + id) +
-           ", " + Q(id) + ", 9, now())");
+      env.Exec("INSERT INTO xxCode (CodeType, Code, Dscp, SortNo, FileDate) VALUES ('Factory', " +
+               Q("F" + id) + ", " + Q(id) + ", 9, now())");
   }
 }
 
@@ -93,15 +99,18 @@ void WriteOrderFile(const std::string& inDir, int n, const DateTime& today) {
     const Item& m = kMenu[(i + n) % kItems];
     const int qty = 1 + (i + seq) % 5;
     amt += m.price * qty;
-    items.push_back(Fmt("'POS','1','%s',#%s#,'N',#%s#,'1400','現金',%d,%d,'%s','%s',%d,'1','單價',%d,%d,'K1','1',"
-                        "'%s',,'','POS01','U01',,'%s','%s',",
-                        orderNo.c_str(), day.c_str(), ship.c_str(), i + 1, m.typeNo, m.typeName, m.name, m.price,
-                        qty, m.price * qty, m.code, store.c_str(), stamp.c_str()));
+    items.push_back(Fmt(
+        "'POS','1','%s',#%s#,'N',#%s#,'1400','現金',%d,%d,'%s','%s',%d,'1','單價',%d,%d,'K1','1',"
+        "'%s',,'','POS01','U01',,'%s','%s',",
+        orderNo.c_str(), day.c_str(), ship.c_str(), i + 1, m.typeNo, m.typeName, m.name, m.price,
+        qty, m.price * qty, m.code, store.c_str(), stamp.c_str()));
   }
   std::vector<std::string> lines = {
       "TABLECSV_PO_H", kPO_H,
-      Fmt("'POS','1','%s',#%s#,'N','陳大文','','新竹市東區光復路12號','0912345678',,,,'2','現金',#%s#,'1400',"
-          "'陳大文','新竹市東區光復路12號','2','0912345678',,'',0,%ld,%ld,,'N','新訂單','生日蛋糕請寫字','POS01',"
+      Fmt("'POS','1','%s',#%s#,'N','陳大文','','新竹市東區光復路12號','0912345678',,,,'2','現金',#%"
+          "s#,'1400',"
+          "'陳大文','新竹市東區光復路12號','2','0912345678',,'',0,%ld,%ld,,'N','新訂單','"
+          "生日蛋糕請寫字','POS01',"
           "'U01',,'%s','%s',",
           orderNo.c_str(), day.c_str(), ship.c_str(), amt, amt, store.c_str(), stamp.c_str()),
       "TABLECSV_PO_I", kPO_I};
@@ -120,9 +129,12 @@ void Verify(BenchEnv& env, int entriesBefore) {
   const long headers = env.QueryLong("SELECT count(*) FROM PO_H WHERE StoreID LIKE 'B__'");
   const long items = env.QueryLong("SELECT count(*) FROM PO_I WHERE StoreID LIKE 'B__'");
   const long plan = env.QueryLong("SELECT count(*) FROM PRODPLAN WHERE StoreID LIKE 'B__'");
-  if (left != 0 || entries != kFiles || headers != kFiles || items != kFiles * kItems || plan != kFiles * kItems)
-    Fail(Fmt("orders pass incomplete: %ld files left, %d log entries, %ld PO_H, %ld PO_I, %ld PRODPLAN rows; see %s",
-             left, entries, headers, items, plan, env.dir.c_str()));
+  if (left != 0 || entries != kFiles || headers != kFiles || items != kFiles * kItems ||
+      plan != kFiles * kItems)
+    Fail(
+        Fmt("orders pass incomplete: %ld files left, %d log entries, %ld PO_H, %ld PO_I, %ld "
+            "PRODPLAN rows; see %s",
+            left, entries, headers, items, plan, env.dir.c_str()));
 }
 
 }  // namespace
@@ -152,11 +164,12 @@ int main(int argc, char** argv) {
     Verify(env, 1);
   }
   const double pass = Median(runs), perFile = pass / kFiles;
-  Row(Fmt("Orders: one pass over %d order files (%d stores, %d items each) with delivery plans, median of %d",
+  Row(Fmt("Orders: one pass over %d order files (%d stores, %d items each) with delivery plans, "
+          "median of %d",
           kFiles, kStores, kItems, kRuns),
-      Fmt("%.2f s (first run %.2f)", pass, runs[0]),
-      Fmt("%.0f files/s", kFiles / pass),
-      Fmt("%.2f x the goal of 100 files/s (%.1f ms per file, goal 10)", (kFiles / pass) / 100.0, perFile * 1000));
+      Fmt("%.2f s (first run %.2f)", pass, runs[0]), Fmt("%.0f files/s", kFiles / pass),
+      Fmt("%.2f x the goal of 100 files/s (%.1f ms per file, goal 10)", (kFiles / pass) / 100.0,
+          perFile * 1000));
   // The benchmark's stores and factories leave the server as it was found.
   env.Exec("DELETE FROM xxCode WHERE CodeType = 'Factory' AND Code LIKE 'FB__'");
   for (const char* table : {"PO_I", "PO_H", "PRODPLAN", "ProdFSet", "Store"})

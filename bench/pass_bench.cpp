@@ -64,14 +64,15 @@ int main() {
   env.Connect();
 
   // Warm up, so that what is measured afterwards is growth, not first use.
-  for (int i = 0; i < 1000; ++i) env.activity.Write("資料轉入", "成功轉入PO訂單,檔名:PO000000SB00-0.txt");
+  for (int i = 0; i < 1000; ++i)
+    env.activity.Write("資料轉入", "成功轉入PO訂單,檔名:PO000000SB00-0.txt");
   TimedPasses(env, 100);
   const long rssStart = CurrentRssKB();
 
   // Empty incoming directory: no wait, no database.
   const double empty = TimedPasses(env, kEmptyPasses) / kEmptyPasses;
-  Row(Fmt("Pass over an empty incoming directory, mean of %d", kEmptyPasses), Fmt("%.3f ms", empty * 1000),
-      Fmt("%.0f passes/s", 1 / empty),
+  Row(Fmt("Pass over an empty incoming directory, mean of %d", kEmptyPasses),
+      Fmt("%.3f ms", empty * 1000), Fmt("%.0f passes/s", 1 / empty),
       Fmt("%.4f%% of the 5-second check interval", empty / kCheckIntervalSeconds * 100));
   const long rssAfterPasses = CurrentRssKB();
 
@@ -86,7 +87,8 @@ int main() {
       Fmt("%d rows shown afterwards", env.model.fgSysLog.Rows() - 1));
   Row(Fmt("Memory after %d passes and %ld log entries", kEmptyPasses, kLogEntries),
       Fmt("RSS %ld KB -> %ld KB -> %ld KB", rssStart, rssAfterPasses, rssEnd),
-      Fmt("%+ld KB", rssEnd - rssStart), Fmt("%.3f x the RSS before (flat: 1.0)", double(rssEnd) / rssStart));
+      Fmt("%+ld KB", rssEnd - rssStart),
+      Fmt("%.3f x the RSS before (flat: 1.0)", double(rssEnd) / rssStart));
 
   // 5,000 order files, each one byte longer by the end of the wait.
   std::vector<std::string> paths;
@@ -107,11 +109,12 @@ int main() {
       env.model.fgSysLog.Rows() != entriesBefore)
     Fail("a growing file was handled; see " + env.dir);
   const double bare = BareListing(env.inDir);
-  Row(Fmt("Pass over %d order files all still growing (listed, sizes checked, none handled), mean of %d",
+  Row(Fmt("Pass over %d order files all still growing (listed, sizes checked, none handled), mean "
+          "of %d",
           kGrowingFiles, kGrowingPasses),
       Fmt("%.1f ms (%.1f us per file)", growing * 1000, growing / kGrowingFiles * 1e6),
       Fmt("%.0f passes/s", 1 / growing),
-      Fmt("%.1f x a bare listing with two size reads per file (%.1f ms); %.0f x the empty pass", growing / bare,
-          bare * 1000, growing / empty));
+      Fmt("%.1f x a bare listing with two size reads per file (%.1f ms); %.0f x the empty pass",
+          growing / bare, bare * 1000, growing / empty));
   return 0;
 }

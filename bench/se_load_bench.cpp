@@ -20,15 +20,17 @@
 #include "base/global_settings.h"
 #include "db/dialect.h"
 #include "db/hq_connection.h"
-#include "loaders/se_file.h"
 #include "format/table_text.h"
+#include "loaders/se_file.h"
 
 using namespace tovrak;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Port() { return std::getenv("TOVRAK_TEST_PGPORT") ? std::getenv("TOVRAK_TEST_PGPORT") : ""; }
+std::string Port() {
+  return std::getenv("TOVRAK_TEST_PGPORT") ? std::getenv("TOVRAK_TEST_PGPORT") : "";
+}
 
 std::unique_ptr<Connection> OpenConn(bool odbc) {
   const std::string common = "DATABASE=ZHQ;SERVER=127.0.0.1;PORT=" + Port() + ";UID=KBHX;PWD=6039;";
@@ -42,8 +44,9 @@ std::unique_ptr<Connection> OpenConn(bool odbc) {
 const char* kCols = "storeid,opdate,CheckNo,POSID,CheckTime,Amt,PayType,UserID";
 
 std::string DataLine(long i) {
-  return "'S001',#2024/01/31#,'C" + std::to_string(i) + "','POS1',#2024/01/31 10:" +
-         std::to_string(10 + i % 50) + ":00#," + std::to_string(i % 1000) + ".25,'現金','U01'";
+  return "'S001',#2024/01/31#,'C" + std::to_string(i) +
+         "','POS1',#2024/01/31 10:" + std::to_string(10 + i % 50) + ":00#," +
+         std::to_string(i % 1000) + ".25,'現金','U01'";
 }
 
 void WriteSEFile(const std::string& path, long rows) {
@@ -55,13 +58,14 @@ void WriteSEFile(const std::string& path, long rows) {
 void WriteCopyFile(const std::string& path, long rows) {
   std::ofstream out(path, std::ios::binary);
   for (long i = 1; i <= rows; ++i)
-    out << "S001\t2024-01-31\tC" << i << "\tPOS1\t2024-01-31 10:" << (10 + i % 50) << ":00\t" << (i % 1000)
-        << ".25\t現金\tU01\n";
+    out << "S001\t2024-01-31\tC" << i << "\tPOS1\t2024-01-31 10:" << (10 + i % 50) << ":00\t"
+        << (i % 1000) << ".25\t現金\tU01\n";
 }
 
 void WriteStatements(const std::string& path, long rows) {
   std::ofstream out(path, std::ios::binary);
-  for (long i = 1; i <= rows; ++i) out << RowStatement("bench_day", kCols, DataLineValues(DataLine(i))) << ";\n";
+  for (long i = 1; i <= rows; ++i)
+    out << RowStatement("bench_day", kCols, DataLineValues(DataLine(i))) << ";\n";
 }
 
 double Seconds(std::chrono::steady_clock::time_point t0) {
@@ -77,18 +81,25 @@ void Exec(Connection& conn, const std::string& sql) { conn.Execute(sql); }
 
 void Prepare(Connection& conn) {
   Exec(conn, "DROP TABLE IF EXISTS bench_day");
-  Exec(conn, "CREATE TABLE bench_day (RNo serial PRIMARY KEY, storeid varchar(12) NOT NULL, opdate date NOT NULL, "
-       "CheckNo varchar(20), POSID varchar(20), CheckTime timestamp, Amt numeric(15,4), PayType varchar(10), "
+  Exec(conn,
+       "CREATE TABLE bench_day (RNo serial PRIMARY KEY, storeid varchar(12) NOT NULL, opdate date "
+       "NOT NULL, "
+       "CheckNo varchar(20), POSID varchar(20), CheckTime timestamp, Amt numeric(15,4), PayType "
+       "varchar(10), "
        "UserID varchar(20), FileDate timestamp)");
   Exec(conn, "CREATE INDEX bench_day_idx ON bench_day (storeid, opdate)");
 }
 
 double Psql(const std::string& args) {
-  const std::string cmd = "PGPASSWORD=6039 " + std::string(std::getenv("PSQL") ? std::getenv("PSQL") : "psql") +
-                          " -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " + Port() + " -U KBHX -d ZHQ " + args +
-                          " >/dev/null";
+  const std::string cmd = "PGPASSWORD=6039 " +
+                          std::string(std::getenv("PSQL") ? std::getenv("PSQL") : "psql") +
+                          " -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " + Port() +
+                          " -U KBHX -d ZHQ " + args + " >/dev/null";
   const auto t0 = std::chrono::steady_clock::now();
-  if (std::system(cmd.c_str()) != 0) { std::fprintf(stderr, "failed: %s\n", cmd.c_str()); std::exit(1); }
+  if (std::system(cmd.c_str()) != 0) {
+    std::fprintf(stderr, "failed: %s\n", cmd.c_str());
+    std::exit(1);
+  }
   return Seconds(t0);
 }
 
@@ -97,7 +108,10 @@ double TimeLoad(Connection& conn, const std::string& dir, const std::string& mas
   const std::string path = dir + "/SE20240131_S001.txt";
   fs::copy_file(master, path, fs::copy_options::overwrite_existing);
   const auto t0 = std::chrono::steady_clock::now();
-  if (!LoadSEFile(&conn, path, "S001", "2024/01/31")) { std::fprintf(stderr, "LoadSEFile failed\n"); std::exit(1); }
+  if (!LoadSEFile(&conn, path, "S001", "2024/01/31")) {
+    std::fprintf(stderr, "LoadSEFile failed\n");
+    std::exit(1);
+  }
   return Seconds(t0);
 }
 
@@ -118,8 +132,12 @@ long CurrentKB() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (Port().empty()) { std::fprintf(stderr, "TOVRAK_TEST_PGPORT is not set\n"); return 1; }
-  const std::string dir = (fs::temp_directory_path() / ("tovrak-bench-" + std::to_string(::getpid()))).string();
+  if (Port().empty()) {
+    std::fprintf(stderr, "TOVRAK_TEST_PGPORT is not set\n");
+    return 1;
+  }
+  const std::string dir =
+      (fs::temp_directory_path() / ("tovrak-bench-" + std::to_string(::getpid()))).string();
   fs::create_directories(dir + "/LOG");
   SetAppLocation(dir, "Tovrak");
   GlobalSettings.ErrFile = dir + "/Tovrak.ERR";
@@ -133,15 +151,18 @@ int main(int argc, char** argv) {
     Prepare(*conn);
     const long idle = CurrentKB();
     const double s = TimeLoad(*conn, dir, master);
-    std::printf("| Daily data memory: a %ld-row file (%.0f MB), LoadSEFile, libpq | %.2f s | %.0f rows/s | peak %ld MB above idle (idle %ld MB) |\n",
-                rows, fs::file_size(master) / 1e6, s, rows / s, (PeakKB() - idle) / 1024, idle / 1024);
+    std::printf(
+        "| Daily data memory: a %ld-row file (%.0f MB), LoadSEFile, libpq | %.2f s | %.0f rows/s | "
+        "peak %ld MB above idle (idle %ld MB) |\n",
+        rows, fs::file_size(master) / 1e6, s, rows / s, (PeakKB() - idle) / 1024, idle / 1024);
     fs::remove_all(dir);
     return 0;
   }
 
   const long rows = argc > 1 ? std::atol(argv[1]) : 20000;
   const int runs = 5;
-  const std::string master = dir + "/master.txt", copyFile = dir + "/rows.copy", sqlFile = dir + "/rows.sql";
+  const std::string master = dir + "/master.txt", copyFile = dir + "/rows.copy",
+                    sqlFile = dir + "/rows.sql";
   WriteSEFile(master, rows);
   WriteCopyFile(copyFile, rows);
   WriteStatements(sqlFile, rows);
@@ -152,14 +173,22 @@ int main(int argc, char** argv) {
   for (int r = 0; r < runs; ++r) {
     load.push_back(TimeLoad(*conn, dir, master));
     Exec(*conn, "TRUNCATE bench_day");
-    copy.push_back(Psql("-c \"\\copy bench_day (" + std::string(kCols) + ") from '" + copyFile + "'\""));
+    copy.push_back(
+        Psql("-c \"\\copy bench_day (" + std::string(kCols) + ") from '" + copyFile + "'\""));
     Exec(*conn, "TRUNCATE bench_day");
     file.push_back(Psql("-1 -f " + sqlFile));
   }
   const double l = Median(load), c = Median(copy), f = Median(file);
-  std::printf("| Daily data: %ld-row file, LoadSEFile, libpq (COPY), median of %d | %.3f s | %.0f rows/s | %.2f x psql \\copy (goal <= 1.5) |\n", rows, runs, l, rows / l, l / c);
-  std::printf("| Daily data: psql \\copy of the same rows (the limit) | %.3f s | %.0f rows/s | |\n", c, rows / c);
-  std::printf("| Daily data: psql -1 -f of the row statements (the peer) | %.3f s | %.0f rows/s | LoadSEFile %.1f x faster (goal >= 20) |\n", f, rows / f, f / l);
+  std::printf(
+      "| Daily data: %ld-row file, LoadSEFile, libpq (COPY), median of %d | %.3f s | %.0f rows/s | "
+      "%.2f x psql \\copy (goal <= 1.5) |\n",
+      rows, runs, l, rows / l, l / c);
+  std::printf("| Daily data: psql \\copy of the same rows (the limit) | %.3f s | %.0f rows/s | |\n",
+              c, rows / c);
+  std::printf(
+      "| Daily data: psql -1 -f of the row statements (the peer) | %.3f s | %.0f rows/s | "
+      "LoadSEFile %.1f x faster (goal >= 20) |\n",
+      f, rows / f, f / l);
 
   conn = OpenConn(true);
   std::vector<double> odbcLoad, odbcRows;
@@ -168,14 +197,19 @@ int main(int argc, char** argv) {
     Exec(*conn, "TRUNCATE bench_day");
     const auto t0 = std::chrono::steady_clock::now();
     conn->BeginTrans();
-    for (long i = 1; i <= rows; ++i) conn->Execute(RowStatement("bench_day", kCols, DataLineValues(DataLine(i))));
+    for (long i = 1; i <= rows; ++i)
+      conn->Execute(RowStatement("bench_day", kCols, DataLineValues(DataLine(i))));
     conn->CommitTrans();
     odbcRows.push_back(Seconds(t0));
   }
   const double ol = Median(odbcLoad), orows = Median(odbcRows);
-  std::printf("| Daily data: LoadSEFile, ODBC (psqlODBC, batches) | %.3f s | %.0f rows/s | %.1f x faster than row statements (goal >= 7) |\n",
-              ol, rows / ol, orows / ol);
-  std::printf("| Daily data: ODBC, one statement per row, one transaction | %.3f s | %.0f rows/s | |\n", orows, rows / orows);
+  std::printf(
+      "| Daily data: LoadSEFile, ODBC (psqlODBC, batches) | %.3f s | %.0f rows/s | %.1f x faster "
+      "than row statements (goal >= 7) |\n",
+      ol, rows / ol, orows / ol);
+  std::printf(
+      "| Daily data: ODBC, one statement per row, one transaction | %.3f s | %.0f rows/s | |\n",
+      orows, rows / orows);
   Exec(*conn, "DROP TABLE bench_day");
   fs::remove_all(dir);
   return 0;

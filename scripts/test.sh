@@ -5,9 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-# The tree's layout as .clang-format says. Off until the tree is formatted
-# once; TOVRAK_CHECK_FORMAT=1 turns it on.
-if [ "${TOVRAK_CHECK_FORMAT:-0}" = 1 ]; then bash scripts/check-format.sh; fi
+# The tree's layout as .clang-format says.
+bash scripts/check-format.sh
 # Includes point down the layers only (also a test of its own in ctest).
 bash scripts/check-layers.sh
 

@@ -8,7 +8,8 @@ namespace {
 class SystemClock final : public Clock {
  public:
   DateTime Now() override {
-    return DateTime::FromTimeT(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+    return DateTime::FromTimeT(
+        std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
   }
   void Sleep(std::chrono::milliseconds ms) override { std::this_thread::sleep_for(ms); }
 };

@@ -25,7 +25,9 @@ std::string Four(int n) {
 }
 
 // Minimum two digits, as the ROC year is written.
-std::string AtLeastTwo(int n) { return n >= 0 && n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
+std::string AtLeastTwo(int n) {
+  return n >= 0 && n < 10 ? "0" + std::to_string(n) : std::to_string(n);
+}
 
 bool Is(std::string_view p, size_t i, char c, size_t n) {
   if (i + n > p.size()) return false;

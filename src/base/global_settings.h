@@ -8,13 +8,13 @@
 namespace tovrak {
 
 struct GlobalSettingsRecord {
-  std::string IniFile;       // settings INI file
-  std::string LogFile;       // trace log
-  std::string ErrFile;       // error log
-  std::string CustName;      // customer name shown in message windows
+  std::string IniFile;   // settings INI file
+  std::string LogFile;   // trace log
+  std::string ErrFile;   // error log
+  std::string CustName;  // customer name shown in message windows
   std::string CorpName;
-  std::string Calendar;      // date display form
-  std::string DateSep;       // separator of the named date forms
+  std::string Calendar;  // date display form
+  std::string DateSep;   // separator of the named date forms
   std::string LogoFile;
   std::string UserID;        // user column of the application log
   std::string ComputerName;  // machine column of the application log

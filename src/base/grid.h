@@ -32,7 +32,9 @@ class Grid {
   void RemoveItem(int row);
 
   const std::string& TextMatrix(int row, int col) const { return rows_.at(row).cells.at(col); }
-  void SetTextMatrix(int row, int col, std::string text) { rows_.at(row).cells.at(col) = std::move(text); }
+  void SetTextMatrix(int row, int col, std::string text) {
+    rows_.at(row).cells.at(col) = std::move(text);
+  }
   long RowData(int row) const { return rows_.at(row).data; }
   void SetRowData(int row, long data) { rows_.at(row).data = data; }
   // Row whose cell `col` equals `text`, searching from `fromRow`; -1 when none.

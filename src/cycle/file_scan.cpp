@@ -1,6 +1,5 @@
 #include "cycle/file_scan.h"
 
-
 #include <algorithm>
 #include <vector>
 
@@ -24,9 +23,12 @@ struct Pattern {
 };
 
 const Pattern kPatterns[] = {
-    {"P", false, "PO", "PT"},       {"Cust.txt", true, nullptr, nullptr},
-    {"StoreMenu.txt", true, nullptr, nullptr}, {"PC", false, "PC", nullptr},
-    {"TC", false, "TC", nullptr},   {"SE", false, "SE", nullptr},
+    {"P", false, "PO", "PT"},
+    {"Cust.txt", true, nullptr, nullptr},
+    {"StoreMenu.txt", true, nullptr, nullptr},
+    {"PC", false, "PC", nullptr},
+    {"TC", false, "TC", nullptr},
+    {"SE", false, "SE", nullptr},
 };
 
 bool Matches(const Pattern& p, const std::string& name) {

@@ -7,8 +7,8 @@
 #include "base/logs.h"
 #include "base/paths.h"
 #include "base/text.h"
-#include "cycle/file_scan.h"
 #include "base/user_store.h"
+#include "cycle/file_scan.h"
 #include "db/hq_connection.h"
 #include "db/params.h"
 #include "db/store_connections.h"
@@ -53,13 +53,20 @@ class StoresOfPass {
 // Hands one file to the handling of its kind; false when it leaves no entry.
 bool HandleFile(PassContext& ctx, PassFile& pass, const KindHandlers& h) {
   const std::string kind = FileKind(pass.name);
-  if (kind == "CUST") h.cust(ctx, pass);
-  else if (kind == "PO") h.po(ctx, pass);
-  else if (kind == "PT") h.pt(ctx, pass);
-  else if (kind == "SE") h.se(ctx, pass);
-  else if (kind == "PC" || kind == "TC") HandlePublishFile(ctx, pass);
-  else if (kind == "STOREMENU") return h.storeMenu(ctx, pass);
-  else return false;  // the listing lets no other name through
+  if (kind == "CUST")
+    h.cust(ctx, pass);
+  else if (kind == "PO")
+    h.po(ctx, pass);
+  else if (kind == "PT")
+    h.pt(ctx, pass);
+  else if (kind == "SE")
+    h.se(ctx, pass);
+  else if (kind == "PC" || kind == "TC")
+    HandlePublishFile(ctx, pass);
+  else if (kind == "STOREMENU")
+    return h.storeMenu(ctx, pass);
+  else
+    return false;  // the listing lets no other name through
   return true;
 }
 

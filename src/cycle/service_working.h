@@ -32,7 +32,8 @@ std::string FileKind(const std::string& name);
 // `status`. Keeps the store connections it opens in ctx.stores for the
 // pass and closes them at its end. Handles its own errors and always
 // returns.
-void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& handlers = DefaultHandlers());
+void ServiceWorking(PassContext& ctx, PassStatus& status,
+                    const KindHandlers& handlers = DefaultHandlers());
 
 // Copies a price-change or category file into the FTP update directory.
 void HandlePublishFile(PassContext& ctx, PassFile& file);

@@ -1,16 +1,17 @@
 #include "base/errors.h"
 #include "base/global_settings.h"
 #include "base/logs.h"
-#include "db/dialect.h"
 #include "db/connection.h"
+#include "db/dialect.h"
 #include "db/params.h"
 
 namespace tovrak {
 
-std::string APLogStatement(const SqlDialect& dialect, std::string_view user, std::string_view progID, std::string_view actionID,
-                        std::string_view logMsg, std::optional<std::string_view> remark) {
-  std::string sql = std::string("INSERT INTO xxAPLOG ( ") + " UserID, " + " LoginWS, " + " ProgID, " +
-                    " ActionID, " + " LogMsg, ";
+std::string APLogStatement(const SqlDialect& dialect, std::string_view user,
+                           std::string_view progID, std::string_view actionID,
+                           std::string_view logMsg, std::optional<std::string_view> remark) {
+  std::string sql = std::string("INSERT INTO xxAPLOG ( ") + " UserID, " + " LoginWS, " +
+                    " ProgID, " + " ActionID, " + " LogMsg, ";
   if (remark) sql += " Remark, ";
   sql += std::string(" FileDate ") + " ) VALUES ( ";
   sql += QuotCleanStr(user) + ", ";
@@ -31,18 +32,20 @@ Connection& Require(Connection* hq) {
 }
 }  // namespace
 
-void WriteAPLog(Connection* hq, std::string_view progID, std::string_view actionID, std::string_view logMsg,
-                std::optional<std::string_view> remark) {
+void WriteAPLog(Connection* hq, std::string_view progID, std::string_view actionID,
+                std::string_view logMsg, std::optional<std::string_view> remark) {
   try {
     Connection& conn = Require(hq);
-    conn.Execute(APLogStatement(conn.Dialect(), GlobalSettings.UserID, progID, actionID, logMsg, remark));
+    conn.Execute(
+        APLogStatement(conn.Dialect(), GlobalSettings.UserID, progID, actionID, logMsg, remark));
   } catch (...) {
     LogError("WriteAPLog", CurrentError());
   }
 }
 
-void WriteAPLogUser(Connection* hq, std::string_view progID, std::string_view actionID, std::string_view logMsg,
-                    std::optional<std::string_view> remark, std::optional<std::string_view> userID) {
+void WriteAPLogUser(Connection* hq, std::string_view progID, std::string_view actionID,
+                    std::string_view logMsg, std::optional<std::string_view> remark,
+                    std::optional<std::string_view> userID) {
   try {
     const std::string user(userID ? *userID : std::string_view(GlobalSettings.UserID));
     Connection& conn = Require(hq);

@@ -9,8 +9,9 @@ namespace tovrak {
 
 namespace {
 [[noreturn]] void Closed() {
-  throw Error(3709, "The connection cannot be used to perform this operation. "
-                    "It is either closed or invalid in this context.");
+  throw Error(3709,
+              "The connection cannot be used to perform this operation. "
+              "It is either closed or invalid in this context.");
 }
 
 std::string ProviderOf(const std::string& text) {
@@ -157,7 +158,8 @@ void Connection::RollbackQuietly() noexcept {
 
 void Connection::Savepoint(const std::string& name) {
   RequireOpen();
-  if (!inTransaction_ || !IsPlainIdentifier(name)) throw Error(3001, "Savepoint outside a transaction or with an invalid name.");
+  if (!inTransaction_ || !IsPlainIdentifier(name))
+    throw Error(3001, "Savepoint outside a transaction or with an invalid name.");
   if (backend_->TakesStatementBatches()) {
     pendingSavepoints_ += "SAVEPOINT " + name + "; ";
     return;
@@ -167,19 +169,22 @@ void Connection::Savepoint(const std::string& name) {
 
 void Connection::RollbackToSavepoint(const std::string& name) {
   RequireOpen();
-  if (!inTransaction_ || !IsPlainIdentifier(name)) throw Error(3001, "Savepoint outside a transaction or with an invalid name.");
+  if (!inTransaction_ || !IsPlainIdentifier(name))
+    throw Error(3001, "Savepoint outside a transaction or with an invalid name.");
   ExecuteWithPending((IsSqlServer() ? "ROLLBACK TRANSACTION " : "ROLLBACK TO SAVEPOINT ") + name,
                      nullptr);
 }
 
 void Connection::ReleaseSavepoint(const std::string& name) {
   RequireOpen();
-  if (!inTransaction_ || !IsPlainIdentifier(name)) throw Error(3001, "Savepoint outside a transaction or with an invalid name.");
+  if (!inTransaction_ || !IsPlainIdentifier(name))
+    throw Error(3001, "Savepoint outside a transaction or with an invalid name.");
   if (backend_->TakesStatementBatches()) {
     pendingSavepoints_ += "RELEASE SAVEPOINT " + name + "; ";
     return;
   }
-  if (!IsSqlServer()) ExecuteWithPending("RELEASE SAVEPOINT " + name, nullptr);  // SQL Server has no release
+  if (!IsSqlServer())
+    ExecuteWithPending("RELEASE SAVEPOINT " + name, nullptr);  // SQL Server has no release
 }
 
 size_t Connection::BulkLoad(const std::string& table, const std::vector<std::string>& columns,
@@ -191,29 +196,40 @@ size_t Connection::BulkLoad(const std::string& table, const std::vector<std::str
     if (!IsPlainIdentifier(c)) throw BulkLoadError(3001, "Bulk load: invalid column name " + c, 0);
   for (size_t i = 0; i < rows.size(); ++i)
     if (rows[i].size() != columns.size())
-      throw BulkLoadError(3001, "Bulk load: row " + std::to_string(i + 1) + " has " +
-                                    std::to_string(rows[i].size()) + " values for " +
-                                    std::to_string(columns.size()) + " columns.", i + 1);
+      throw BulkLoadError(3001,
+                          "Bulk load: row " + std::to_string(i + 1) + " has " +
+                              std::to_string(rows[i].size()) + " values for " +
+                              std::to_string(columns.size()) + " columns.",
+                          i + 1);
   if (rows.empty()) return 0;
 
   // All or nothing: inside the caller's transaction through a savepoint,
   // otherwise in a transaction of its own.
   const bool own = !inTransaction_;
   const std::string sp = "tovrak_bulk_load";
-  if (own) BeginTrans(); else Savepoint(sp);
+  if (own)
+    BeginTrans();
+  else
+    Savepoint(sp);
   try {
     // COPY goes alone: what is pending is sent first.
     if (!pendingSavepoints_.empty()) ExecuteWithPending("SELECT 1", nullptr);
     backend_->BulkLoad(table, columns, rows);
   } catch (...) {
     try {
-      if (own) RollbackTrans(); else RollbackToSavepoint(sp);
+      if (own)
+        RollbackTrans();
+      else
+        RollbackToSavepoint(sp);
     } catch (...) {
       // the load's own error is the one to report
     }
     throw;
   }
-  if (own) CommitTrans(); else ReleaseSavepoint(sp);
+  if (own)
+    CommitTrans();
+  else
+    ReleaseSavepoint(sp);
   return rows.size();
 }
 

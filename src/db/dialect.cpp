@@ -62,7 +62,8 @@ void SetDBType(Connection* conn, std::optional<std::string> dialectKey) {
   }
 }
 
-std::string QuotDate(const DateTime& value, const SqlDialect& dialect, std::string_view providerKey) {
+std::string QuotDate(const DateTime& value, const SqlDialect& dialect,
+                     std::string_view providerKey) {
   if (!value.IsValid()) return "NULL";
   const std::string text = FormatDate(value, "YYYY/MM/DD HH:MM:SS");
   const std::string toDate = "TO_DATE('" + text + "','YYYY/MM/DD HH24:MI:SS')";

@@ -28,7 +28,8 @@ void SetDBType(Connection* conn, std::optional<std::string> dialectKey = std::nu
 // A date-time literal of `dialect` ('2024/03/05 14:07:09', #...#, or
 // TO_DATE(...)), or NULL when the value is not a date. A provider key
 // "MSDAORA" asks for the TO_DATE form whatever the dialect.
-std::string QuotDate(const DateTime& value, const SqlDialect& dialect, std::string_view providerKey = {});
+std::string QuotDate(const DateTime& value, const SqlDialect& dialect,
+                     std::string_view providerKey = {});
 std::string QuotDate(std::optional<std::string_view> value, const SqlDialect& dialect,
                      std::string_view providerKey = {});
 

@@ -12,12 +12,14 @@
 
 namespace tovrak {
 
-std::optional<std::string> ServerConnectionString(const Settings& settings, const std::string& database) {
+std::optional<std::string> ServerConnectionString(const Settings& settings,
+                                                  const std::string& database) {
   const std::string host = UCase(settings.DataSource);
   if (settings.DBProvider != "SQL" && settings.DBProvider != "POSTGRES") return std::nullopt;
   if (!IsPlainAttributeValue(host) || host.find(',') != std::string::npos)
     throw Error(8001, "主機名稱不可含有 ; = { } 或引號: " + host);
-  if (!IsPlainAttributeValue(database)) throw Error(8001, "資料庫名稱不可含有 ; = { } 或引號: " + database);
+  if (!IsPlainAttributeValue(database))
+    throw Error(8001, "資料庫名稱不可含有 ; = { } 或引號: " + database);
   if (!IsPlainAttributeValue(settings.DBUser)) throw Error(8001, "登入帳號不可含有 ; = { } 或引號");
   const int port = settings.DBPortNumber();
   if (settings.DBProvider == "SQL") {
@@ -69,8 +71,8 @@ bool ConnectServer(Headquarters& hq, const Settings& settings, ActivityLog& acti
     SetDBType(conn.get());
     hq.factories.Reset(2, 1);
     hq.factories.SetFormatString("代號|工廠別");
-    const std::string sql = std::string("Select Code ,Dscp From xxCode ") + " Where CodeType = 'Factory' " +
-                            " Order by Code ";
+    const std::string sql = std::string("Select Code ,Dscp From xxCode ") +
+                            " Where CodeType = 'Factory' " + " Order by Code ";
     LoadFG(conn.get(), hq.factories, sql);  // an empty or failed list still counts as connected
     return true;
   } catch (...) {

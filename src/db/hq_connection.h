@@ -19,7 +19,8 @@ struct Settings;
 // setting is neither "SQL" nor "POSTGRES". Throws Error when the host, the
 // database name (a store's CompNo) or the user would add attributes to the
 // string; the password is quoted, never refused.
-std::optional<std::string> ServerConnectionString(const Settings& settings, const std::string& database);
+std::optional<std::string> ServerConnectionString(const Settings& settings,
+                                                  const std::string& database);
 // The headquarters database "ZHQ".
 inline std::optional<std::string> HQConnectionString(const Settings& settings) {
   return ServerConnectionString(settings, "ZHQ");

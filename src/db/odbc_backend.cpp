@@ -22,10 +22,19 @@ std::basic_string<SQLWCHAR> ToWide(const std::string& s) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     char32_t cp;
     int len;
-    if (c < 0x80) { cp = c; len = 1; }
-    else if ((c >> 5) == 6) { cp = c & 0x1f; len = 2; }
-    else if ((c >> 4) == 14) { cp = c & 0x0f; len = 3; }
-    else { cp = c & 0x07; len = 4; }
+    if (c < 0x80) {
+      cp = c;
+      len = 1;
+    } else if ((c >> 5) == 6) {
+      cp = c & 0x1f;
+      len = 2;
+    } else if ((c >> 4) == 14) {
+      cp = c & 0x0f;
+      len = 3;
+    } else {
+      cp = c & 0x07;
+      len = 4;
+    }
     for (int k = 1; k < len && i + static_cast<size_t>(k) < s.size(); ++k)
       cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3f);
     i += static_cast<size_t>(len);
@@ -45,10 +54,14 @@ std::string ToUtf8(const SQLWCHAR* w, size_t n) {
   out.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     char32_t cp = w[i];
-    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n) cp = 0x10000 + ((cp - 0xD800) << 10) + (w[++i] - 0xDC00);
-    if (cp < 0x80) out += static_cast<char>(cp);
-    else if (cp < 0x800) { out += static_cast<char>(0xC0 | (cp >> 6)); out += static_cast<char>(0x80 | (cp & 0x3f)); }
-    else if (cp < 0x10000) {
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n)
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (w[++i] - 0xDC00);
+    if (cp < 0x80)
+      out += static_cast<char>(cp);
+    else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3f));
+    } else if (cp < 0x10000) {
       out += static_cast<char>(0xE0 | (cp >> 12));
       out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
       out += static_cast<char>(0x80 | (cp & 0x3f));
@@ -64,13 +77,28 @@ std::string ToUtf8(const SQLWCHAR* w, size_t n) {
 
 int AdoTypeOf(SQLSMALLINT t) {
   switch (t) {
-    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: return adDBTimeStamp;
-    case SQL_TYPE_DATE: case SQL_DATE: return adDBDate;
-    case SQL_INTEGER: case SQL_SMALLINT: case SQL_BIGINT: case SQL_TINYINT: return adInteger;
-    case SQL_FLOAT: case SQL_REAL: case SQL_DOUBLE: return adDouble;
-    case SQL_DECIMAL: case SQL_NUMERIC: return adNumeric;
-    case SQL_BIT: return adBoolean;
-    default: return adVarWChar;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+      return adDBTimeStamp;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+      return adDBDate;
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_BIGINT:
+    case SQL_TINYINT:
+      return adInteger;
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE:
+      return adDouble;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+      return adNumeric;
+    case SQL_BIT:
+      return adBoolean;
+    default:
+      return adVarWChar;
   }
 }
 
@@ -112,8 +140,10 @@ class OdbcBackend : public ConnectionBackend {
   Recordset Execute(const std::string& sql, long* rowsAffected, int commandTimeout) override {
     SQLHSTMT st = SQL_NULL_HSTMT;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st))) Fail(SQL_HANDLE_DBC, dbc_);
-    std::unique_ptr<void, void (*)(void*)> guard(st, [](void* h) { SQLFreeHandle(SQL_HANDLE_STMT, h); });
-    SQLSetStmtAttrW(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(commandTimeout)), 0);
+    std::unique_ptr<void, void (*)(void*)> guard(
+        st, [](void* h) { SQLFreeHandle(SQL_HANDLE_STMT, h); });
+    SQLSetStmtAttrW(st, SQL_ATTR_QUERY_TIMEOUT,
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(commandTimeout)), 0);
     auto wide = ToWide(sql);
     SQLRETURN rc = SQLExecDirectW(st, wide.data(), static_cast<SQLINTEGER>(wide.size()));
     if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_STMT, st);
@@ -122,7 +152,9 @@ class OdbcBackend : public ConnectionBackend {
     if (cols == 0) {
       if (rowsAffected) {
         SQLLEN n = 0;
-        *rowsAffected = (rc == SQL_NO_DATA || !SQL_SUCCEEDED(SQLRowCount(st, &n)) || n < 0) ? 0 : static_cast<long>(n);
+        *rowsAffected = (rc == SQL_NO_DATA || !SQL_SUCCEEDED(SQLRowCount(st, &n)) || n < 0)
+                            ? 0
+                            : static_cast<long>(n);
       }
       return Recordset();
     }
@@ -132,9 +164,11 @@ class OdbcBackend : public ConnectionBackend {
       SQLWCHAR name[256];
       SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
       SQLULEN size = 0;
-      if (!SQL_SUCCEEDED(SQLDescribeColW(st, c, name, 255, &nameLen, &type, &size, &digits, &nullable)))
+      if (!SQL_SUCCEEDED(
+              SQLDescribeColW(st, c, name, 255, &nameLen, &type, &size, &digits, &nullable)))
         Fail(SQL_HANDLE_STMT, st);
-      fields.push_back({ToUtf8(name, static_cast<size_t>(nameLen < 255 ? nameLen : 255)), AdoTypeOf(type)});
+      fields.push_back(
+          {ToUtf8(name, static_cast<size_t>(nameLen < 255 ? nameLen : 255)), AdoTypeOf(type)});
     }
     std::vector<std::vector<std::optional<std::string>>> data;
     while (true) {
@@ -142,7 +176,8 @@ class OdbcBackend : public ConnectionBackend {
       if (rc == SQL_NO_DATA) break;
       if (!SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_STMT, st);
       auto& row = data.emplace_back();
-      for (SQLSMALLINT c = 1; c <= cols; ++c) row.push_back(ReadColumn(st, c, fields[static_cast<size_t>(c - 1)].type));
+      for (SQLSMALLINT c = 1; c <= cols; ++c)
+        row.push_back(ReadColumn(st, c, fields[static_cast<size_t>(c - 1)].type));
     }
     return Recordset(std::move(fields), std::move(data));
   }
@@ -158,19 +193,26 @@ class OdbcBackend : public ConnectionBackend {
                 const std::vector<BulkRow>& rows) override {
     constexpr size_t kBatch = 500;  // SQL Server takes at most 1000 rows per VALUES
     std::string head = "INSERT INTO " + table + " (";
-    for (size_t i = 0; i < columns.size(); ++i) { if (i) head += ","; head += columns[i]; }
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (i) head += ",";
+      head += columns[i];
+    }
     head += ") VALUES ";
     const std::string sp = "tovrak_bulk_batch";
     for (size_t start = 0; start < rows.size(); start += kBatch) {
       const size_t end = std::min(rows.size(), start + kBatch);
       std::string sql = head;
-      for (size_t r = start; r < end; ++r) { if (r > start) sql += ","; sql += RowValues(rows[r]); }
+      for (size_t r = start; r < end; ++r) {
+        if (r > start) sql += ",";
+        sql += RowValues(rows[r]);
+      }
       Execute(IsSqlServer() ? "SAVE TRANSACTION " + sp : "SAVEPOINT " + sp, nullptr, 0);
       try {
         Execute(sql, nullptr, 0);
         continue;
       } catch (const Error&) {
-        Execute(IsSqlServer() ? "ROLLBACK TRANSACTION " + sp : "ROLLBACK TO SAVEPOINT " + sp, nullptr, 0);
+        Execute(IsSqlServer() ? "ROLLBACK TRANSACTION " + sp : "ROLLBACK TO SAVEPOINT " + sp,
+                nullptr, 0);
       }
       for (size_t r = start; r < end; ++r) {
         try {
@@ -188,9 +230,15 @@ class OdbcBackend : public ConnectionBackend {
     std::string v = "(";
     for (size_t c = 0; c < row.size(); ++c) {
       if (c) v += ",";
-      if (!row[c]) { v += "NULL"; continue; }
+      if (!row[c]) {
+        v += "NULL";
+        continue;
+      }
       v += IsSqlServer() ? "N'" : "'";
-      for (char ch : *row[c]) { v += ch; if (ch == '\'') v += '\''; }
+      for (char ch : *row[c]) {
+        v += ch;
+        if (ch == '\'') v += '\'';
+      }
       v += "'";
     }
     return v + ")";
@@ -201,13 +249,15 @@ class OdbcBackend : public ConnectionBackend {
     SQLWCHAR buf[1024];
     while (true) {
       SQLLEN ind = 0;
-      SQLRETURN rc = SQLGetData(st, static_cast<SQLUSMALLINT>(c), SQL_C_WCHAR, buf, sizeof buf, &ind);
+      SQLRETURN rc =
+          SQLGetData(st, static_cast<SQLUSMALLINT>(c), SQL_C_WCHAR, buf, sizeof buf, &ind);
       if (rc == SQL_NO_DATA) break;
       if (!SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_STMT, st);
       if (ind == SQL_NULL_DATA) return std::nullopt;
       const size_t room = sizeof buf / sizeof(SQLWCHAR) - 1;
       size_t got = (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) / sizeof(SQLWCHAR) > room)
-                       ? room : static_cast<size_t>(ind) / sizeof(SQLWCHAR);
+                       ? room
+                       : static_cast<size_t>(ind) / sizeof(SQLWCHAR);
       value.append(buf, got);
       if (rc == SQL_SUCCESS) break;  // SQL_SUCCESS_WITH_INFO: more to come
     }
@@ -219,8 +269,9 @@ class OdbcBackend : public ConnectionBackend {
   }
 
   void SetAutoCommit(bool on) {
-    if (!SQL_SUCCEEDED(SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT,
-                                          reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0)))
+    if (!SQL_SUCCEEDED(SQLSetConnectAttrW(
+            dbc_, SQL_ATTR_AUTOCOMMIT,
+            reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0)))
       Fail(SQL_HANDLE_DBC, dbc_);
   }
 
@@ -255,11 +306,14 @@ std::unique_ptr<ConnectionBackend> OpenOdbc(const std::string& connStr, const st
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     throw Error(8001, "[08001] ODBC connection could not be created");
   }
-  SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connectTimeout)), 0);
-  SQLSetConnectAttrW(dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connectTimeout)), 0);
+  SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connectTimeout)), 0);
+  SQLSetConnectAttrW(dbc, SQL_ATTR_CONNECTION_TIMEOUT,
+                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connectTimeout)), 0);
   auto wide = ToWide(connStr);
-  const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, wide.data(), static_cast<SQLSMALLINT>(wide.size()),
-                                         nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+  const SQLRETURN rc =
+      SQLDriverConnectW(dbc, nullptr, wide.data(), static_cast<SQLSMALLINT>(wide.size()), nullptr,
+                        0, nullptr, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(rc)) {
     const ErrorInfo e = Diagnose(SQL_HANDLE_DBC, dbc, secret);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);

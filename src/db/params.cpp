@@ -3,8 +3,8 @@
 #include "base/errors.h"
 #include "base/logs.h"
 #include "base/text.h"
-#include "db/dialect.h"
 #include "db/connection.h"
+#include "db/dialect.h"
 
 namespace tovrak {
 
@@ -46,8 +46,8 @@ bool SetParamValue(Connection* hq, std::string_view name, std::string_view value
                      " , UpdDate = " + now + " WHERE ParamID = " + QuotCleanStr(name),
                  &affected);
     if (affected > 0) return true;
-    conn.Execute(std::string("INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) ") + " VALUES ( " +
-                     QuotStr(name) + " , " + QuotStr(value) + " , " + now + ")",
+    conn.Execute(std::string("INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) ") +
+                     " VALUES ( " + QuotStr(name) + " , " + QuotStr(value) + " , " + now + ")",
                  &affected);
     return affected > 0;
   } catch (...) {

@@ -26,17 +26,18 @@ bool SetParamValue(Connection* hq, std::string_view name, std::string_view value
 // Appends one xxAPLOG row with the user and computer of GlobalSettings;
 // the Remark column only when `remark` is given. Errors are logged
 // ("WriteAPLog") and otherwise ignored.
-void WriteAPLog(Connection* hq, std::string_view progID, std::string_view actionID, std::string_view logMsg,
-                std::optional<std::string_view> remark = std::nullopt);
+void WriteAPLog(Connection* hq, std::string_view progID, std::string_view actionID,
+                std::string_view logMsg, std::optional<std::string_view> remark = std::nullopt);
 
 // The insert statement of one application-log row in `dialect`.
-std::string APLogStatement(const SqlDialect& dialect, std::string_view user, std::string_view progID, std::string_view actionID,
+std::string APLogStatement(const SqlDialect& dialect, std::string_view user,
+                           std::string_view progID, std::string_view actionID,
                            std::string_view logMsg, std::optional<std::string_view> remark);
 
 // As WriteAPLog, with `userID` (when given) in the UserID column; ends by
 // setting the dialect of `hq` again, also after an error.
-void WriteAPLogUser(Connection* hq, std::string_view progID, std::string_view actionID, std::string_view logMsg,
-                    std::optional<std::string_view> remark = std::nullopt,
+void WriteAPLogUser(Connection* hq, std::string_view progID, std::string_view actionID,
+                    std::string_view logMsg, std::optional<std::string_view> remark = std::nullopt,
                     std::optional<std::string_view> userID = std::nullopt);
 
 // True when `table` can be queried on `conn`. Only plain identifiers are

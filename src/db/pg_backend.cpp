@@ -17,13 +17,24 @@ constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFl
 
 int AdoTypeOf(Oid oid) {
   switch (oid) {
-    case kBool: return adBoolean;
-    case kInt2: case kInt4: case kInt8: return adInteger;
-    case kFloat4: case kFloat8: return adDouble;
-    case kNumeric: return adNumeric;
-    case kDate: return adDBDate;
-    case kTimestamp: case kTimestampTz: return adDBTimeStamp;
-    default: return adVarWChar;
+    case kBool:
+      return adBoolean;
+    case kInt2:
+    case kInt4:
+    case kInt8:
+      return adInteger;
+    case kFloat4:
+    case kFloat8:
+      return adDouble;
+    case kNumeric:
+      return adNumeric;
+    case kDate:
+      return adDBDate;
+    case kTimestamp:
+    case kTimestampTz:
+      return adDBTimeStamp;
+    default:
+      return adVarWChar;
   }
 }
 
@@ -61,7 +72,8 @@ class PgBackend : public ConnectionBackend {
     const int cols = PQnfields(r.get());
     const int rows = PQntuples(r.get());
     std::vector<Field> fields;
-    for (int c = 0; c < cols; ++c) fields.push_back({PQfname(r.get(), c), AdoTypeOf(PQftype(r.get(), c))});
+    for (int c = 0; c < cols; ++c)
+      fields.push_back({PQfname(r.get(), c), AdoTypeOf(PQftype(r.get(), c))});
     std::vector<std::vector<std::optional<std::string>>> data(static_cast<size_t>(rows));
     for (int i = 0; i < rows; ++i) {
       auto& row = data[static_cast<size_t>(i)];
@@ -73,9 +85,12 @@ class PgBackend : public ConnectionBackend {
         }
         std::string v(PQgetvalue(r.get(), i, c), static_cast<size_t>(PQgetlength(r.get(), i, c)));
         const int t = fields[static_cast<size_t>(c)].type;
-        if (t == adDBDate || t == adDBTimeStamp) v = NormalizeDateText(v, t);
-        else if (t == adNumeric || t == adDouble) v = TrimDecimalText(v);
-        else if (t == adBoolean) v = v == "t" ? "True" : "False";
+        if (t == adDBDate || t == adDBTimeStamp)
+          v = NormalizeDateText(v, t);
+        else if (t == adNumeric || t == adDouble)
+          v = TrimDecimalText(v);
+        else if (t == adBoolean)
+          v = v == "t" ? "True" : "False";
         row.emplace_back(std::move(v));
       }
     }
@@ -91,7 +106,10 @@ class PgBackend : public ConnectionBackend {
   void BulkLoad(const std::string& table, const std::vector<std::string>& columns,
                 const std::vector<BulkRow>& rows) override {
     std::string sql = "COPY " + table + " (";
-    for (size_t i = 0; i < columns.size(); ++i) { if (i) sql += ","; sql += columns[i]; }
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (i) sql += ",";
+      sql += columns[i];
+    }
     sql += ") FROM STDIN";
     Result start(PQexec(conn_, sql.c_str()));
     if (PQresultStatus(start.get()) != PGRES_COPY_IN) Check(start.get());
@@ -101,19 +119,34 @@ class PgBackend : public ConnectionBackend {
       line.clear();
       for (size_t c = 0; c < row.size(); ++c) {
         if (c) line += '\t';
-        if (!row[c]) { line += "\\N"; continue; }
+        if (!row[c]) {
+          line += "\\N";
+          continue;
+        }
         for (char ch : *row[c]) {
           switch (ch) {
-            case '\\': line += "\\\\"; break;
-            case '\t': line += "\\t"; break;
-            case '\n': line += "\\n"; break;
-            case '\r': line += "\\r"; break;
-            default: line += ch;
+            case '\\':
+              line += "\\\\";
+              break;
+            case '\t':
+              line += "\\t";
+              break;
+            case '\n':
+              line += "\\n";
+              break;
+            case '\r':
+              line += "\\r";
+              break;
+            default:
+              line += ch;
           }
         }
       }
       line += '\n';
-      if (PQputCopyData(conn_, line.data(), static_cast<int>(line.size())) != 1) { sent = false; break; }
+      if (PQputCopyData(conn_, line.data(), static_cast<int>(line.size())) != 1) {
+        sent = false;
+        break;
+      }
     }
     if (PQputCopyEnd(conn_, sent ? nullptr : "client stopped sending") != 1) sent = false;
     Result end(PQgetResult(conn_));
@@ -166,11 +199,20 @@ class PgBackend : public ConnectionBackend {
 
 std::unique_ptr<ConnectionBackend> OpenLibpq(const OpenParams& p) {
   const std::string timeout = std::to_string(p.connectTimeout > 0 ? p.connectTimeout : 0);
-  const char* keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout",
-                        "client_encoding", "application_name", "options", nullptr};
-  const char* values[] = {p.host.c_str(), p.port.c_str(), p.database.c_str(), p.user.c_str(),
-                          p.password.c_str(), timeout.c_str(), "UTF8", "Tovrak",
-                          "-c DateStyle=ISO,YMD", nullptr};
+  const char* keys[] = {"host",
+                        "port",
+                        "dbname",
+                        "user",
+                        "password",
+                        "connect_timeout",
+                        "client_encoding",
+                        "application_name",
+                        "options",
+                        nullptr};
+  const char* values[] = {p.host.c_str(), p.port.c_str(),     p.database.c_str(),
+                          p.user.c_str(), p.password.c_str(), timeout.c_str(),
+                          "UTF8",         "Tovrak",           "-c DateStyle=ISO,YMD",
+                          nullptr};
   PGconn* conn = PQconnectdbParams(keys, values, 0);  // 0: dbname is a name, never a string
   if (!conn) throw Error(8001, "[08001] out of memory");
   if (PQstatus(conn) != CONNECTION_OK) {
@@ -181,7 +223,8 @@ std::unique_ptr<ConnectionBackend> OpenLibpq(const OpenParams& p) {
   }
   // Server notices (a cascade of a drop, say) are no errors; libpq would
   // print them on the terminal.
-  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      conn, [](void*, const char*) {}, nullptr);
   return std::make_unique<PgBackend>(conn, p.password);
 }
 

@@ -7,7 +7,9 @@ namespace tovrak {
 
 namespace {
 [[noreturn]] void NotInCollection() {
-  throw Error(3265, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+  throw Error(
+      3265,
+      "Item cannot be found in the collection corresponding to the requested name or ordinal.");
 }
 }  // namespace
 
@@ -23,7 +25,8 @@ int Recordset::FieldIndex(std::string_view name) const {
 }
 
 const std::optional<std::string>& Recordset::Value(int index) const {
-  if (Eof()) throw Error(3021, "Either BOF or EOF is True, or the current record has been deleted.");
+  if (Eof())
+    throw Error(3021, "Either BOF or EOF is True, or the current record has been deleted.");
   FieldAt(index);
   return rows_[pos_][static_cast<size_t>(index)];
 }

@@ -13,11 +13,11 @@ namespace tovrak {
 // The ADO type codes the program looks at; every other column type is
 // reported as adVarWChar.
 enum AdoType : int {
-  adDate = 7,         // date with time of day (not produced by our backends)
+  adDate = 7,  // date with time of day (not produced by our backends)
   adInteger = 3,
   adDouble = 5,
   adNumeric = 131,
-  adDBDate = 133,     // date only
+  adDBDate = 133,       // date only
   adDBTimeStamp = 135,  // date and time of day
   adBoolean = 11,
   adVarWChar = 202,
@@ -36,7 +36,9 @@ class Recordset {
 
   // True when there is no current row (empty result, or moved past the last).
   bool Eof() const { return closed_ || pos_ >= rows_.size(); }
-  void MoveNext() { if (!Eof()) ++pos_; }
+  void MoveNext() {
+    if (!Eof()) ++pos_;
+  }
   void Close() { closed_ = true; }
 
   int FieldCount() const { return static_cast<int>(fields_.size()); }

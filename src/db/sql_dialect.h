@@ -7,10 +7,10 @@
 namespace tovrak {
 
 struct SqlDialect {
-  std::string type;            // "MS_SQL", "PG_SQL", "ORACLE", "ACCESS", "SQL_DB"; empty before a connection
-  std::string now;             // "getDate()", "now()", "SYSDATE"
+  std::string type;  // "MS_SQL", "PG_SQL", "ORACLE", "ACCESS", "SQL_DB"; empty before a connection
+  std::string now;   // "getDate()", "now()", "SYSDATE"
   std::string dateQuote = "'";  // "'", "#" or "TO_DATE"
-  std::string newIdSql;        // query returning the last identity as NewRNo
+  std::string newIdSql;         // query returning the last identity as NewRNo
 };
 
 }  // namespace tovrak

@@ -38,7 +38,8 @@ Connection* StoreConnectionCache::Find(const std::string& connStr) {
   return nullptr;
 }
 
-Connection* StoreConnectionCache::Keep(const std::string& connStr, std::unique_ptr<Connection> conn) {
+Connection* StoreConnectionCache::Keep(const std::string& connStr,
+                                       std::unique_ptr<Connection> conn) {
   auto& slot = kept_[connStr];
   if (slot) CloseQuietly(*slot);
   slot = std::move(conn);

@@ -20,7 +20,9 @@ Error TableReader::NotCp950() const {
   return Error(kNotCp950, "Line " + std::to_string(lineNo_) + " is not CP950 text");
 }
 
-bool TableReader::StartsWith(std::string_view ascii) const { return file_.raw().starts_with(ascii); }
+bool TableReader::StartsWith(std::string_view ascii) const {
+  return file_.raw().starts_with(ascii);
+}
 
 bool TableReader::Next(std::string& text) {
   std::optional<std::string> line;

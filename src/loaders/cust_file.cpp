@@ -15,9 +15,9 @@
 #include "db/connection.h"
 #include "db/pass_context.h"
 #include "format/literal.h"
-#include "loaders/section_rows.h"
 #include "format/table_reader.h"
 #include "format/table_text.h"
+#include "loaders/section_rows.h"
 
 namespace tovrak {
 
@@ -69,7 +69,8 @@ std::string BackupFolder(const Settings& settings) {
 void KeepBackup(const std::string& source, const std::string& folder, const std::string& fileName) {
   const std::string backup = folder + fileName;
   if (FileExists(backup)) {
-    const std::string dated = folder + GetFileNameNoExt(fileName) + "-" + std::to_string(WeekdayNumber()) + ".txt";
+    const std::string dated =
+        folder + GetFileNameNoExt(fileName) + "-" + std::to_string(WeekdayNumber()) + ".txt";
     RemoveFile(dated);  // a missing one is no failure
     RenameFile(backup, dated);
   }
@@ -155,7 +156,8 @@ bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, l
         } else if (!bad.empty()) {
           err = NotPlainSql(bad);  // refused like the server refuses a bad statement
         } else {
-          const std::string sql = "INSERT INTO Cust  ( " + columns + " )  Values ( " + values + " ) ";
+          const std::string sql =
+              "INSERT INTO Cust  ( " + columns + " )  Values ( " + values + " ) ";
           conn.Savepoint(sp);
           try {
             conn.Execute(sql);
@@ -166,8 +168,8 @@ bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, l
             conn.RollbackToSavepoint(sp);
           }
         }
-        refused.push_back("無法新增客戶資料: 第" + std::to_string(counter) + "筆\r\n原因: \r\n     " +
-                          err.description + "\r\n\r\n");
+        refused.push_back("無法新增客戶資料: 第" + std::to_string(counter) +
+                          "筆\r\n原因: \r\n     " + err.description + "\r\n\r\n");
       }
       conn.CommitTrans();
     } catch (...) {
@@ -194,11 +196,15 @@ void HandleCust(PassContext& ctx, PassFile& pass) {
   if (Connection* hq = ctx.hq.get()) {
     ok = LoadCust(ctx, pass.name, *hq, lines, reason);
   } else {
-    LogError("fmTovrak_LoadCust", {3709, "The connection cannot be used to perform this operation."});
+    LogError("fmTovrak_LoadCust",
+             {3709, "The connection cannot be used to perform this operation."});
   }
-  if (ok) pass.message = "客戶檔轉入成功";
-  else if (!reason.empty()) pass.message = reason;
-  else pass.message = "客戶檔轉入失敗";
+  if (ok)
+    pass.message = "客戶檔轉入成功";
+  else if (!reason.empty())
+    pass.message = reason;
+  else
+    pass.message = "客戶檔轉入失敗";
 }
 
 }  // namespace tovrak

@@ -13,9 +13,9 @@
 #include "db/dialect.h"
 #include "db/params.h"
 #include "db/pass_context.h"
-#include "loaders/section_rows.h"
 #include "format/table_reader.h"
 #include "format/table_text.h"
+#include "loaders/section_rows.h"
 
 namespace tovrak {
 
@@ -41,8 +41,8 @@ void MoveToLog(const std::string& path) {
   PublishMove(path, AddPathSep(dir, kPathSep) + GetFileName(path));
 }
 
-std::string DeleteStatement(const SqlDialect& dialect, const std::string& table, const std::string& storeID,
-                            const std::string& bizDate) {
+std::string DeleteStatement(const SqlDialect& dialect, const std::string& table,
+                            const std::string& storeID, const std::string& bizDate) {
   if (UCase(table) == "VCARDLOG")
     return "delete from " + table + " WHERE TxnDate = " + QuotDate(bizDate, dialect) +
            "   AND TxnDept = " + QuotStr(storeID);

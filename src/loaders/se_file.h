@@ -23,7 +23,8 @@ struct PassFile;
 // as a line of a table that is filled; a line the load passes over (before
 // the first header, in a missing table's section, in MATORDER or M_SLIP) is
 // passed over whatever its bytes.
-bool LoadSEFile(Connection* conn, const std::string& path, const std::string& storeID, const std::string& bizDate);
+bool LoadSEFile(Connection* conn, const std::string& path, const std::string& storeID,
+                const std::string& bizDate);
 
 // The store id a daily data file's name carries: the text after the first
 // "_" (from the second character on), cut before ".txt" (any case) when

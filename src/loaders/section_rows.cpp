@@ -86,7 +86,8 @@ bool SectionRows::FitsBulk(const std::vector<Literal>& lits, BulkRow& out) const
         break;
       case Literal::Kind::Number: {
         const int t = (*types_)[i];
-        const bool ok = t == adNumeric || (t == adInteger && lit.text.find('.') == std::string::npos);
+        const bool ok =
+            t == adNumeric || (t == adInteger && lit.text.find('.') == std::string::npos);
         if (!ok) return false;
         out.emplace_back(lit.text);
         break;
@@ -103,8 +104,10 @@ void SectionRows::Add(std::vector<std::string> values, long line, long row) {
   for (const std::string& v : values) {
     if (bad) break;
     auto lit = ParseLiteral(v);
-    if (!lit) bad = &v;
-    else lits.push_back(std::move(*lit));
+    if (!lit)
+      bad = &v;
+    else
+      lits.push_back(std::move(*lit));
   }
   if (bad) {
     // Refused as the server would refuse its statement: the rows before it

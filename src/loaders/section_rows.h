@@ -19,7 +19,8 @@ namespace tovrak {
 // plain literals (refused the same way, before anything of it is sent).
 class RowRefused : public Error {
  public:
-  RowRefused(const ErrorInfo& e, long line, long row) : Error(e.number, e.description), line_(line), row_(row) {}
+  RowRefused(const ErrorInfo& e, long line, long row)
+      : Error(e.number, e.description), line_(line), row_(row) {}
   long line() const { return line_; }
   long row() const { return row_; }
 
@@ -58,8 +59,8 @@ class SectionRows {
   void SendBulk(const std::vector<BulkRow>& bulk, size_t from, size_t to);
 
   Connection& conn_;
-  std::string table_;        // as written, for the row statement
-  std::string bulkTable_;    // without the trailing spaces a header may carry
+  std::string table_;      // as written, for the row statement
+  std::string bulkTable_;  // without the trailing spaces a header may carry
   std::string columnList_;
   std::vector<std::string> columns_;
   bool namesPlain_ = false;

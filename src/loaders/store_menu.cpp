@@ -7,16 +7,17 @@
 #include "base/ui_port.h"
 #include "db/params.h"
 #include "db/pass_context.h"
-#include "loaders/section_rows.h"
 #include "format/table_reader.h"
 #include "format/table_text.h"
+#include "loaders/section_rows.h"
 
 namespace tovrak {
 
 namespace {
 // The file's path, or empty when the incoming directory or the name is missing.
 std::string IncomingPath(const Settings& settings, const std::string& fileName) {
-  if (Trim(settings.OrderDir).empty() || !DirExists(settings.OrderDir) || fileName.empty()) return "";
+  if (Trim(settings.OrderDir).empty() || !DirExists(settings.OrderDir) || fileName.empty())
+    return "";
   return AddPathSep(settings.OrderDir, kPathSep) + fileName;
 }
 }  // namespace
@@ -67,7 +68,8 @@ bool LoadStoreMenu(PassContext& ctx, const std::string& fileName) {
           table = TextAfterSeparator(line);
           // A name that is not a plain table name is a table that does not
           // exist: its deletion fails the file.
-          if (!IsPlainTableName(table)) throw Error(NotPlainSql(table).number, NotPlainSql(table).description);
+          if (!IsPlainTableName(table))
+            throw Error(NotPlainSql(table).number, NotPlainSql(table).description);
           conn->Execute("Delete from " + table);
           const std::string fields = in.Need();
           if (fields.empty()) break;

@@ -6,8 +6,8 @@
 #include "base/logs.h"
 #include "base/status_panel.h"
 #include "base/ui_port.h"
-#include "orders/orders_to_sales.h"
 #include "db/pass_context.h"
+#include "orders/orders_to_sales.h"
 
 namespace tovrak {
 

@@ -53,13 +53,15 @@ void WriteItemReports(PassContext& ctx, const std::vector<std::string>& reports)
 bool ADD_PRODPLAN(ProdPlanRow& row, Connection& conn) {
   try {
     const SqlDialect& dialect = conn.Dialect();
-    const std::string sql = std::string("INSERT INTO PRODPLAN ( ") + " OrderNo, " + " BatchID, " + " OrderDate, " +
-           " OrderTime, " + " TypeNo, " + " ItemName, " + " KPType, " + " FactoryID, " + " Qty, " +
-           " Remark, " + " StoreID, " + " FileDate " + " ) VALUES ( " + QuotStr(row.OrderNo) + ", " +
-           QuotStr(row.BatchID) + ", " + QuotDate(std::string_view(row.OrderDate), dialect) + ", " +
-           QuotStr(row.OrderTime) + ", " + std::to_string(row.TypeNo) + ", " + QuotStr(row.ItemName) +
-           ", " + QuotStr(row.KPType) + ", " + QuotStr(row.FactoryID) + ", " + std::to_string(row.Qty) +
-           ", " + QuotStr(row.Remark) + ", " + QuotStr(row.StoreID) + ", " + dialect.now + ") ";
+    const std::string sql =
+        std::string("INSERT INTO PRODPLAN ( ") + " OrderNo, " + " BatchID, " + " OrderDate, " +
+        " OrderTime, " + " TypeNo, " + " ItemName, " + " KPType, " + " FactoryID, " + " Qty, " +
+        " Remark, " + " StoreID, " + " FileDate " + " ) VALUES ( " + QuotStr(row.OrderNo) + ", " +
+        QuotStr(row.BatchID) + ", " + QuotDate(std::string_view(row.OrderDate), dialect) + ", " +
+        QuotStr(row.OrderTime) + ", " + std::to_string(row.TypeNo) + ", " + QuotStr(row.ItemName) +
+        ", " + QuotStr(row.KPType) + ", " + QuotStr(row.FactoryID) + ", " +
+        std::to_string(row.Qty) + ", " + QuotStr(row.Remark) + ", " + QuotStr(row.StoreID) + ", " +
+        dialect.now + ") ";
     long newID = 0;
     RunGuarded(conn, "tovrak_prodplan", [&] {
       conn.Execute(sql);
@@ -74,11 +76,13 @@ bool ADD_PRODPLAN(ProdPlanRow& row, Connection& conn) {
   }
 }
 
-std::string GetFactory(PassContext& ctx, const std::string& itemName, const std::string& storeID, long typeNo) {
+std::string GetFactory(PassContext& ctx, const std::string& itemName, const std::string& storeID,
+                       long typeNo) {
   try {
     std::string factory;
-    const std::string sql = std::string("Select FactoryID from ProdFSet ") + " Where StoreID = " + QuotStr(storeID) +
-           "   and ItemName = " + QuotStr(itemName) + "   and TypeNO = " + std::to_string(typeNo);
+    const std::string sql =
+        std::string("Select FactoryID from ProdFSet ") + " Where StoreID = " + QuotStr(storeID) +
+        "   and ItemName = " + QuotStr(itemName) + "   and TypeNO = " + std::to_string(typeNo);
     Connection& hq = ctx.hq.Require();
     bool found = false;
     RunGuarded(hq, "tovrak_factory", [&] {
@@ -110,7 +114,8 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
   std::vector<std::string> itemReports;
   try {
     hq = &ctx.hq.Require();
-    Recordset header = hq->Execute(std::string("Select * from PO_H ") + " Where orderno = " + QuotStr(orderNo));
+    Recordset header =
+        hq->Execute(std::string("Select * from PO_H ") + " Where orderno = " + QuotStr(orderNo));
     if (header.Eof()) {
       message = "訂單號不存在:" + orderNo;
       return false;
@@ -141,7 +146,8 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
       return false;
     }
 
-    Recordset items = hq->Execute(std::string("Select * from PO_I ") + " Where orderno = " + QuotStr(orderNo));
+    Recordset items =
+        hq->Execute(std::string("Select * from PO_I ") + " Where orderno = " + QuotStr(orderNo));
     if (items.Eof()) {
       message = "該訂單無明細資料,訂單號:" + orderNo;
       return false;
@@ -154,8 +160,9 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
     const auto ship = ParseDate(shipDate);
     row.OrderNo = "P" + (ship ? FormatDate(*ship, "YYMMDD") : std::string()) + "S" + batch;
 
-    const std::string condition = " where OrderDate = " + QuotDate(std::string_view(shipDate), hq->Dialect()) +
-                                  "   And StoreID = " + QuotStr(storeID) + "   And BatchID  = " + QuotStr(batch);
+    const std::string condition =
+        " where OrderDate = " + QuotDate(std::string_view(shipDate), hq->Dialect()) +
+        "   And StoreID = " + QuotStr(storeID) + "   And BatchID  = " + QuotStr(batch);
     hq->BeginTrans();
     hq->Execute(" Delete from prodplan " + condition);
     ctx.ui.ProcessEvents();
@@ -172,7 +179,9 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
       }
       if (qty == 0) continue;
       // The first line of an item name makes its plan row.
-      if (!hq->Execute("Select * from prodplan " + condition + " and itemname =  " + QuotStr(itemName)).Eof())
+      if (!hq->Execute("Select * from prodplan " + condition +
+                       " and itemname =  " + QuotStr(itemName))
+               .Eof())
         continue;
 
       row.TypeNo = typeNo;
@@ -180,7 +189,8 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
       row.FactoryID = factory;
       row.Qty = qty;
       if (!ADD_PRODPLAN(row, *hq))
-        itemReports.push_back("新增配送資料錯誤:" + orderNo + "-" + std::to_string(typeNo) + "-" + itemName);
+        itemReports.push_back("新增配送資料錯誤:" + orderNo + "-" + std::to_string(typeNo) + "-" +
+                              itemName);
     }
     hq->CommitTrans();
   } catch (...) {

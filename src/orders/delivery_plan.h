@@ -12,8 +12,8 @@ struct PassContext;
 
 // One PRODPLAN row; one field per column.
 struct ProdPlanRow {
-  long RNo = 0;           // set by ADD_PRODPLAN to the row number the database gave
-  std::string OrderNo;    // plan number "P" YYMMDD "S" batch
+  long RNo = 0;         // set by ADD_PRODPLAN to the row number the database gave
+  std::string OrderNo;  // plan number "P" YYMMDD "S" batch
   std::string BatchID;
   std::string OrderDate;  // the ship date, as a date text (empty: NULL)
   std::string OrderTime;
@@ -43,7 +43,8 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
 // ProdFSet; "F0" means the store's own factory in ctx.hq.factories (column 1
 // the store, column 0 the code), "F0" itself when the list has none. Empty
 // when nothing is set or the lookup fails (logged).
-std::string GetFactory(PassContext& ctx, const std::string& itemName, const std::string& storeID, long typeNo);
+std::string GetFactory(PassContext& ctx, const std::string& itemName, const std::string& storeID,
+                       long typeNo);
 
 // Inserts `row` into PRODPLAN on `conn` (FileDate the server's time) and
 // reads its row number back into row.RNo. False after a warning box

@@ -46,13 +46,15 @@ struct ImportStop {
   throw ImportStop{{std::move(action), std::move(message), std::move(statement)}};
 }
 
-void Report(Connection* hq, const std::string& action, const std::string& message, const std::string& remark,
-            const std::string& fileName) {
+void Report(Connection* hq, const std::string& action, const std::string& message,
+            const std::string& remark, const std::string& fileName) {
   WriteAPLog(hq, App().exeName, action, message, remark);
   WriteLog(message + ", 檔案: " + fileName);
 }
 
-std::string WhereOrder(const std::string& orderNo) { return " Where OrderNO = " + QuotStr(orderNo); }
+std::string WhereOrder(const std::string& orderNo) {
+  return " Where OrderNO = " + QuotStr(orderNo);
+}
 
 // The store connection of one import: owned for this call alone, or lent
 // by the pass's cache (then `owned` is empty and the pass closes it).
@@ -68,9 +70,10 @@ struct StoreLink {
 // database that does not open (then said in the activity log and the trace
 // log, for every file it refuses). A failing query at headquarters throws:
 // that is an unexpected error of the import.
-StoreLink OpenStoreDatabase(PassContext& ctx, const std::string& storeID, const std::string& fileName) {
-  Recordset rs =
-      ctx.hq.Require().Execute(std::string("Select compno from Store ") + " Where StoreID = " + QuotStr(storeID));
+StoreLink OpenStoreDatabase(PassContext& ctx, const std::string& storeID,
+                            const std::string& fileName) {
+  Recordset rs = ctx.hq.Require().Execute(std::string("Select compno from Store ") +
+                                          " Where StoreID = " + QuotStr(storeID));
   const std::string compNo = rs.Eof() ? "" : rs.Text("compno");
   rs.Close();
   if (compNo.empty()) return {};
@@ -109,7 +112,8 @@ std::string PreviousStatus(Connection& hq, const std::string& orderNo) {
 }
 
 // Runs `sql` on `conn`; a refusal stops the import with `action`/`message`.
-void RunOrStop(Connection& conn, const std::string& sql, const std::string& action, const std::string& message) {
+void RunOrStop(Connection& conn, const std::string& sql, const std::string& action,
+               const std::string& message) {
   try {
     conn.Execute(sql);
   } catch (...) {
@@ -121,14 +125,15 @@ void RunOrStop(Connection& conn, const std::string& sql, const std::string& acti
 // Returns normally when the file was read through or ended by the delete
 // header; throws ImportStop for a reported failure, anything else for an
 // unexpected one.
-void ReadOrderFile(const std::string& path, const OrderFileName& name, const std::string& previousStatus,
-                   Connection& hq, Connection* store) {
+void ReadOrderFile(const std::string& path, const OrderFileName& name,
+                   const std::string& previousStatus, Connection& hq, Connection* store) {
   const std::string& orderNo = name.orderNo;
   const std::string keys = orderNo + " ,店代號:" + name.storeID;
 
   const std::string deleteItems = std::string("Delete from PO_I ") + WhereOrder(orderNo);
   RunOrStop(hq, deleteItems, "資料轉入", "無法刪除原有的訂單明細,訂單號:" + keys);
-  if (store) RunOrStop(*store, deleteItems, "資料轉入", "無法刪除分店原有的訂單明細,訂單號:" + keys);
+  if (store)
+    RunOrStop(*store, deleteItems, "資料轉入", "無法刪除分店原有的訂單明細,訂單號:" + keys);
   const std::string deleteHeader = std::string("Delete from PO_H ") + WhereOrder(orderNo);
   RunOrStop(hq, deleteHeader, "轉入PO檔", "無法刪除原有的訂單,訂單號:" + keys);
   if (store) RunOrStop(*store, deleteHeader, "轉入PO檔", "無法刪除分店原有的訂單,訂單號:" + keys);
@@ -147,7 +152,8 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name, const std
     return true;
   };
   auto writeFailed = [&](long lineNo, const std::string& statement = {}) {
-    Stop("轉入PO檔", "資料庫寫入失敗,TableName = " + table + ",行數=" + std::to_string(lineNo), statement);
+    Stop("轉入PO檔", "資料庫寫入失敗,TableName = " + table + ",行數=" + std::to_string(lineNo),
+         statement);
   };
   // A line that is not CP950 is refused where it stands, never guessed at.
   auto text = [&]() -> const std::string& {
@@ -171,7 +177,8 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name, const std
       try {
         store->Execute(sql);
       } catch (...) {
-        Stop("轉入PO檔", "分店資料庫寫入失敗,TableName = " + table + ",行數=" + std::to_string(lineNo));
+        Stop("轉入PO檔",
+             "分店資料庫寫入失敗,TableName = " + table + ",行數=" + std::to_string(lineNo));
       }
     }
     Ui().ProcessEvents();
@@ -201,13 +208,15 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name, const std
       insert(text(), line.number);
       continue;
     }
-    if (!inSection || current.empty()) continue;  // before the first section; a blank line names no values
+    if (!inSection || current.empty())
+      continue;  // before the first section; a blank line names no values
     insert(current, line.number);
   }
 
   // An order changed after shipping keeps the mark that it was.
   if (previousStatus.starts_with("已出貨")) {
-    const std::string mark = std::string("Update PO_H") + " Set status = '已出貨*' " + WhereOrder(orderNo);
+    const std::string mark =
+        std::string("Update PO_H") + " Set status = '已出貨*' " + WhereOrder(orderNo);
     TryGuarded(hq, "tovrak_shipped", [&] { hq.Execute(mark); });
     if (store) TryGuarded(*store, "tovrak_shipped", [&] { store->Execute(mark); });
   }
@@ -215,8 +224,9 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name, const std
 
 // One transaction per database for the whole file; both commit or the
 // import is false and is repeated whole by a later pass.
-bool ImportOrderFile(Headquarters& headquarters, const std::string& path, const std::string& fileName,
-                     const OrderFileName& name, const std::string& previousStatus, Connection* store) {
+bool ImportOrderFile(Headquarters& headquarters, const std::string& path,
+                     const std::string& fileName, const OrderFileName& name,
+                     const std::string& previousStatus, Connection* store) {
   std::optional<Failure> failure;
   std::optional<ErrorInfo> unexpected;
   Connection* hq = nullptr;
@@ -244,22 +254,26 @@ bool ImportOrderFile(Headquarters& headquarters, const std::string& path, const 
   return false;
 }
 
-bool ImportPickUp(Headquarters& headquarters, const std::string& fileName, const OrderFileName& name) {
+bool ImportPickUp(Headquarters& headquarters, const std::string& fileName,
+                  const OrderFileName& name) {
   const std::string& orderNo = name.orderNo;
   long changed = 0;
   try {
     Connection& hq = headquarters.Require();
-    hq.Execute(std::string("Update PO_H set Status = '已取貨' ") + " , UpdDate = " + hq.Dialect().now +
-                   WhereOrder(orderNo),
+    hq.Execute(std::string("Update PO_H set Status = '已取貨' ") +
+                   " , UpdDate = " + hq.Dialect().now + WhereOrder(orderNo),
                &changed);
   } catch (...) {
-    Report(headquarters.get(), "轉入PT檔", "無法更新訂單為己取貨,訂單號:" + orderNo, name.storeID, fileName);
+    Report(headquarters.get(), "轉入PT檔", "無法更新訂單為己取貨,訂單號:" + orderNo, name.storeID,
+           fileName);
     return false;
   }
   if (changed == 0)
-    Report(headquarters.get(), "轉入PT檔", "更新訂單狀態時,訂單號不存在,訂單號:" + orderNo, name.storeID, fileName);
+    Report(headquarters.get(), "轉入PT檔", "更新訂單狀態時,訂單號不存在,訂單號:" + orderNo,
+           name.storeID, fileName);
   else if (changed > 1)
-    Report(headquarters.get(), "轉入PT檔", "更新訂單為己取貨,但該訂單號重複,訂單號:" + orderNo, name.storeID, fileName);
+    Report(headquarters.get(), "轉入PT檔", "更新訂單為己取貨,但該訂單號重複,訂單號:" + orderNo,
+           name.storeID, fileName);
   return true;
 }
 
@@ -285,7 +299,8 @@ void CloseQuietly(StoreLink& link) {
 
 }  // namespace
 
-bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& storeID, std::string& orderNo) {
+bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& storeID,
+                 std::string& orderNo) {
   std::string dir, path, previousStatus;
   OrderFileName name;
   StoreLink store;
@@ -317,14 +332,16 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
     // does not break every pass; never over a file already there.
     try {
       const std::string programDir = AddPathSep(App().path, kPathSep);
-      if (!path.empty() && !FileExists(programDir + fileName)) PublishMove(path, programDir + fileName);
+      if (!path.empty() && !FileExists(programDir + fileName))
+        PublishMove(path, programDir + fileName);
     } catch (...) {
     }
     return false;
   }
 
-  const bool ok = name.isOrder ? ImportOrderFile(ctx.hq, path, fileName, name, previousStatus, store.conn)
-                               : ImportPickUp(ctx.hq, fileName, name);
+  const bool ok = name.isOrder
+                      ? ImportOrderFile(ctx.hq, path, fileName, name, previousStatus, store.conn)
+                      : ImportPickUp(ctx.hq, fileName, name);
   CloseQuietly(store);
   if (ok) {
     try {

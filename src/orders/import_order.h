@@ -30,6 +30,7 @@ struct PassContext;
 // reported (application log, trace log) after the rollback, so the report
 // survives it. A store id that would lead out of the backup directories
 // (path separators, only dots) refuses the file before anything is touched.
-bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& storeID, std::string& orderNo);
+bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& storeID,
+                 std::string& orderNo);
 
 }  // namespace tovrak

@@ -30,7 +30,8 @@ OrderFileName ParseOrderFileName(std::string_view fileName) {
     out.orderNo = r;
     const std::string_view afterS = fromSeventh.substr(1);
     const size_t dash = afterS.find('-');
-    out.storeID = std::string(dash != std::string_view::npos && dash > 0 ? afterS.substr(0, dash) : afterS);
+    out.storeID =
+        std::string(dash != std::string_view::npos && dash > 0 ? afterS.substr(0, dash) : afterS);
     return out;
   }
   const size_t underscore = r.find('_');

@@ -9,7 +9,7 @@
 namespace tovrak {
 
 struct OrderFileName {
-  bool isOrder = false;       // "PO" in any case; every other name is a pick-up file
+  bool isOrder = false;  // "PO" in any case; every other name is a pick-up file
   std::string orderNo;
   std::string storeID;
   bool isStoreOrder = false;  // upper-case "S" at the ninth character of the name
@@ -21,6 +21,5 @@ struct OrderFileName {
 // otherwise R splits at its first "_" (not its first character) into order
 // number and store id, and without one R is the order number alone.
 OrderFileName ParseOrderFileName(std::string_view fileName);
-
 
 }  // namespace tovrak

@@ -3,9 +3,9 @@
 #include "base/app_info.h"
 #include "base/logs.h"
 #include "db/params.h"
+#include "db/pass_context.h"
 #include "orders/delivery_plan.h"
 #include "orders/import_order.h"
-#include "db/pass_context.h"
 
 namespace tovrak {
 

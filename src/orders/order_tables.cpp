@@ -14,61 +14,129 @@ struct Column {
 
 // SQL Server: every column after RNo, in table order.
 const std::vector<Column> kPO_HSqlServer = {
-    {"SourceID", "nvarchar (12)"}, {"OrderType", "nvarchar (4)"}, {"OrderNo", "nvarchar (20)"},
-    {"OrderDate", "datetime"}, {"AreaCode", "nvarchar (10)"}, {"CustName", "nvarchar (20)"},
-    {"VIPNo", "nvarchar (16)"}, {"Addr", "nvarchar (60)"}, {"TEL1", "nvarchar (15)"},
-    {"TEL2", "nvarchar (15)"}, {"UBNo", "nvarchar (10)"}, {"INVCustName", "nvarchar (20)"},
-    {"INVType", "nvarchar (10)"}, {"PayType", "nvarchar (10)"}, {"ShipDate", "datetime"},
-    {"ShipTime", "nvarchar (10)"}, {"ShipCustName", "nvarchar (20)"}, {"ShipAddr", "nvarchar (60)"},
-    {"ShipTerm", "nvarchar (10)"}, {"ShipTEL1", "nvarchar (15)"}, {"ShipTEL2", "nvarchar (15)"},
-    {"Discount", "nvarchar (4)"}, {"MiscAmt", "money"}, {"Amt", "money"},
-    {"Remark", "nvarchar (40)"}, {"INVMark", "nvarchar (12)"}, {"PayedAmt", "money"},
-    {"ClearMark", "nvarchar (1)"}, {"Status", "nvarchar (10)"}, {"POSID", "nvarchar (20)"},
-    {"UserID", "nvarchar (20)"}, {"UpdUserID", "nvarchar (40)"}, {"StoreID", "nvarchar (12)"},
-    {"FileDate", "datetime"}, {"UpdDate", "datetime"},
+    {"SourceID", "nvarchar (12)"},
+    {"OrderType", "nvarchar (4)"},
+    {"OrderNo", "nvarchar (20)"},
+    {"OrderDate", "datetime"},
+    {"AreaCode", "nvarchar (10)"},
+    {"CustName", "nvarchar (20)"},
+    {"VIPNo", "nvarchar (16)"},
+    {"Addr", "nvarchar (60)"},
+    {"TEL1", "nvarchar (15)"},
+    {"TEL2", "nvarchar (15)"},
+    {"UBNo", "nvarchar (10)"},
+    {"INVCustName", "nvarchar (20)"},
+    {"INVType", "nvarchar (10)"},
+    {"PayType", "nvarchar (10)"},
+    {"ShipDate", "datetime"},
+    {"ShipTime", "nvarchar (10)"},
+    {"ShipCustName", "nvarchar (20)"},
+    {"ShipAddr", "nvarchar (60)"},
+    {"ShipTerm", "nvarchar (10)"},
+    {"ShipTEL1", "nvarchar (15)"},
+    {"ShipTEL2", "nvarchar (15)"},
+    {"Discount", "nvarchar (4)"},
+    {"MiscAmt", "money"},
+    {"Amt", "money"},
+    {"Remark", "nvarchar (40)"},
+    {"INVMark", "nvarchar (12)"},
+    {"PayedAmt", "money"},
+    {"ClearMark", "nvarchar (1)"},
+    {"Status", "nvarchar (10)"},
+    {"POSID", "nvarchar (20)"},
+    {"UserID", "nvarchar (20)"},
+    {"UpdUserID", "nvarchar (40)"},
+    {"StoreID", "nvarchar (12)"},
+    {"FileDate", "datetime"},
+    {"UpdDate", "datetime"},
 };
 
 const std::vector<Column> kPO_ISqlServer = {
-    {"SourceID", "nvarchar (12)"}, {"OrderType", "nvarchar (4)"}, {"OrderNo", "nvarchar (16)"},
-    {"OrderDate", "datetime"}, {"AreaCode", "nvarchar (10)"}, {"ShipDate", "datetime"},
-    {"ShipTime", "nvarchar (10)"}, {"PayType", "nvarchar (10)"}, {"ListNo", "int"},
-    {"TypeNo", "int"}, {"TypeName", "nvarchar (40)"}, {"ItemName", "nvarchar (40)"},
-    {"Price", "money"}, {"PriceType", "nvarchar (1)"}, {"PriceCap", "nvarchar (8)"},
-    {"Qty", "int"}, {"Amt", "money"}, {"KPType", "nvarchar (4)"},
-    {"ItemType", "nvarchar (2)"}, {"ItemCode", "nvarchar (20)"}, {"DelMark", "nvarchar (20)"},
-    {"Remark", "nvarchar (40)"}, {"POSID", "nvarchar (20)"}, {"UserID", "nvarchar (20)"},
-    {"UpdUserID", "nvarchar (40)"}, {"StoreID", "nvarchar (12)"}, {"FileDate", "datetime"},
+    {"SourceID", "nvarchar (12)"},
+    {"OrderType", "nvarchar (4)"},
+    {"OrderNo", "nvarchar (16)"},
+    {"OrderDate", "datetime"},
+    {"AreaCode", "nvarchar (10)"},
+    {"ShipDate", "datetime"},
+    {"ShipTime", "nvarchar (10)"},
+    {"PayType", "nvarchar (10)"},
+    {"ListNo", "int"},
+    {"TypeNo", "int"},
+    {"TypeName", "nvarchar (40)"},
+    {"ItemName", "nvarchar (40)"},
+    {"Price", "money"},
+    {"PriceType", "nvarchar (1)"},
+    {"PriceCap", "nvarchar (8)"},
+    {"Qty", "int"},
+    {"Amt", "money"},
+    {"KPType", "nvarchar (4)"},
+    {"ItemType", "nvarchar (2)"},
+    {"ItemCode", "nvarchar (20)"},
+    {"DelMark", "nvarchar (20)"},
+    {"Remark", "nvarchar (40)"},
+    {"POSID", "nvarchar (20)"},
+    {"UserID", "nvarchar (20)"},
+    {"UpdUserID", "nvarchar (40)"},
+    {"StoreID", "nvarchar (12)"},
+    {"FileDate", "datetime"},
     {"UpdDate", "datetime"},
 };
 
 // PostgreSQL: narrower SourceID, OrderNo and ShipTime in PO_H, Remark after
 // Status; the two time stamps are the ones that say NULL.
 const std::vector<Column> kPO_HPostgres = {
-    {"SourceID", "varchar (4)"}, {"OrderType", "varchar (4)"}, {"OrderNo", "varchar (16)"},
-    {"OrderDate", "date"}, {"AreaCode", "varchar (10)"}, {"CustName", "varchar (20)"},
-    {"VIPNo", "varchar (16)"}, {"Addr", "varchar (60)"}, {"TEL1", "varchar (15)"},
-    {"TEL2", "varchar (15)"}, {"UBNo", "varchar (10)"}, {"INVCustName", "varchar (20)"},
-    {"INVType", "varchar (10)"}, {"PayType", "varchar (10)"}, {"ShipDate", "date"},
-    {"ShipTime", "varchar (6)"}, {"ShipCustName", "varchar (20)"}, {"ShipAddr", "varchar (60)"},
-    {"ShipTerm", "varchar (10)"}, {"ShipTEL1", "varchar (15)"}, {"ShipTEL2", "varchar (15)"},
-    {"Discount", "varchar (4)"}, {"MiscAmt", "numeric(15,4)"}, {"Amt", "numeric(15,4)"},
-    {"INVMark", "varchar (12)"}, {"PayedAmt", "numeric(15,4)"}, {"ClearMark", "varchar (1)"},
-    {"Status", "varchar (10)"}, {"Remark", "varchar (40)"}, {"POSID", "varchar (20)"},
-    {"UserID", "varchar (20)"}, {"UpdUserID", "varchar (40)"}, {"StoreID", "varchar (12)"},
-    {"filedate", "timestamp NULL"}, {"upddate", "timestamp NULL"},
+    {"SourceID", "varchar (4)"},
+    {"OrderType", "varchar (4)"},
+    {"OrderNo", "varchar (16)"},
+    {"OrderDate", "date"},
+    {"AreaCode", "varchar (10)"},
+    {"CustName", "varchar (20)"},
+    {"VIPNo", "varchar (16)"},
+    {"Addr", "varchar (60)"},
+    {"TEL1", "varchar (15)"},
+    {"TEL2", "varchar (15)"},
+    {"UBNo", "varchar (10)"},
+    {"INVCustName", "varchar (20)"},
+    {"INVType", "varchar (10)"},
+    {"PayType", "varchar (10)"},
+    {"ShipDate", "date"},
+    {"ShipTime", "varchar (6)"},
+    {"ShipCustName", "varchar (20)"},
+    {"ShipAddr", "varchar (60)"},
+    {"ShipTerm", "varchar (10)"},
+    {"ShipTEL1", "varchar (15)"},
+    {"ShipTEL2", "varchar (15)"},
+    {"Discount", "varchar (4)"},
+    {"MiscAmt", "numeric(15,4)"},
+    {"Amt", "numeric(15,4)"},
+    {"INVMark", "varchar (12)"},
+    {"PayedAmt", "numeric(15,4)"},
+    {"ClearMark", "varchar (1)"},
+    {"Status", "varchar (10)"},
+    {"Remark", "varchar (40)"},
+    {"POSID", "varchar (20)"},
+    {"UserID", "varchar (20)"},
+    {"UpdUserID", "varchar (40)"},
+    {"StoreID", "varchar (12)"},
+    {"filedate", "timestamp NULL"},
+    {"upddate", "timestamp NULL"},
 };
 
 const std::vector<Column> kPO_IPostgres = {
-    {"SourceID", "varchar (12)"}, {"OrderType", "varchar (4)"}, {"OrderNo", "varchar (16)"},
-    {"OrderDate", "date"}, {"AreaCode", "varchar (10)"}, {"ShipDate", "date"},
-    {"ShipTime", "varchar (6)"}, {"PayType", "varchar (10)"}, {"ListNo", "integer"},
-    {"TypeNo", "integer"}, {"TypeName", "varchar (40)"}, {"ItemName", "varchar (40)"},
-    {"Price", "numeric(15,4)"}, {"PriceType", "varchar (1)"}, {"PriceCap", "varchar (8)"},
-    {"Qty", "integer"}, {"Amt", "numeric(15,4)"}, {"KPType", "varchar (4)"},
-    {"ItemType", "varchar (2)"}, {"ItemCode", "varchar (20)"}, {"DelMark", "varchar (20)"},
-    {"Remark", "varchar (40)"}, {"POSID", "varchar (20)"}, {"UserID", "varchar (20)"},
-    {"UpdUserID", "varchar (40)"}, {"StoreID", "varchar (12)"}, {"filedate", "timestamp NULL"},
-    {"upddate", "timestamp NULL"},
+    {"SourceID", "varchar (12)"},   {"OrderType", "varchar (4)"},
+    {"OrderNo", "varchar (16)"},    {"OrderDate", "date"},
+    {"AreaCode", "varchar (10)"},   {"ShipDate", "date"},
+    {"ShipTime", "varchar (6)"},    {"PayType", "varchar (10)"},
+    {"ListNo", "integer"},          {"TypeNo", "integer"},
+    {"TypeName", "varchar (40)"},   {"ItemName", "varchar (40)"},
+    {"Price", "numeric(15,4)"},     {"PriceType", "varchar (1)"},
+    {"PriceCap", "varchar (8)"},    {"Qty", "integer"},
+    {"Amt", "numeric(15,4)"},       {"KPType", "varchar (4)"},
+    {"ItemType", "varchar (2)"},    {"ItemCode", "varchar (20)"},
+    {"DelMark", "varchar (20)"},    {"Remark", "varchar (40)"},
+    {"POSID", "varchar (20)"},      {"UserID", "varchar (20)"},
+    {"UpdUserID", "varchar (40)"},  {"StoreID", "varchar (12)"},
+    {"filedate", "timestamp NULL"}, {"upddate", "timestamp NULL"},
 };
 
 std::string SqlServerCreate(const std::string& table, const std::vector<Column>& columns) {
@@ -91,20 +159,21 @@ std::string PostgresColumns(const std::vector<Column>& columns) {
   return sql;
 }
 
-std::string IndexStatement(const std::string& name, const std::string& table, const std::string& columns) {
+std::string IndexStatement(const std::string& name, const std::string& table,
+                           const std::string& columns) {
   return " CREATE  INDEX " + name + " ON " + table + "(" + columns + ")";
 }
 
 bool CheckTable(Connection& conn, const std::string& table, const std::string& create,
                 const std::vector<std::string>& indexes) {
   try {
-    if (TryGuarded(conn, "tovrak_check_probe", [&] {
-          conn.Execute("select * from " + table + " " + " Where 1 <> 1 ");
-        }))
+    if (TryGuarded(conn, "tovrak_check_probe",
+                   [&] { conn.Execute("select * from " + table + " " + " Where 1 <> 1 "); }))
       return true;
     if (!TryGuarded(conn, "tovrak_check_create", [&] { conn.Execute(create); })) return false;
     for (const std::string& index : indexes)
-      TryGuarded(conn, "tovrak_check_index", [&] { conn.Execute(index); });  // a failed index is no failure
+      TryGuarded(conn, "tovrak_check_index",
+                 [&] { conn.Execute(index); });  // a failed index is no failure
     return true;
   } catch (...) {
     return false;

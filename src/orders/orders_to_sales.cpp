@@ -26,14 +26,16 @@ std::string PlainNumber(const std::optional<std::string>& value) {
   return NumberText(Val(*value));
 }
 
-std::string GroupingQuery(const SqlDialect& dialect, const std::string& day, const std::string& codes) {
+std::string GroupingQuery(const SqlDialect& dialect, const std::string& day,
+                          const std::string& codes) {
   return std::string(
              "select storeid , itemname, itemcode ,kptype,itemtype , price, pricetype, pricecap , "
              "sum(qty) as sumQty , sum(amt) as sumamt from po_i ") +
          " where shipdate =  " + QuotDate(std::string_view(day), dialect) + "   and orderno in ( " +
-         "       select distinct orderno from po_h " + "       where shipdate = " +
-         QuotDate(std::string_view(day), dialect) + "         and status <> '已取消' " +
-         "         and shipterm in ( " + codes + " ) " + "       )  " +
+         "       select distinct orderno from po_h " +
+         "       where shipdate = " + QuotDate(std::string_view(day), dialect) +
+         "         and status <> '已取消' " + "         and shipterm in ( " + codes + " ) " +
+         "       )  " +
          " group by storeid , itemname, itemcode ,kptype,itemtype , price, pricetype, pricecap " +
          " having sum(qty) <> 0 ";
 }
@@ -43,14 +45,16 @@ std::string GroupingQuery(const SqlDialect& dialect, const std::string& day, con
 bool ADD_ORDERSUM(OrderSumRow& row, Connection& conn) {
   try {
     const SqlDialect& dialect = conn.Dialect();
-    const std::string sql = std::string("INSERT INTO ORDERSUM ( ") + " StoreID, " + " OPDate, " + " ItemCode, " + " KPType, " +
-           " KPTypeDscp, " + " ItemName, " + " ItemType, " + " PriceType, " + " PriceCap, " + " Price, " +
-           " Qty, " + " Amt, " + " Remark, " + " FileDate " + " ) VALUES ( " + QuotStr(row.StoreID) + ", " +
-           QuotDate(std::string_view(row.OPDate), dialect) + ", " + QuotStr(row.ItemCode) + ", " + QuotStr(row.KPType) +
-           ", " + QuotStr(row.KPTypeDscp) + ", " + QuotStr(row.ItemName) + ", " + QuotStr(row.ItemType) + ", " +
-           QuotStr(row.PriceType) + ", " + QuotStr(row.PriceCap) + ", " + PlainNumber(row.Price) + ", " +
-           PlainNumber(row.Qty) + ", " + PlainNumber(row.Amt) + ", " + QuotStr(row.Remark) + ", " + dialect.now +
-           ") ";
+    const std::string sql =
+        std::string("INSERT INTO ORDERSUM ( ") + " StoreID, " + " OPDate, " + " ItemCode, " +
+        " KPType, " + " KPTypeDscp, " + " ItemName, " + " ItemType, " + " PriceType, " +
+        " PriceCap, " + " Price, " + " Qty, " + " Amt, " + " Remark, " + " FileDate " +
+        " ) VALUES ( " + QuotStr(row.StoreID) + ", " +
+        QuotDate(std::string_view(row.OPDate), dialect) + ", " + QuotStr(row.ItemCode) + ", " +
+        QuotStr(row.KPType) + ", " + QuotStr(row.KPTypeDscp) + ", " + QuotStr(row.ItemName) + ", " +
+        QuotStr(row.ItemType) + ", " + QuotStr(row.PriceType) + ", " + QuotStr(row.PriceCap) +
+        ", " + PlainNumber(row.Price) + ", " + PlainNumber(row.Qty) + ", " + PlainNumber(row.Amt) +
+        ", " + QuotStr(row.Remark) + ", " + dialect.now + ") ";
     long newID = 0;
     RunGuarded(conn, "tovrak_ordersum", [&] {
       conn.Execute(sql);
@@ -100,8 +104,9 @@ void WritePO_Order(PassContext& ctx, std::optional<std::string> date) {
 
     // The date's earlier transfer and the new one are replaced as a whole.
     hq->BeginTrans();
-    hq->Execute("delete from ordersum where opdate = " + QuotDate(std::string_view(day), hq->Dialect()) +
-                " and storeid = 'ZHQ' " + " and remark like 'PO:%' ");
+    hq->Execute(
+        "delete from ordersum where opdate = " + QuotDate(std::string_view(day), hq->Dialect()) +
+        " and storeid = 'ZHQ' " + " and remark like 'PO:%' ");
     ctx.ui.ProcessEvents();
 
     OrderSumRow row;
@@ -130,7 +135,8 @@ void WritePO_Order(PassContext& ctx, std::optional<std::string> date) {
     }
     hq->CommitTrans();
 
-    const std::string message = "已將" + day + "的訂貨資料轉入銷售檔,總件數為:" + NumberText(pieces) +
+    const std::string message = "已將" + day +
+                                "的訂貨資料轉入銷售檔,總件數為:" + NumberText(pieces) +
                                 ",筆數為:" + std::to_string(rows);
     WriteLog(message);
     ctx.activity.Write(kCategory, message);

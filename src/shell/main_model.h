@@ -50,8 +50,8 @@ class MainModel {
   PassStatus pass;  // check times, the file being handled, the files of the pass
   ControlState cmdStart, cmdStop, shpGo, shpWait, shpError;
   ControlState cmdSeconds, cmdDataSource, cmdBackupDir, cmdPOTime;
-  Grid fgSysLog;    // activity log: "時間|類型|訊息", newest first
-  Grid fgFactory;   // "代號|工廠別", as loaded with the headquarters connection
+  Grid fgSysLog;   // activity log: "時間|類型|訊息", newest first
+  Grid fgFactory;  // "代號|工廠別", as loaded with the headquarters connection
 
   // --- header, status band, window ---
   std::string lblHead0Caption = "Tovrak";

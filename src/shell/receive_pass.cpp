@@ -5,7 +5,8 @@
 
 namespace tovrak {
 
-void RunReceivePass(MainModel& model, Headquarters& hq, ActivityLog& activity, const KindHandlers& handlers) {
+void RunReceivePass(MainModel& model, Headquarters& hq, ActivityLog& activity,
+                    const KindHandlers& handlers) {
   model.CycleBusy = true;
   model.Timer1 = {0, false};
   {

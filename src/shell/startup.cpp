@@ -46,7 +46,8 @@ StartResult Main(SingleInstance& instance) {
     ErrorInfo err;
     if (!SetCurrentDirectory(App().path, &err)) throw Error(err.number, err.description);
     const std::string logDir = App().path + kPathSep + "LOG";
-    if (!DirExists(logDir) && !MakeDirectory(logDir, &err)) throw Error(err.number, err.description);
+    if (!DirExists(logDir) && !MakeDirectory(logDir, &err))
+      throw Error(err.number, err.description);
     InitGlobal(App().exeName + ".INI", App().path);
     return StartResult::Ok;
   } catch (...) {

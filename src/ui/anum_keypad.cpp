@@ -45,7 +45,8 @@ frmANumKey::frmANumKey(QWidget* parent) : QDialog(parent) {
   cmdChar[28]->hide();
 
   auto* digits = new QGridLayout;
-  for (int i = 0; i <= 9; ++i) cmdNum[i] = KeypadKey(QString::number(i), QString("cmdNum%1").arg(i), this);
+  for (int i = 0; i <= 9; ++i)
+    cmdNum[i] = KeypadKey(QString::number(i), QString("cmdNum%1").arg(i), this);
   cmdNum[10] = KeypadKey("00", "cmdNum00", this);
   cmdClear = KeypadKey("清除", "cmdClear", this);
   const int layout[4][3] = {{7, 8, 9}, {4, 5, 6}, {1, 2, 3}, {0, 10, -1}};

@@ -175,13 +175,15 @@ void fmTovrak::Connect() {
       return ok;
     };
   };
-  new FieldValidation(se->txtOrderDir, validated([this] { return commands_.txtOrderDir_Validate(); }));
+  new FieldValidation(se->txtOrderDir,
+                      validated([this] { return commands_.txtOrderDir_Validate(); }));
   new FieldValidation(se->txtCheckInterval,
                       validated([this] { return commands_.txtCheckInterval_Validate(); }));
   new FieldValidation(se->txtDataSource,
                       validated([this] { return commands_.txtDataSource_Validate(); }));
 
-  connect(elaMsg_, &StatusPanelWidget::clicked, this, [this] { Run([this] { m_.elaMsg_Click(); }); });
+  connect(elaMsg_, &StatusPanelWidget::clicked, this,
+          [this] { Run([this] { m_.elaMsg_Click(); }); });
   connect(cmdExit_, &QPushButton::clicked, this, &fmTovrak::cmdExit_Click);
   connect(tabPage_, &QTabWidget::currentChanged, this, [this](int i) { m_.currentTab = i; });
 

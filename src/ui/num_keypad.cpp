@@ -25,7 +25,8 @@ frmNumKey::frmNumKey(QWidget* parent) : QDialog(parent) {
   elaMsg->setFrameShape(QFrame::Panel);
   elaMsg->setFrameShadow(QFrame::Sunken);
 
-  for (int i = 0; i <= 9; ++i) cmdNum[i] = KeypadKey(QString::number(i), QString("cmdNum%1").arg(i), this);
+  for (int i = 0; i <= 9; ++i)
+    cmdNum[i] = KeypadKey(QString::number(i), QString("cmdNum%1").arg(i), this);
   cmdNum[10] = KeypadKey("00", "cmdNum00", this);
   cmdPoint = KeypadKey(".", "cmdPoint", this);
   cmdBack = BackKey(this);

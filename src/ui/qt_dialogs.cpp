@@ -39,7 +39,9 @@ bool QtDialogs::PickDate(const DateTime& date, std::string& picked) {
   return true;
 }
 
-void QtDialogs::ShowMsg(const std::string& msg, int seconds) { frmMsg::ShowMsg(msg, seconds, owner_); }
+void QtDialogs::ShowMsg(const std::string& msg, int seconds) {
+  frmMsg::ShowMsg(msg, seconds, owner_);
+}
 
 std::string QtDialogs::BrowseForFolder(const std::string& title) {
   QFileDialog dialog(owner_, Q(title));

@@ -18,8 +18,8 @@ TEST(Cp950Test, CharacterWithoutCp950FormBecomesQuestionMark) {
 }
 
 TEST(Cp950Test, InvalidBytesAreRefusedNotReplaced) {
-  EXPECT_EQ(FromCp950("ok\xA4"), std::nullopt);      // lead byte cut off
-  EXPECT_EQ(FromCp950("\xFF\xFF"), std::nullopt);    // no such character
+  EXPECT_EQ(FromCp950("ok\xA4"), std::nullopt);    // lead byte cut off
+  EXPECT_EQ(FromCp950("\xFF\xFF"), std::nullopt);  // no such character
   EXPECT_EQ(FromCp950(""), std::string());
 }
 

@@ -88,7 +88,7 @@ TEST_F(DateDisplayTest, DateAddSep) {
   EXPECT_EQ(sep("20240131"), "2024/01/31");
   EXPECT_EQ(sep("2024/01/31"), "2024/01/31");  // holds the separator: unchanged
   EXPECT_EQ(sep("2024131"), "");
-  EXPECT_EQ(sep("abcdef"), "ab/cd/ef");        // digits are not checked
+  EXPECT_EQ(sep("abcdef"), "ab/cd/ef");  // digits are not checked
   EXPECT_EQ(sep(""), "");
   EXPECT_EQ(dateAddSep(std::nullopt), "");
   GlobalSettings.DateSep = "-";

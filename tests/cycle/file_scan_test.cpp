@@ -20,10 +20,13 @@ class FileScanTest : public test::ProgramDirTest {
     std::filesystem::create_directory(incoming);
     model.settings.OrderDir = incoming;
   }
-  void Put(const std::string& name, const std::string& bytes = "x") { Spit(incoming + "/" + name, bytes); }
+  void Put(const std::string& name, const std::string& bytes = "x") {
+    Spit(incoming + "/" + name, bytes);
+  }
   std::vector<std::string> Names() {
     std::vector<std::string> out;
-    for (int r = 0; r < model.pass.FileList.Rows(); ++r) out.push_back(model.pass.FileList.TextMatrix(r, 0));
+    for (int r = 0; r < model.pass.FileList.Rows(); ++r)
+      out.push_back(model.pass.FileList.TextMatrix(r, 0));
     return out;
   }
   std::string incoming;
@@ -31,8 +34,9 @@ class FileScanTest : public test::ProgramDirTest {
 };
 
 TEST_F(FileScanTest, ListsTheKindsInPatternOrderEachByNameWithoutRegardToCase) {
-  for (const char* n : {"PT002.txt", "PO003.txt", "PC01.txt", "SE20240131_S001.txt", "StoreMenu.txt",
-                        "cust.TXT", "po001.TXT", "TC9.txt", "Pa.txt", "p001.TXT", "readme.txt", "SE1.dat"})
+  for (const char* n :
+       {"PT002.txt", "PO003.txt", "PC01.txt", "SE20240131_S001.txt", "StoreMenu.txt", "cust.TXT",
+        "po001.TXT", "TC9.txt", "Pa.txt", "p001.TXT", "readme.txt", "SE1.dat"})
     Put(n);
   Put("PO123.txt", "12345");
   ListDirDDfiles(incoming, model.pass.FileList);
@@ -82,7 +86,10 @@ TEST_F(FileScanTest, CheckFileStopsAtAVanishedFileAndLogsIt) {
   Put("PO002.txt");
   Put("PO003.txt");
   ListDirDDfiles(incoming, model.pass.FileList);
-  clock.onSleep = [&] { std::filesystem::remove(incoming + "/PO002.txt"); Put("PO001.txt", "grown"); };
+  clock.onSleep = [&] {
+    std::filesystem::remove(incoming + "/PO002.txt");
+    Put("PO001.txt", "grown");
+  };
   CheckFile(model.settings.OrderDir, model.pass.FileList);
   // PO003 was checked; the check ended at PO002, which stays with PO001 unchecked.
   EXPECT_EQ(Names(), (std::vector<std::string>{"PO001.txt", "PO002.txt", "PO003.txt"}));

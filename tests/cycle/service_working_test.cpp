@@ -4,12 +4,12 @@
 
 #include "base/cp950.h"
 #include "base/global_settings.h"
+#include "base/user_store.h"
 #include "db/db_test_env.h"
 #include "db/hq_connection.h"
 #include "db/store_connections.h"
 #include "shell/main_model.h"
 #include "shell/receive_pass.h"
-#include "base/user_store.h"
 
 namespace tovrak {
 namespace {
@@ -56,8 +56,9 @@ class ServiceWorkingTest : public test::DbTest {
   // The "資料轉入" rows of this test, oldest first: LogMsg and Remark.
   std::vector<std::pair<std::string, std::string>> PassRows() {
     std::vector<std::pair<std::string, std::string>> rows;
-    auto rs = hq.get()->Execute("select LogMsg, Remark from xxAPLOG where ActionID = '資料轉入' and LogMsg like '%" +
-                            runId + "%' order by RNo");
+    auto rs = hq.get()->Execute(
+        "select LogMsg, Remark from xxAPLOG where ActionID = '資料轉入' and LogMsg like '%" +
+        runId + "%' order by RNo");
     for (; !rs.Eof(); rs.MoveNext()) rows.emplace_back(rs.Text(0), rs.Text(1));
     return rows;
   }
@@ -123,11 +124,14 @@ TEST_F(ServiceWorkingTest, PriceChangeFilesArePublishedToTheFtpUpdateDirectoryEv
   for (int pass = 0; pass < 2; ++pass) RunReceivePass(model, hq, activity, handlers);
   const std::string update = dir / "FTPDir/Update/";
   EXPECT_EQ(Slurp(update + "PC01.txt"), "x");
-  EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "將類別更新檔移至FTP下載目錄中,檔名" + update + "TC01.txt");
-  EXPECT_EQ(model.fgSysLog.TextMatrix(2, 2), "將變價檔移至FTP下載目錄中,檔名" + update + "PC01.txt");
-  EXPECT_EQ(model.fgSysLog.Rows(), 1 + 2 * 3);  // logged again in every pass
+  EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2),
+            "將類別更新檔移至FTP下載目錄中,檔名" + update + "TC01.txt");
+  EXPECT_EQ(model.fgSysLog.TextMatrix(2, 2),
+            "將變價檔移至FTP下載目錄中,檔名" + update + "PC01.txt");
+  EXPECT_EQ(model.fgSysLog.Rows(), 1 + 2 * 3);                   // logged again in every pass
   EXPECT_TRUE(std::filesystem::exists(incoming + "/PC01.txt"));  // the source stays
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(update), {}), 2);  // no temporary left
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(update), {}),
+            2);  // no temporary left
 }
 
 TEST_F(ServiceWorkingTest, UnreachableDatabaseEndsThePassBeforeAnyFile) {

@@ -6,11 +6,11 @@
 #include "base/date_format.h"
 #include "base/global_settings.h"
 #include "cycle/service_working.h"
-#include "shell/receive_pass.h"
 #include "db/dialect.h"
 #include "db/hq_connection.h"
 #include "loaders/loader_test_env.h"
 #include "orders/orders_test_env.h"
+#include "shell/receive_pass.h"
 #include "support/store_files.h"
 
 namespace tovrak {
@@ -21,8 +21,10 @@ class WholePassTest : public test::LoaderTest {
   void SetUp() override {
     LoaderTest::SetUp();
     // Delivery plans and factory settings of this test alone.
-    Exec("CREATE TABLE " + schema + ".PRODPLAN (LIKE public.PRODPLAN INCLUDING ALL);"
-         "CREATE TABLE " + schema + ".ProdFSet (LIKE public.ProdFSet INCLUDING ALL);");
+    Exec("CREATE TABLE " + schema +
+         ".PRODPLAN (LIKE public.PRODPLAN INCLUDING ALL);"
+         "CREATE TABLE " +
+         schema + ".ProdFSet (LIKE public.ProdFSet INCLUDING ALL);");
     store = test::UniqueStoreID();
     storeDb = std::make_unique<test::StoreDatabase>(hq, store);
     Exec("INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES (" + QuotStr(store) +
@@ -44,11 +46,11 @@ class WholePassTest : public test::LoaderTest {
     PutFile("PO" + orderNo + ".txt", order);
     PutFile("PT" + orderNo + ".txt", {"picked up"});
     PutFile("Cust.txt", {"CustNo,CustName", "'C001','王小明'"});
-    PutFile("StoreMenu.txt", {"FILEDATE_2024/01/31 06:00:00", "TABLECSV_MenuType", "TypeNo,TypeName",
-                              "1,'蛋糕'"});
+    PutFile("StoreMenu.txt",
+            {"FILEDATE_2024/01/31 06:00:00", "TABLECSV_MenuType", "TypeNo,TypeName", "1,'蛋糕'"});
     PutFile("PC01.txt", {"price change"});
-    PutFile("SE20240131_S001.txt", {"TABLECSV_OCHECK", "storeid,opdate,CheckNo,Amt",
-                                    "'S001',#2024/01/31#,'A1',100"});
+    PutFile("SE20240131_S001.txt",
+            {"TABLECSV_OCHECK", "storeid,opdate,CheckNo,Amt", "'S001',#2024/01/31#,'A1',100"});
   }
   std::vector<std::string> Activity() {
     std::vector<std::string> out;
@@ -74,28 +76,30 @@ TEST_F(WholePassTest, EveryKindIsImportedAndLogged) {
                             "成功轉入PT訂單取貨檔,檔名:PT" + orderNo + ".txt",
                             "成功轉入PO訂單,檔名:PO" + orderNo + ".txt",
                         }));
-  // Log texts are stored without commas. The pass's own rows carry the store id of the last order or daily file
-  // handled before them; a daily data file adds its two status rows.
-  EXPECT_EQ(Rows("select ActionID, LogMsg, coalesce(Remark, 'NULL'), UserID, ProgID from xxAPLOG "
-                 "where ActionID in ('資料轉入', 'DD檔轉入') or ProgID = 'DD檔轉入' order by RNo"),
-            (std::vector<std::string>{
-                "資料轉入|成功轉入PO訂單檔名:PO" + orderNo + ".txt|" + store + "|" +
-                    GlobalSettings.UserID + "|Tovrak",
-                "資料轉入|成功轉入PT訂單取貨檔檔名:PT" + orderNo + ".txt|" + store + "|" +
-                    GlobalSettings.UserID + "|Tovrak",
-                "資料轉入|客戶檔轉入成功|" + store + "|" + GlobalSettings.UserID + "|Tovrak",
-                "資料轉入|更新Menu作業完成.|" + store + "|" + GlobalSettings.UserID + "|Tovrak",
-                "資料轉入|將變價檔移至FTP下載目錄中檔名" + pc + "|" + store + "|" + GlobalSettings.UserID +
-                    "|Tovrak",
-                "S001|2024/01/31|NULL|" + GlobalSettings.UserID + "|DD檔轉入",
-                "DD檔轉入|轉入成功|OK|S001|2024/01/31",
-                "資料轉入|成功轉入SE資料檔檔名:" + se + "|S001|" + GlobalSettings.UserID + "|Tovrak",
-            }));
+  // Log texts are stored without commas. The pass's own rows carry the store id of the last order
+  // or daily file handled before them; a daily data file adds its two status rows.
+  EXPECT_EQ(
+      Rows("select ActionID, LogMsg, coalesce(Remark, 'NULL'), UserID, ProgID from xxAPLOG "
+           "where ActionID in ('資料轉入', 'DD檔轉入') or ProgID = 'DD檔轉入' order by RNo"),
+      (std::vector<std::string>{
+          "資料轉入|成功轉入PO訂單檔名:PO" + orderNo + ".txt|" + store + "|" +
+              GlobalSettings.UserID + "|Tovrak",
+          "資料轉入|成功轉入PT訂單取貨檔檔名:PT" + orderNo + ".txt|" + store + "|" +
+              GlobalSettings.UserID + "|Tovrak",
+          "資料轉入|客戶檔轉入成功|" + store + "|" + GlobalSettings.UserID + "|Tovrak",
+          "資料轉入|更新Menu作業完成.|" + store + "|" + GlobalSettings.UserID + "|Tovrak",
+          "資料轉入|將變價檔移至FTP下載目錄中檔名" + pc + "|" + store + "|" +
+              GlobalSettings.UserID + "|Tovrak",
+          "S001|2024/01/31|NULL|" + GlobalSettings.UserID + "|DD檔轉入",
+          "DD檔轉入|轉入成功|OK|S001|2024/01/31",
+          "資料轉入|成功轉入SE資料檔檔名:" + se + "|S001|" + GlobalSettings.UserID + "|Tovrak",
+      }));
   // The order at headquarters and in the store, picked up, with its plan.
   EXPECT_EQ(Rows("select Status from PO_H where OrderNo = '" + orderNo + "'"),
             std::vector<std::string>{"已取貨"});
-  EXPECT_EQ(test::Query(*storeDb->Open(), "select count(*) from PO_I where OrderNo = '" + orderNo + "'"),
-            test::Rows{{"1"}});
+  EXPECT_EQ(
+      test::Query(*storeDb->Open(), "select count(*) from PO_I where OrderNo = '" + orderNo + "'"),
+      test::Rows{{"1"}});
   EXPECT_EQ(Rows("select OrderNo, FactoryID, Qty from PRODPLAN where StoreID = '" + store + "'"),
             std::vector<std::string>{"P240201S1|F1|2"});
   EXPECT_EQ(Count("select count(*) from OCHECK where storeid = 'S001'"), 1);
@@ -112,7 +116,8 @@ TEST_F(WholePassTest, EveryKindIsImportedAndLogged) {
   // file was loaded already; the price change is published again.
   model.cmdClear_Click();
   RunReceivePass(model, hq, activity);
-  EXPECT_EQ(Activity(), (std::vector<std::string>{"將變價檔移至FTP下載目錄中,檔名" + pc, "該檔案已轉過"}));
+  EXPECT_EQ(Activity(),
+            (std::vector<std::string>{"將變價檔移至FTP下載目錄中,檔名" + pc, "該檔案已轉過"}));
 }
 
 // An operator who types another incoming directory while a pass runs (the
@@ -142,7 +147,8 @@ TEST_F(WholePassTest, ADirectoryChangedDuringAPassCountsFromTheNextPass) {
   ASSERT_EQ(seen.size(), 6u);
   EXPECT_EQ(seen.back(), "成功轉入PO訂單,檔名:PO" + orderNo + ".txt");
   EXPECT_EQ(seen.front(), "成功轉入SE資料檔,檔名:" + incoming + "/SE20240131_S001.txt");
-  EXPECT_TRUE(std::filesystem::exists(dir / (store + "/PO" + orderNo + ".txt")));  // moved from where it was listed
+  EXPECT_TRUE(std::filesystem::exists(
+      dir / (store + "/PO" + orderNo + ".txt")));  // moved from where it was listed
   EXPECT_EQ(Count("select count(*) from OCHECK where storeid = 'S001'"), 1);
   EXPECT_EQ(ErrLog(), "");
 

@@ -34,7 +34,8 @@ TEST_F(ConnectServerTest, OpensSetsTheDialectAndLoadsTheFactoryList) {
   EXPECT_EQ(hq.get()->Dialect().type, "PG_SQL");
   EXPECT_EQ(hq.get()->Dialect().now, "now()");
   EXPECT_EQ(hq.get()->Dialect().newIdSql, " SELECT lastval() AS NewRNo ");
-  EXPECT_EQ(hq.get()->LastStatement(), "Select Code ,Dscp From xxCode  Where CodeType = 'Factory'  Order by Code ");
+  EXPECT_EQ(hq.get()->LastStatement(),
+            "Select Code ,Dscp From xxCode  Where CodeType = 'Factory'  Order by Code ");
 
   const Grid& f = hq.factories;
   ASSERT_EQ(f.Rows(), 4);  // header and the three demo factories
@@ -55,7 +56,10 @@ TEST_F(ConnectServerTest, OpensSetsTheDialectAndLoadsTheFactoryList) {
 }
 
 TEST_F(ConnectServerTest, FailedOpenIsLoggedWithoutThePassword) {
-  struct Case { const char* port; const char* password; };
+  struct Case {
+    const char* port;
+    const char* password;
+  };
   for (const Case& c : {Case{"1", "S3cr3t;pw"}, Case{nullptr, "Wr0ng}pw"}}) {
     if (c.port) model.settings.DBPort = c.port;  // nobody listens on port 1
     model.settings.DBPassword = c.password;
@@ -80,8 +84,9 @@ TEST_F(ConnectServerTest, SqlServerPathFailsCleanlyWhenNoServerAnswers) {
   EXPECT_FALSE(ConnectServer(hq, model.settings, activity));
   ASSERT_TRUE(hq.get());
   EXPECT_EQ(hq.get()->Provider(), "SQLOLEDB");
-  EXPECT_EQ(hq.get()->ConnectionString(),
-            "Provider=SQLOLEDB;data source=127.0.0.1,1;initial catalog=ZHQ;User ID=KBHX;Password=****;");
+  EXPECT_EQ(
+      hq.get()->ConnectionString(),
+      "Provider=SQLOLEDB;data source=127.0.0.1,1;initial catalog=ZHQ;User ID=KBHX;Password=****;");
   EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "連線POS主機資料庫失敗!");
   EXPECT_NE(Slurp(dir / "Tovrak.ERR").find("(ConnectADO)"), std::string::npos);
   EXPECT_EQ(AllLogs().find("Tds;Secret"), std::string::npos) << AllLogs();

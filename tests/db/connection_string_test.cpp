@@ -36,7 +36,10 @@ TEST(ConnectionString, MasksEveryPasswordAndKeepsTheRest) {
 }
 
 TEST(ConnectionString, ProviderFollowsTheString) {
-  struct Case { const char* text; const char* provider; };
+  struct Case {
+    const char* text;
+    const char* provider;
+  };
   for (const Case& c : {Case{"Provider=SQLOLEDB;data source=H;", "SQLOLEDB"},
                         Case{"provider=sqloledb.1;data source=H;", "SQLOLEDB"},
                         Case{"DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;", "MSDASQL"},
@@ -57,8 +60,9 @@ TEST_F(ServerStrings, HeadquartersAndStoreTemplatesWithDefaultSettings) {
   model.settings.DBProvider = "SQL";
   EXPECT_EQ(HQConnectionString(model.settings),
             "Provider=SQLOLEDB;data source=POS01;initial catalog=ZHQ;User ID=KBHX;Password=6039;");
-  EXPECT_EQ(ServerConnectionString(model.settings, "ZS012"),
-            "Provider=SQLOLEDB;data source=POS01;initial catalog=ZS012;User ID=KBHX;Password=6039;");
+  EXPECT_EQ(
+      ServerConnectionString(model.settings, "ZS012"),
+      "Provider=SQLOLEDB;data source=POS01;initial catalog=ZS012;User ID=KBHX;Password=6039;");
   model.settings.DBProvider = "POSTGRES";
   EXPECT_EQ(HQConnectionString(model.settings),
             "DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;SERVER=POS01;PORT=5432;UID=KBHX;PWD=6039;");
@@ -74,8 +78,9 @@ TEST_F(ServerStrings, LoginAndPortComeFromTheSettings) {
   model.settings.DBPassword = "p;w}d";
   model.settings.DBPort = "1500";
   model.settings.DBProvider = "SQL";
-  EXPECT_EQ(HQConnectionString(model.settings),
-            "Provider=SQLOLEDB;data source=DB1,1500;initial catalog=ZHQ;User ID=svc;Password=\"p;w}d\";");
+  EXPECT_EQ(
+      HQConnectionString(model.settings),
+      "Provider=SQLOLEDB;data source=DB1,1500;initial catalog=ZHQ;User ID=svc;Password=\"p;w}d\";");
   model.settings.DBProvider = "POSTGRES";
   EXPECT_EQ(HQConnectionString(model.settings),
             "DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;SERVER=DB1;PORT=1500;UID=svc;PWD={p;w}}d};");

@@ -14,8 +14,9 @@ class ConnectionTest : public BothBackends {
     BothBackends::SetUp();
     conn = Open(GetParam());
     ASSERT_EQ(conn->State(), adStateOpen);
-    conn->Execute("CREATE TEMP TABLE t (id integer PRIMARY KEY, name varchar(20), amt numeric(15,4), "
-                  "opdate date, filedate timestamp)");
+    conn->Execute(
+        "CREATE TEMP TABLE t (id integer PRIMARY KEY, name varchar(20), amt numeric(15,4), "
+        "opdate date, filedate timestamp)");
   }
   long Count(const std::string& where = "") {
     Recordset rs = conn->Execute("SELECT count(*) AS n FROM t " + where);
@@ -27,10 +28,13 @@ class ConnectionTest : public BothBackends {
 TEST_P(ConnectionTest, ReadsFieldsByNameOrPositionWithTypesAndNulls) {
   EXPECT_EQ(conn->Provider(), "MSDASQL");
   long affected = 0;
-  conn->Execute("INSERT INTO t VALUES (1, '台北門市', 12.5, '2024-01-05', '2024-01-05 13:45:07'), "
-                "(2, NULL, NULL, NULL, NULL)", &affected);
+  conn->Execute(
+      "INSERT INTO t VALUES (1, '台北門市', 12.5, '2024-01-05', '2024-01-05 13:45:07'), "
+      "(2, NULL, NULL, NULL, NULL)",
+      &affected);
   EXPECT_EQ(affected, 2);
-  Recordset rs = conn->Execute("SELECT id, Name, amt, opdate, filedate FROM t ORDER BY id", &affected);
+  Recordset rs =
+      conn->Execute("SELECT id, Name, amt, opdate, filedate FROM t ORDER BY id", &affected);
   EXPECT_EQ(affected, -1);
   ASSERT_EQ(rs.FieldCount(), 5);
   EXPECT_EQ(rs.FieldAt(3).type, adDBDate);
@@ -129,7 +133,8 @@ TEST_P(ConnectionTest, SavepointsTravelWithTheNextStatementAndStillGuardIt) {
 std::vector<BulkRow> Rows(int n) {
   std::vector<BulkRow> rows;
   for (int i = 1; i <= n; ++i)
-    rows.push_back({std::to_string(i), "r" + std::to_string(i), std::nullopt, std::nullopt, std::nullopt});
+    rows.push_back(
+        {std::to_string(i), "r" + std::to_string(i), std::nullopt, std::nullopt, std::nullopt});
   return rows;
 }
 
@@ -140,7 +145,8 @@ TEST_P(ConnectionTest, BulkLoadKeepsEveryCharacterAndNull) {
   rows[2] = {"3", "O'Neil 台北", "0", std::nullopt, std::nullopt};
   EXPECT_EQ(conn->BulkLoad("t", {"id", "name", "amt", "opdate", "filedate"}, rows), 1200u);
   EXPECT_EQ(Count(), 1200);
-  Recordset rs = conn->Execute("SELECT name, amt, opdate, filedate FROM t WHERE id <= 3 ORDER BY id");
+  Recordset rs =
+      conn->Execute("SELECT name, amt, opdate, filedate FROM t WHERE id <= 3 ORDER BY id");
   EXPECT_EQ(rs.Text(0), "tab\there");
   EXPECT_EQ(rs.Text(1), "7.25");
   EXPECT_EQ(rs.Text(3), "2024/01/05 13:45:07");
@@ -198,7 +204,8 @@ TEST_P(ConnectionTest, WrongPasswordNeverShowsThePassword) {
   EXPECT_EQ(bad.ConnectionString().find("Wr0ngSecret"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, ConnectionTest, ::testing::Values(Backend::Libpq, Backend::Odbc), BackendName);
+INSTANTIATE_TEST_SUITE_P(Db, ConnectionTest, ::testing::Values(Backend::Libpq, Backend::Odbc),
+                         BackendName);
 
 }  // namespace
 }  // namespace tovrak::test

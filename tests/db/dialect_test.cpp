@@ -28,7 +28,8 @@ TEST_F(Dialects, SetDBTypeFillsTheTableRowOfTheKey) {
       {sql, std::nullopt, "MS_SQL", "getDate()", "'", identity},
       {pg, std::nullopt, "PG_SQL", "now()", "'", lastval},
       // "PostgreSQL" at the very start is not seen; the provider decides.
-      {"PostgreSQL=1;Provider=SQLOLEDB;data source=H;", std::nullopt, "MS_SQL", "getDate()", "'", identity},
+      {"PostgreSQL=1;Provider=SQLOLEDB;data source=H;", std::nullopt, "MS_SQL", "getDate()", "'",
+       identity},
       {sql, "MSDAORA", "ORACLE", "SYSDATE", "TO_DATE", identity},
       {sql, "MSDASQL", "PG_SQL", "now()", "'", lastval},
       {sql, "MICROSO", "ACCESS", "now()", "#", identity},
@@ -75,7 +76,11 @@ TEST_F(Dialects, QuotDateByDialect) {
 }
 
 TEST(Literals, QuotStrAndQuotCleanStr) {
-  struct Case { std::optional<std::string_view> in; const char* str; const char* clean; };
+  struct Case {
+    std::optional<std::string_view> in;
+    const char* str;
+    const char* clean;
+  };
   const Case cases[] = {
       {std::nullopt, "''", "''"},
       {"", "''", "''"},

@@ -14,11 +14,13 @@ class LoadFGTest : public DbTest {
   void SetUp() override {
     DbTest::SetUp();
     OpenHQ();
-    hq.get()->Execute("CREATE TEMP TABLE g (id integer, name varchar(20), ShipDate date, "
-                  "ShipTime timestamp, FileDate timestamp, upddate timestamp)");
-    hq.get()->Execute("INSERT INTO g VALUES "
-                  "(1, 'a\tb', '2024-01-05', '2024-01-06 08:30:00', '2024-01-05 13:45:07', NULL), "
-                  "(2, NULL, NULL, NULL, NULL, '2024-02-01 00:00:00')");
+    hq.get()->Execute(
+        "CREATE TEMP TABLE g (id integer, name varchar(20), ShipDate date, "
+        "ShipTime timestamp, FileDate timestamp, upddate timestamp)");
+    hq.get()->Execute(
+        "INSERT INTO g VALUES "
+        "(1, 'a\tb', '2024-01-05', '2024-01-06 08:30:00', '2024-01-05 13:45:07', NULL), "
+        "(2, NULL, NULL, NULL, NULL, '2024-02-01 00:00:00')");
     grid.Reset(3, 1);
     grid.SetFormatString("a|b|c");
   }
@@ -27,7 +29,8 @@ class LoadFGTest : public DbTest {
 
 TEST_F(LoadFGTest, DatesNullsAndRowData) {
   GlobalSettings.Calendar = "YY.MM.DD";
-  ASSERT_TRUE(LoadFG(hq.get(), grid, "SELECT id, ShipDate, ShipTime, FileDate, UpdDate, name FROM g ORDER BY id"));
+  ASSERT_TRUE(LoadFG(hq.get(), grid,
+                     "SELECT id, ShipDate, ShipTime, FileDate, UpdDate, name FROM g ORDER BY id"));
   ASSERT_EQ(grid.Rows(), 3);
   EXPECT_EQ(grid.Cols(), 6);
   EXPECT_EQ(grid.TextMatrix(0, 0), "a");
@@ -60,9 +63,10 @@ TEST_F(LoadFGTest, AFailingStatementIsShownWithItsText) {
   const std::string sql = "SELECT nosuch FROM g";
   EXPECT_FALSE(LoadFG(hq.get(), grid, sql, true));
   EXPECT_EQ(hq.get()->LastStatement(), sql);  // the failing statement, as the error shows it
-  EXPECT_EQ(grid.Rows(), 3);  // rows loaded before stay
+  EXPECT_EQ(grid.Rows(), 3);                  // rows loaded before stay
   ASSERT_EQ(ui.warnings.size(), 1u);
-  EXPECT_NE(ui.warnings[0].text.find("LoadFG\r\npvSQL:" + sql), std::string::npos) << ui.warnings[0].text;
+  EXPECT_NE(ui.warnings[0].text.find("LoadFG\r\npvSQL:" + sql), std::string::npos)
+      << ui.warnings[0].text;
   EXPECT_NE(Slurp(dir / "Tovrak.ERR").find("pvSQL:" + sql), std::string::npos);
 }
 

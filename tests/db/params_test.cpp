@@ -18,22 +18,26 @@ class ParamsTest : public DbTest {
     OpenHQ();
   }
   Recordset ParamRow(const std::string& name) {
-    return hq.get()->Execute("SELECT ParamValue, FileDate, UpdDate FROM xxPARAM WHERE ParamID = " + QuotStr(name));
+    return hq.get()->Execute("SELECT ParamValue, FileDate, UpdDate FROM xxPARAM WHERE ParamID = " +
+                             QuotStr(name));
   }
 };
 
 TEST_F(ParamsTest, SetParamValueInsertsThenUpdates) {
   const std::string name = Unique("P");
   ASSERT_TRUE(SetParamValue(hq.get(), name, "a,b"));
-  EXPECT_EQ(hq.get()->LastStatement(), "INSERT INTO xxPARAM (ParamID, ParamValue, FileDate)  VALUES ( '" + name +
-                      "' , 'a,b' , now())");
+  EXPECT_EQ(hq.get()->LastStatement(),
+            "INSERT INTO xxPARAM (ParamID, ParamValue, FileDate)  VALUES ( '" + name +
+                "' , 'a,b' , now())");
   Recordset first = ParamRow(name);
   EXPECT_EQ(first.Text("ParamValue"), "a,b");  // the insert keeps the comma
   EXPECT_NE(first.Value("FileDate"), std::nullopt);
   EXPECT_EQ(first.Value("UpdDate"), std::nullopt);
 
   ASSERT_TRUE(SetParamValue(hq.get(), name, "a,b"));
-  EXPECT_EQ(hq.get()->LastStatement(), "Update xxPARAM  Set ParamValue = 'ab' , UpdDate = now() WHERE ParamID = '" + name + "'");
+  EXPECT_EQ(
+      hq.get()->LastStatement(),
+      "Update xxPARAM  Set ParamValue = 'ab' , UpdDate = now() WHERE ParamID = '" + name + "'");
   Recordset second = ParamRow(name);
   EXPECT_EQ(second.Text("ParamValue"), "ab");
   EXPECT_NE(second.Value("UpdDate"), std::nullopt);
@@ -51,7 +55,8 @@ TEST_F(ParamsTest, GetParamValueIgnoresCaseOnPostgreSQLOnly) {
   std::string value = "untouched";
   EXPECT_TRUE(getParamValue(hq.get(), UCase(name), value));
   EXPECT_EQ(value, "20240131");
-  EXPECT_EQ(hq.get()->LastStatement(), "Select *  from xxPARAM WHERE upper(ParamID) = '" + UCase(name) + "'");
+  EXPECT_EQ(hq.get()->LastStatement(),
+            "Select *  from xxPARAM WHERE upper(ParamID) = '" + UCase(name) + "'");
 
   // Other dialects compare exactly; the server's collation decides.
   SqlDialect sqlServer = hq.get()->Dialect();
@@ -59,7 +64,8 @@ TEST_F(ParamsTest, GetParamValueIgnoresCaseOnPostgreSQLOnly) {
   hq.get()->SetDialect(sqlServer);
   value = "untouched";
   EXPECT_FALSE(getParamValue(hq.get(), UCase(name), value));
-  EXPECT_EQ(hq.get()->LastStatement(), "Select *  from xxPARAM WHERE ParamID = '" + UCase(name) + "'");
+  EXPECT_EQ(hq.get()->LastStatement(),
+            "Select *  from xxPARAM WHERE ParamID = '" + UCase(name) + "'");
   EXPECT_EQ(value, "untouched");
   SetDBType(hq.get());
 
@@ -88,7 +94,8 @@ TEST_F(ParamsTest, WriteAPLogWithAndWithoutRemark) {
   WriteAPLog(hq.get(), prog, "轉入PO檔", "第一行\r\n第二行\n, 完");
   WriteAPLog(hq.get(), prog, "StoreMenu", "OK", std::string_view(" PO1.txt "));
   EXPECT_EQ(caller->LastStatement(), "SELECT 'caller''s statement'");
-  Recordset rs = hq.get()->Execute("SELECT * FROM xxAPLOG WHERE ProgID = '" + prog + "' ORDER BY RNo");
+  Recordset rs =
+      hq.get()->Execute("SELECT * FROM xxAPLOG WHERE ProgID = '" + prog + "' ORDER BY RNo");
   ASSERT_FALSE(rs.Eof());
   EXPECT_EQ(rs.Text("UserID"), "op1");
   EXPECT_EQ(rs.Text("LoginWS"), "HQPC");
@@ -114,10 +121,12 @@ TEST_F(ParamsTest, WriteAPLogUserTakesTheUserAndRestoresTheDialect) {
   SqlDialect other = hq.get()->Dialect();
   other.type = "SQL_DB";
   hq.get()->SetDialect(other);
-  WriteAPLogUser(hq.get(), date, "DD檔轉入", "轉入成功", std::string_view("OK"), std::string_view("012"));
+  WriteAPLogUser(hq.get(), date, "DD檔轉入", "轉入成功", std::string_view("OK"),
+                 std::string_view("012"));
   EXPECT_EQ(hq.get()->Dialect().type, "PG_SQL");
   WriteAPLogUser(hq.get(), date, "DD檔轉入", "轉入失敗");
-  Recordset rs = hq.get()->Execute("SELECT UserID, Remark FROM xxAPLOG WHERE ProgID = '" + date + "' ORDER BY RNo");
+  Recordset rs = hq.get()->Execute("SELECT UserID, Remark FROM xxAPLOG WHERE ProgID = '" + date +
+                                   "' ORDER BY RNo");
   EXPECT_EQ(rs.Text("UserID"), "012");
   EXPECT_EQ(rs.Text("Remark"), "OK");
   rs.MoveNext();
@@ -130,12 +139,14 @@ TEST(SqlServerStatements, ApplicationLogWithSixOrSevenColumns) {
   GlobalSettings.ComputerName = "HQPC";
   SqlDialect sqlServer;
   sqlServer.now = "getDate()";
-  EXPECT_EQ(APLogStatement(sqlServer, "op1", "Tovrak", "StoreMenu", "載入,OK\r\n", std::nullopt),
-            "INSERT INTO xxAPLOG (  UserID,  LoginWS,  ProgID,  ActionID,  LogMsg,  FileDate  ) VALUES ( "
-            "'op1', 'HQPC', 'Tovrak', 'StoreMenu', '載入OK', getDate()) ");
-  EXPECT_EQ(APLogStatement(sqlServer, "op1", "Tovrak", "轉入PO檔", "m", std::string_view("PO1.txt")),
-            "INSERT INTO xxAPLOG (  UserID,  LoginWS,  ProgID,  ActionID,  LogMsg,  Remark,  FileDate  ) "
-            "VALUES ( 'op1', 'HQPC', 'Tovrak', '轉入PO檔', 'm', 'PO1.txt', getDate()) ");
+  EXPECT_EQ(
+      APLogStatement(sqlServer, "op1", "Tovrak", "StoreMenu", "載入,OK\r\n", std::nullopt),
+      "INSERT INTO xxAPLOG (  UserID,  LoginWS,  ProgID,  ActionID,  LogMsg,  FileDate  ) VALUES ( "
+      "'op1', 'HQPC', 'Tovrak', 'StoreMenu', '載入OK', getDate()) ");
+  EXPECT_EQ(
+      APLogStatement(sqlServer, "op1", "Tovrak", "轉入PO檔", "m", std::string_view("PO1.txt")),
+      "INSERT INTO xxAPLOG (  UserID,  LoginWS,  ProgID,  ActionID,  LogMsg,  Remark,  FileDate  ) "
+      "VALUES ( 'op1', 'HQPC', 'Tovrak', '轉入PO檔', 'm', 'PO1.txt', getDate()) ");
   GlobalSettings = {};
 }
 
@@ -151,7 +162,8 @@ TEST_P(TableExistsTest, ProbesOnlyPlainNamesOnAnOpenConnection) {
   EXPECT_FALSE(DBTableExists(conn.get(), "no_such_table"));
 
   conn->Execute("CREATE TEMP TABLE victim (x integer)");
-  for (const char* name : {"xxPARAM x", "victim; DROP TABLE victim", " OCHECK", "", "1abc", "victim--"}) {
+  for (const char* name :
+       {"xxPARAM x", "victim; DROP TABLE victim", " OCHECK", "", "1abc", "victim--"}) {
     conn->Execute("SELECT 'unchanged'");
     EXPECT_FALSE(DBTableExists(conn.get(), name)) << name;
     EXPECT_EQ(conn->LastStatement(), "SELECT 'unchanged'") << name;  // nothing was sent
@@ -170,7 +182,8 @@ TEST_P(TableExistsTest, ProbesOnlyPlainNamesOnAnOpenConnection) {
   EXPECT_FALSE(DBTableExists(conn.get(), "xxPARAM"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, TableExistsTest, ::testing::Values(Backend::Libpq, Backend::Odbc), BackendName);
+INSTANTIATE_TEST_SUITE_P(Db, TableExistsTest, ::testing::Values(Backend::Libpq, Backend::Odbc),
+                         BackendName);
 
 }  // namespace
 }  // namespace tovrak::test

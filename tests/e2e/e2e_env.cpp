@@ -13,8 +13,9 @@ namespace tovrak::test {
 
 std::unique_ptr<Connection> OpenDatabase(const std::string& db, const std::string& port) {
   auto conn = std::make_unique<Connection>();
-  conn->SetConnectionString("DRIVER={PostgreSQL Unicode};DATABASE=" + db + ";SERVER=127.0.0.1;PORT=" +
-                            (port.empty() ? TestPgPort() : port) + ";UID=KBHX;PWD=6039;");
+  conn->SetConnectionString("DRIVER={PostgreSQL Unicode};DATABASE=" + db +
+                            ";SERVER=127.0.0.1;PORT=" + (port.empty() ? TestPgPort() : port) +
+                            ";UID=KBHX;PWD=6039;");
   try {
     conn->Open();
   } catch (const Error& e) {

@@ -22,10 +22,10 @@ long Count(Connection& conn, const std::string& sql);
 // A calendar day far from any other test's data, different for each
 // `salt` and test process, with the neighbouring days.
 struct Day {
-  std::string iso;       // 2071-03-05
-  std::string slashed;   // 2071/03/05
-  std::string digits;    // 20710305
-  std::string yymmdd;    // 710305
+  std::string iso;      // 2071-03-05
+  std::string slashed;  // 2071/03/05
+  std::string digits;   // 20710305
+  std::string yymmdd;   // 710305
 };
 Day UniqueDay(int salt, int offsetDays = 0);
 

@@ -59,38 +59,57 @@ TEST(EndToEndTest, ADayOfStoreFilesIsImportedByTheRealProgram) {
   ASSERT_EQ(sent.size(), 11u);
 
   RealProgram program(app, "TovrakE2E");
-  program.WriteIni({{"CheckInterval", "2"}, {"DataSource", "127.0.0.1"}, {"DBPort", TestPgPort()},
-                    {"OrderDir", incoming}, {"DBProvider", "POSTGRES"}, {"FTPRoot", ftp},
+  program.WriteIni({{"CheckInterval", "2"},
+                    {"DataSource", "127.0.0.1"},
+                    {"DBPort", TestPgPort()},
+                    {"OrderDir", incoming},
+                    {"DBProvider", "POSTGRES"},
+                    {"FTPRoot", ftp},
                     {"POTime", FarPOTime()}});
   program.Start();
 
-  const std::string po012 = "PO" + day.yymmdd + "S012-1.txt", po001 = "PO" + day.yymmdd + "S001-2.txt",
+  const std::string po012 = "PO" + day.yymmdd + "S012-1.txt",
+                    po001 = "PO" + day.yymmdd + "S001-2.txt",
                     po020 = "PO" + day.yymmdd + "S020-1.txt";
-  const std::string pt012 = "PT" + yesterday.yymmdd + "S012-1.txt", pt001 = "PT" + yesterday.yymmdd + "S001-1.txt";
+  const std::string pt012 = "PT" + yesterday.yymmdd + "S012-1.txt",
+                    pt001 = "PT" + yesterday.yymmdd + "S001-1.txt";
   const std::string pc = "PC" + day.digits + ".txt";
-  std::vector<std::string> expected = {
-      "成功轉入PO訂單,檔名:" + po012, "成功轉入PO訂單,檔名:" + po001, "成功轉入PO訂單,檔名:" + po020,
-      "成功轉入PT訂單取貨檔,檔名:" + pt012, "成功轉入PT訂單取貨檔,檔名:" + pt001,
-      "更新Menu作業完成.", "客戶檔轉入成功", "將變價檔移至FTP下載目錄中,檔名" + ftp + "/Update/" + pc};
+  std::vector<std::string> expected = {"成功轉入PO訂單,檔名:" + po012,
+                                       "成功轉入PO訂單,檔名:" + po001,
+                                       "成功轉入PO訂單,檔名:" + po020,
+                                       "成功轉入PT訂單取貨檔,檔名:" + pt012,
+                                       "成功轉入PT訂單取貨檔,檔名:" + pt001,
+                                       "更新Menu作業完成.",
+                                       "客戶檔轉入成功",
+                                       "將變價檔移至FTP下載目錄中,檔名" + ftp + "/Update/" + pc};
   for (const char* store : {"001", "012", "020"})
-    expected.push_back("成功轉入SE資料檔,檔名:" + incoming + "/SE" + yesterday.digits + "_" + store + ".txt");
+    expected.push_back("成功轉入SE資料檔,檔名:" + incoming + "/SE" + yesterday.digits + "_" +
+                       store + ".txt");
   // 30 seconds until the service starts by itself, then one pass.
   ASSERT_TRUE(program.WaitForOutput(expected, 120)) << program.Output();
   EXPECT_EQ(program.Terminate(), 0);
   EXPECT_EQ(program.Output().find("失敗"), std::string::npos) << program.Output();
 
   // The orders, at headquarters and in each store's own database.
-  const std::string orders = "('" + day.yymmdd + "S012-1','" + day.yymmdd + "S001-2','" + day.yymmdd + "S020-1')";
-  EXPECT_EQ(Query(*hq, "SELECT OrderNo, StoreID, Status, Amt, (SELECT count(*) FROM PO_I i WHERE i.OrderNo = h.OrderNo)"
-                       " FROM PO_H h WHERE OrderNo IN " + orders + " ORDER BY StoreID"),
+  const std::string orders =
+      "('" + day.yymmdd + "S012-1','" + day.yymmdd + "S001-2','" + day.yymmdd + "S020-1')";
+  EXPECT_EQ(Query(*hq,
+                  "SELECT OrderNo, StoreID, Status, Amt, (SELECT count(*) FROM PO_I i WHERE "
+                  "i.OrderNo = h.OrderNo)"
+                  " FROM PO_H h WHERE OrderNo IN " +
+                      orders + " ORDER BY StoreID"),
             (Rows{{day.yymmdd + "S001-2", "001", "新訂單", "1880", "2"},
                   {day.yymmdd + "S012-1", "012", "新訂單", "1170", "2"},
                   {day.yymmdd + "S020-1", "020", "新訂單", "1020", "3"}}));
-  EXPECT_EQ(Query(*zs012, "SELECT OrderNo, (SELECT count(*) FROM PO_I i WHERE i.OrderNo = h.OrderNo)"
-                          " FROM PO_H h WHERE OrderNo IN " + orders),
+  EXPECT_EQ(Query(*zs012,
+                  "SELECT OrderNo, (SELECT count(*) FROM PO_I i WHERE i.OrderNo = h.OrderNo)"
+                  " FROM PO_H h WHERE OrderNo IN " +
+                      orders),
             (Rows{{day.yymmdd + "S012-1", "2"}}));
-  EXPECT_EQ(Query(*zs001, "SELECT OrderNo, (SELECT count(*) FROM PO_I i WHERE i.OrderNo = h.OrderNo)"
-                          " FROM PO_H h WHERE OrderNo IN " + orders),
+  EXPECT_EQ(Query(*zs001,
+                  "SELECT OrderNo, (SELECT count(*) FROM PO_I i WHERE i.OrderNo = h.OrderNo)"
+                  " FROM PO_H h WHERE OrderNo IN " +
+                      orders),
             (Rows{{day.yymmdd + "S001-2", "2"}}));
   // Pick-ups of yesterday's orders; the one without a notice keeps its status.
   EXPECT_EQ(Query(*hq, "SELECT StoreID, Status FROM PO_H WHERE OrderNo LIKE '" + yesterday.yymmdd +
@@ -98,8 +117,10 @@ TEST(EndToEndTest, ADayOfStoreFilesIsImportedByTheRealProgram) {
             (Rows{{"001", "已取貨"}, {"012", "已取貨"}, {"020", "已出貨"}}));
   // The delivery plan of tomorrow: only items with a factory.
   const std::string plan = "P" + tomorrow.yymmdd + "S1";
-  EXPECT_EQ(Query(*hq, "SELECT OrderNo, BatchID, StoreID, ItemName, FactoryID, Qty FROM PRODPLAN"
-                       " WHERE OrderDate = '" + tomorrow.iso + "' ORDER BY StoreID, FactoryID"),
+  EXPECT_EQ(Query(*hq,
+                  "SELECT OrderNo, BatchID, StoreID, ItemName, FactoryID, Qty FROM PRODPLAN"
+                  " WHERE OrderDate = '" +
+                      tomorrow.iso + "' ORDER BY StoreID, FactoryID"),
             (Rows{{plan, "1", "012", "鮮奶油蛋糕", "F1", "1"},
                   {plan, "1", "020", "綠豆椪", "F1", "6"},
                   {plan, "1", "020", "鮮奶油蛋糕", "F3", "1"}}));
@@ -107,7 +128,8 @@ TEST(EndToEndTest, ADayOfStoreFilesIsImportedByTheRealProgram) {
   // The daily data of yesterday, per store; MATORDER is emptied, never filled.
   for (const char* store : {"001", "012", "020"}) {
     SCOPED_TRACE(store);
-    const std::string key = " WHERE storeid = '" + std::string(store) + "' AND opdate = '" + yesterday.iso + "'";
+    const std::string key =
+        " WHERE storeid = '" + std::string(store) + "' AND opdate = '" + yesterday.iso + "'";
     EXPECT_EQ(Count(*hq, "SELECT count(DISTINCT CheckNo) FROM OCHECK" + key), 20);
     EXPECT_EQ(Count(*hq, "SELECT count(*) FROM OCHECK" + key), 20);
     EXPECT_EQ(Count(*hq, "SELECT count(*) FROM MATORDER" + key), 0);
@@ -115,28 +137,35 @@ TEST(EndToEndTest, ADayOfStoreFilesIsImportedByTheRealProgram) {
                              "' AND TxnDate = '" + yesterday.iso + "'"),
               3);
     // The three application-log rows of a daily data file.
-    EXPECT_EQ(Query(*hq, "SELECT ActionID, Remark FROM xxAPLOG WHERE ProgID = 'DD檔轉入' AND LogMsg = '" +
-                             yesterday.slashed + "' AND ActionID = '" + store + "'"),
-              (Rows{{store, "<null>"}}));
-    EXPECT_EQ(Query(*hq, "SELECT LogMsg, Remark FROM xxAPLOG WHERE UserID = '" + std::string(store) +
-                             "' AND ProgID = '" + yesterday.slashed + "' AND ActionID = 'DD檔轉入'"),
-              (Rows{{"轉入成功", "OK"}}));
+    EXPECT_EQ(
+        Query(*hq, "SELECT ActionID, Remark FROM xxAPLOG WHERE ProgID = 'DD檔轉入' AND LogMsg = '" +
+                       yesterday.slashed + "' AND ActionID = '" + store + "'"),
+        (Rows{{store, "<null>"}}));
+    EXPECT_EQ(
+        Query(*hq, "SELECT LogMsg, Remark FROM xxAPLOG WHERE UserID = '" + std::string(store) +
+                       "' AND ProgID = '" + yesterday.slashed + "' AND ActionID = 'DD檔轉入'"),
+        (Rows{{"轉入成功", "OK"}}));
     const std::string se = "SE" + yesterday.digits + "_" + store + ".txt";
-    EXPECT_EQ(Query(*hq, "SELECT ProgID, LogMsg, Remark FROM xxAPLOG WHERE ActionID = '資料轉入' AND LogMsg LIKE '%" +
-                             se + "'"),
+    EXPECT_EQ(Query(*hq,
+                    "SELECT ProgID, LogMsg, Remark FROM xxAPLOG WHERE ActionID = '資料轉入' AND "
+                    "LogMsg LIKE '%" +
+                        se + "'"),
               (Rows{{program.exeName(), "成功轉入SE資料檔檔名:" + incoming + "/" + se, store}}));
   }
   // One "資料轉入" row per order file, the order's store as remark.
-  for (const auto& [name, store] : {std::pair{po012, "012"}, {po001, "001"}, {po020, "020"}, {pt012, "012"},
-                                    {pt001, "001"}}) {
-    EXPECT_EQ(Query(*hq, "SELECT Remark FROM xxAPLOG WHERE ActionID = '資料轉入' AND LogMsg LIKE '%" + name + "'"),
-              (Rows{{store}}))
+  for (const auto& [name, store] :
+       {std::pair{po012, "012"}, {po001, "001"}, {po020, "020"}, {pt012, "012"}, {pt001, "001"}}) {
+    EXPECT_EQ(
+        Query(*hq, "SELECT Remark FROM xxAPLOG WHERE ActionID = '資料轉入' AND LogMsg LIKE '%" +
+                       name + "'"),
+        (Rows{{store}}))
         << name;
   }
 
   // The customer file and the shared menu replace their tables whole.
-  EXPECT_EQ(Query(*hq, "SELECT CustNo, CustName, Birthday, Points FROM Cust ORDER BY CustNo LIMIT 2"),
-            (Rows{{"C0001", "陳大文", "1971/01/11", "120"}, {"C0002", "林美玲", "1972/02/12", "240"}}));
+  EXPECT_EQ(
+      Query(*hq, "SELECT CustNo, CustName, Birthday, Points FROM Cust ORDER BY CustNo LIMIT 2"),
+      (Rows{{"C0001", "陳大文", "1971/01/11", "120"}, {"C0002", "林美玲", "1972/02/12", "240"}}));
   EXPECT_EQ(Count(*hq, "SELECT count(*) FROM Cust"), 5);
   EXPECT_EQ(Count(*hq, "SELECT count(*) FROM MenuType"), 2);
   EXPECT_EQ(Query(*hq, "SELECT ItemCode, Price FROM MenuItem ORDER BY ItemCode"),
@@ -149,9 +178,14 @@ TEST(EndToEndTest, ADayOfStoreFilesIsImportedByTheRealProgram) {
   // LOG folder, the price change published; the menu, the customer file
   // and the price change stay.
   const std::map<std::string, std::string> where = {
-      {po012, ftp + "/012"}, {pt012, ftp + "/012"}, {po001, ftp + "/001"}, {pt001, ftp + "/001"},
-      {po020, ftp + "/020"}, {"SE" + yesterday.digits + "_001.txt", app + "/LOG"},
-      {"SE" + yesterday.digits + "_012.txt", app + "/LOG"}, {"SE" + yesterday.digits + "_020.txt", app + "/LOG"},
+      {po012, ftp + "/012"},
+      {pt012, ftp + "/012"},
+      {po001, ftp + "/001"},
+      {pt001, ftp + "/001"},
+      {po020, ftp + "/020"},
+      {"SE" + yesterday.digits + "_001.txt", app + "/LOG"},
+      {"SE" + yesterday.digits + "_012.txt", app + "/LOG"},
+      {"SE" + yesterday.digits + "_020.txt", app + "/LOG"},
       {pc, ftp + "/Update"}};
   for (const auto& [name, bytes] : sent) {
     SCOPED_TRACE(name);
@@ -163,7 +197,7 @@ TEST(EndToEndTest, ADayOfStoreFilesIsImportedByTheRealProgram) {
     EXPECT_EQ(Slurp(moved->second + "/" + name), bytes);
     EXPECT_EQ(fs::exists(incoming + "/" + name), name == pc);
   }
-  EXPECT_EQ(FilesOf(incoming).size(), 3u);  // StoreMenu.txt, Cust.txt, the price change
+  EXPECT_EQ(FilesOf(incoming).size(), 3u);         // StoreMenu.txt, Cust.txt, the price change
   EXPECT_EQ(FilesOf(ftp + "/Update").size(), 1u);  // no temporary copy left
 
   // No error entry; the trace log tells the plans built and the items

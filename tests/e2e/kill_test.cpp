@@ -41,8 +41,8 @@ TEST(KillTest, AKilledImportLeavesTheOldDayAndTheNextRunImportsTheFileWhole) {
   fs::create_directories(incoming);
   auto hq = OpenDatabase("ZHQ");
   for (int n = 1; n <= 3; ++n)
-    hq->Execute("INSERT INTO OCHECK (storeid, opdate, CheckNo) VALUES ('" + store + "', '" + day.iso + "', 'OLD" +
-                std::to_string(n) + "')");
+    hq->Execute("INSERT INTO OCHECK (storeid, opdate, CheckNo) VALUES ('" + store + "', '" +
+                day.iso + "', 'OLD" + std::to_string(n) + "')");
 
   const std::string name = "SE" + day.digits + "_" + store + ".txt";
   const std::string bytes = StoreFileBytes(DailyLines(store, day, kRows, "NEW"));
@@ -50,8 +50,12 @@ TEST(KillTest, AKilledImportLeavesTheOldDayAndTheNextRunImportsTheFileWhole) {
   fs::rename(incoming + "/." + name, incoming + "/" + name);
 
   RealProgram program(app, "TovrakKill");
-  program.WriteIni({{"CheckInterval", "2"}, {"DataSource", "127.0.0.1"}, {"DBPort", TestPgPort()},
-                    {"OrderDir", incoming}, {"DBProvider", "POSTGRES"}, {"POTime", ""}});
+  program.WriteIni({{"CheckInterval", "2"},
+                    {"DataSource", "127.0.0.1"},
+                    {"DBPort", TestPgPort()},
+                    {"OrderDir", incoming},
+                    {"DBProvider", "POSTGRES"},
+                    {"POTime", ""}});
   program.Start();
   bool inProgress = false;
   for (int i = 0; i < 120 * 50 && !inProgress && program.Running(); ++i) {
@@ -69,10 +73,13 @@ TEST(KillTest, AKilledImportLeavesTheOldDayAndTheNextRunImportsTheFileWhole) {
   EXPECT_EQ(Slurp(incoming + "/" + name), bytes) << "the file must wait, whole, for the next run";
 
   program.Start();  // the killed run left no single-instance mark behind
-  ASSERT_TRUE(program.WaitForOutput({"成功轉入SE資料檔,檔名:" + incoming + "/" + name}, 180)) << program.Output();
+  ASSERT_TRUE(program.WaitForOutput({"成功轉入SE資料檔,檔名:" + incoming + "/" + name}, 180))
+      << program.Output();
   EXPECT_EQ(program.Terminate(), 0);
   EXPECT_EQ(Count(*hq, "SELECT count(*) FROM OCHECK" + where), kRows);
-  EXPECT_EQ(Count(*hq, "SELECT count(DISTINCT CheckNo) FROM OCHECK" + where + " AND CheckNo LIKE 'NEW%'"), kRows);
+  EXPECT_EQ(
+      Count(*hq, "SELECT count(DISTINCT CheckNo) FROM OCHECK" + where + " AND CheckNo LIKE 'NEW%'"),
+      kRows);
   EXPECT_FALSE(fs::exists(incoming + "/" + name));
   EXPECT_EQ(Slurp(app + "/LOG/" + name), bytes);
   EXPECT_EQ(Slurp(program.ErrorLog()), "");

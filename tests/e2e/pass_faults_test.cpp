@@ -74,7 +74,9 @@ class PassFaultTest : public DbTest {
     seName = "SE" + day.digits + "_" + store + ".txt";
   }
 
-  void Put(const std::string& name, const std::string& bytes) { Spit(incoming + "/" + name, bytes); }
+  void Put(const std::string& name, const std::string& bytes) {
+    Spit(incoming + "/" + name, bytes);
+  }
   void PutVersion(char version) {
     Put(poName, StoreFileBytes(OrderLines(orderNo, store, version == 'A' ? kItemsA : kItemsB)));
     Put(seName,
@@ -82,14 +84,19 @@ class PassFaultTest : public DbTest {
   }
   // The order at headquarters: "headers/items/the items' names".
   std::string Order() {
-    return Scalar(*hq.get(), "SELECT (SELECT count(*) FROM PO_H WHERE OrderNo = '" + orderNo + "') || '/' || count(*) ||"
-                         " '/' || coalesce(string_agg(ItemName, ',' ORDER BY ListNo), '') FROM PO_I WHERE OrderNo = '" +
-                         orderNo + "'");
+    return Scalar(*hq.get(), "SELECT (SELECT count(*) FROM PO_H WHERE OrderNo = '" + orderNo +
+                                 "') || '/' || count(*) ||"
+                                 " '/' || coalesce(string_agg(ItemName, ',' ORDER BY ListNo), '') "
+                                 "FROM PO_I WHERE OrderNo = '" +
+                                 orderNo + "'");
   }
   // The store's day in OCHECK: "rows/the versions they come from".
   std::string Day() {
-    return Scalar(*hq.get(), "SELECT count(*) || '/' || coalesce(string_agg(DISTINCT left(CheckNo, 1), ','), '')"
-                         " FROM OCHECK WHERE storeid = '" + store + "' AND opdate = '" + day.iso + "'");
+    return Scalar(
+        *hq.get(),
+        "SELECT count(*) || '/' || coalesce(string_agg(DISTINCT left(CheckNo, 1), ','), '')"
+        " FROM OCHECK WHERE storeid = '" +
+            store + "' AND opdate = '" + day.iso + "'");
   }
   bool Waiting(const std::string& name) { return fs::exists(incoming + "/" + name); }
   std::string Activity() {
@@ -146,7 +153,8 @@ TEST_F(PassFaultTest, AFileThatCannotBeReadKeepsTheOldRowsAndWaits) {
   ::chmod((incoming + "/" + seName).c_str(), 0);
   {
     NoFileOverride asAnyUser;
-    ASSERT_FALSE(Readable(incoming + "/" + poName)) << "the test cannot make a file unreadable here";
+    ASSERT_FALSE(Readable(incoming + "/" + poName))
+        << "the test cannot make a file unreadable here";
     RunReceivePass(model, hq, activity);
   }
   EXPECT_EQ(Order(), "1/2/鮮奶油蛋糕,綠豆椪");
@@ -154,8 +162,10 @@ TEST_F(PassFaultTest, AFileThatCannotBeReadKeepsTheOldRowsAndWaits) {
   EXPECT_TRUE(Waiting(poName));
   EXPECT_TRUE(Waiting(seName));
   EXPECT_NE(Activity().find("PO訂單轉入失敗, 檔名:" + poName), std::string::npos) << Activity();
-  EXPECT_NE(Activity().find("SE資料檔轉入失敗,檔名:" + incoming + "/" + seName), std::string::npos) << Activity();
-  EXPECT_NE(ErrLog().find("LoadSEFile_" + incoming + "/" + seName + "_ERR> Line: , Rec: "), std::string::npos)
+  EXPECT_NE(Activity().find("SE資料檔轉入失敗,檔名:" + incoming + "/" + seName), std::string::npos)
+      << Activity();
+  EXPECT_NE(ErrLog().find("LoadSEFile_" + incoming + "/" + seName + "_ERR> Line: , Rec: "),
+            std::string::npos)
       << ErrLog();
 
   // Readable again: the next pass brings the new version in whole.
@@ -185,17 +195,22 @@ TEST_F(PassFaultTest, BytesThatAreNotCp950FailTheFileAtTheirLineAndTheFileStays)
   EXPECT_EQ(Day(), "5/A");
   EXPECT_EQ(Slurp(incoming + "/" + poName), poBytes);
   EXPECT_EQ(Slurp(incoming + "/" + seName), seBytes);
-  EXPECT_NE(Trace().find("資料庫寫入失敗,TableName = PO_I,行數=7, 檔案: " + poName), std::string::npos) << Trace();
-  EXPECT_NE(ErrLog().find("LoadSEFile_" + incoming + "/" + seName + "_ERR> Line: 5, Rec: 3)"), std::string::npos)
+  EXPECT_NE(Trace().find("資料庫寫入失敗,TableName = PO_I,行數=7, 檔案: " + poName),
+            std::string::npos)
+      << Trace();
+  EXPECT_NE(ErrLog().find("LoadSEFile_" + incoming + "/" + seName + "_ERR> Line: 5, Rec: 3)"),
+            std::string::npos)
       << ErrLog();
 }
 
 TEST_F(PassFaultTest, ABackupDirectoryThatCannotBeMadeKeepsTheFileAndTheNextPassLeavesTheSameRows) {
   // Files stand where the store's backup directory, its fallback and the
   // program's LOG folder would be: no directory can be made there, not even by root.
-  for (const std::string& blocked : {ftp + "/" + store, ftp + "/LOG", dir / "LOG"}) Spit(blocked, "not a directory");
+  for (const std::string& blocked : {ftp + "/" + store, ftp + "/LOG", dir / "LOG"})
+    Spit(blocked, "not a directory");
   PutVersion('A');
-  const std::string poBytes = Slurp(incoming + "/" + poName), seBytes = Slurp(incoming + "/" + seName);
+  const std::string poBytes = Slurp(incoming + "/" + poName),
+                    seBytes = Slurp(incoming + "/" + seName);
   for (int pass = 1; pass <= 2; ++pass) {
     SCOPED_TRACE(pass);
     RunReceivePass(model, hq, activity);
@@ -206,7 +221,8 @@ TEST_F(PassFaultTest, ABackupDirectoryThatCannotBeMadeKeepsTheFileAndTheNextPass
   }
   EXPECT_NE(Activity().find("成功轉入PO訂單,檔名:" + poName), std::string::npos) << Activity();
 
-  for (const std::string& blocked : {ftp + "/" + store, ftp + "/LOG", dir / "LOG"}) fs::remove(blocked);
+  for (const std::string& blocked : {ftp + "/" + store, ftp + "/LOG", dir / "LOG"})
+    fs::remove(blocked);
   RunReceivePass(model, hq, activity);
   ExpectImportedAndMoved("1/2/鮮奶油蛋糕,綠豆椪", "5/A");
   EXPECT_EQ(Slurp(ftp + "/" + store + "/" + poName), poBytes);

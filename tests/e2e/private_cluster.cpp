@@ -40,22 +40,25 @@ PrivateCluster::PrivateCluster() {
 }
 
 PrivateCluster::~PrivateCluster() {
-  if (!dir_.empty()) std::system(("bash '" TOVRAK_SOURCE_DIR "/scripts/pg-stop.sh' '" + dir_ + "'").c_str());
+  if (!dir_.empty())
+    std::system(("bash '" TOVRAK_SOURCE_DIR "/scripts/pg-stop.sh' '" + dir_ + "'").c_str());
 }
 
 bool PrivateCluster::PgCtl(const std::string& args) const {
   // As pg-start.sh runs it: as the server's user when we are root, from a
   // directory that user may enter.
   const std::string runAs = ::geteuid() == 0 ? "runuser -u postgres -- " : "";
-  const std::string cmd = "cd '" + dir_ + "' && " + runAs + "/usr/lib/postgresql/15/bin/pg_ctl -D '" + dir_ +
-                          "/data' -l '" + dir_ + "/server.log' -w -t 60 " + args + " >/dev/null 2>&1";
+  const std::string cmd = "cd '" + dir_ + "' && " + runAs +
+                          "/usr/lib/postgresql/15/bin/pg_ctl -D '" + dir_ + "/data' -l '" + dir_ +
+                          "/server.log' -w -t 60 " + args + " >/dev/null 2>&1";
   return std::system(cmd.c_str()) == 0;
 }
 
 bool PrivateCluster::Stop() { return PgCtl("-m fast stop"); }
 
 bool PrivateCluster::Start() {
-  return PgCtl("-o '-p " + port_ + " -k " + dir_ + " -c listen_addresses=127.0.0.1 -c fsync=off' start");
+  return PgCtl("-o '-p " + port_ + " -k " + dir_ +
+               " -c listen_addresses=127.0.0.1 -c fsync=off' start");
 }
 
 }  // namespace tovrak::test

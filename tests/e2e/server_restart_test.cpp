@@ -59,7 +59,8 @@ TEST_F(ServerRestartTest, ServerStoppedMidPassLosesNoRowAndTheWaitingFilesFollow
   const std::string stem = ShortUnique("R");  // the pass takes them in the order a, b, c
   for (char c : {'a', 'b', 'c'}) {
     const std::string no = stem + c, store = stem + "S" + c;
-    orders.push_back({no, store, "PO" + no + "_" + store + ".txt", {"鮮奶油蛋糕", "綠豆椪", "鳳梨酥"}});
+    orders.push_back(
+        {no, store, "PO" + no + "_" + store + ".txt", {"鮮奶油蛋糕", "綠豆椪", "鳳梨酥"}});
   }
   const std::vector<std::string> stores = {ShortUnique("D"), ShortUnique("D")};
   auto put = [&](const std::string& name, const std::vector<std::string>& lines) {
@@ -85,9 +86,11 @@ TEST_F(ServerRestartTest, ServerStoppedMidPassLosesNoRowAndTheWaitingFilesFollow
   RunReceivePass(model, hq, activity);
   ASSERT_EQ(events, 3) << "the pass never reached the second order";
   std::vector<std::string> waiting;
-  for (const auto& e : fs::directory_iterator(incoming)) waiting.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(incoming))
+    waiting.push_back(e.path().filename().string());
   std::sort(waiting.begin(), waiting.end());
-  std::vector<std::string> expected = {orders[1].name, orders[2].name, seName(stores[0]), seName(stores[1])};
+  std::vector<std::string> expected = {orders[1].name, orders[2].name, seName(stores[0]),
+                                       seName(stores[1])};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(waiting, expected) << "every file after the first must wait";
 
@@ -97,20 +100,27 @@ TEST_F(ServerRestartTest, ServerStoppedMidPassLosesNoRowAndTheWaitingFilesFollow
   auto hq = OpenDatabase("ZHQ", cluster.port());
   for (const auto& o : orders) {
     SCOPED_TRACE(o.name);
-    EXPECT_EQ(Scalar(*hq, "SELECT (SELECT count(*) FROM PO_H WHERE OrderNo = '" + o.orderNo + "') || '/' ||"
-                          " string_agg(ItemName, ',' ORDER BY ListNo) FROM PO_I WHERE OrderNo = '" + o.orderNo + "'"),
-              "1/鮮奶油蛋糕,綠豆椪,鳳梨酥");
+    EXPECT_EQ(
+        Scalar(*hq, "SELECT (SELECT count(*) FROM PO_H WHERE OrderNo = '" + o.orderNo +
+                        "') || '/' ||"
+                        " string_agg(ItemName, ',' ORDER BY ListNo) FROM PO_I WHERE OrderNo = '" +
+                        o.orderNo + "'"),
+        "1/鮮奶油蛋糕,綠豆椪,鳳梨酥");
     EXPECT_TRUE(fs::exists(ftp + "/" + o.store + "/" + o.name));
   }
   for (const auto& s : stores) {
     SCOPED_TRACE(s);
-    EXPECT_EQ(Scalar(*hq, "SELECT count(DISTINCT CheckNo) || '/' || count(*) || '/' || string_agg(DISTINCT left(CheckNo, 1), ',')"
-                          " FROM OCHECK WHERE storeid = '" + s + "' AND opdate = '" + day.iso + "'"),
+    EXPECT_EQ(Scalar(*hq,
+                     "SELECT count(DISTINCT CheckNo) || '/' || count(*) || '/' || "
+                     "string_agg(DISTINCT left(CheckNo, 1), ',')"
+                     " FROM OCHECK WHERE storeid = '" +
+                         s + "' AND opdate = '" + day.iso + "'"),
               "50/50/B");
     EXPECT_TRUE(fs::exists(dir / "LOG/" + seName(s)));
   }
   EXPECT_TRUE(fs::is_empty(incoming));
-  for (const auto& o : orders) EXPECT_FALSE(fs::exists(dir / o.name)) << "an order file left the pipeline";
+  for (const auto& o : orders)
+    EXPECT_FALSE(fs::exists(dir / o.name)) << "an order file left the pipeline";
 }
 
 }  // namespace

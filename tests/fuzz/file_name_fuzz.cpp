@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Positions count characters; in a plain ASCII name they are bytes.
   bool ascii = true;
   for (unsigned char c : name) ascii = ascii && c < 0x80;
-  if (ascii && parsed.isStoreOrder && (parsed.orderNo.size() < 7 || parsed.orderNo[6] != 'S')) std::abort();
+  if (ascii && parsed.isStoreOrder && (parsed.orderNo.size() < 7 || parsed.orderNo[6] != 'S'))
+    std::abort();
 
   const std::string& store = parsed.storeID;
   if (!store.empty() && tovrak::IsSafeStoreDirName(store)) {

@@ -37,7 +37,8 @@ bool LexLiteral(std::string_view s, size_t& i) {
     return true;
   }
   size_t start = i;
-  while (i < s.size() && std::string_view("+-0123456789.").find(s[i]) != std::string_view::npos) ++i;
+  while (i < s.size() && std::string_view("+-0123456789.").find(s[i]) != std::string_view::npos)
+    ++i;
   return i > start;
 }
 

@@ -24,31 +24,34 @@ class CustFileTest : public test::LoaderTest {
     return LoadCust(Ctx(), "Cust.txt", *hq.get(), lines, message);
   }
   std::vector<std::string> Customers() {
-    return Rows("select CustNo, CustName, Birthday, Points, filedate is not null from Cust order by CustNo");
+    return Rows(
+        "select CustNo, CustName, Birthday, Points, filedate is not null from Cust order by "
+        "CustNo");
   }
 };
 
 TEST_F(CustFileTest, LoadsTheRowsAndSkipsTheRefusedOnes) {
-  PutFile("Cust.txt", {"\"CustNo\",\"CustName\",'Birthday',Points",
-                       "'C001',#Wang#,#2024/01/05#,12.5",
-                       "'C002','王''小明',#2024/01/05,",  // no closing "#": refused, load goes on
-                       "'C001','again',,",                // duplicate key
-                       "'C003','short'",                  // fewer values than names
-                       "'C004',1);DROP TABLE Cust;--,,",
-                       "'C005','陳',,-1",
-                       ""});                              // an empty last line
+  PutFile("Cust.txt",
+          {"\"CustNo\",\"CustName\",'Birthday',Points", "'C001',#Wang#,#2024/01/05#,12.5",
+           "'C002','王''小明',#2024/01/05,",  // no closing "#": refused, load goes on
+           "'C001','again',,",                // duplicate key
+           "'C003','short'",                  // fewer values than names
+           "'C004',1);DROP TABLE Cust;--,,", "'C005','陳',,-1", ""});  // an empty last line
   std::string message = "stale";
   long lines = 0;
   ASSERT_TRUE(Load(message, lines)) << ErrLog();
   EXPECT_EQ(message, "");
   EXPECT_EQ(lines, 7);
-  EXPECT_EQ(Customers(), (std::vector<std::string>{"C001|Wang|2024/01/05|12.5|True", "C005|陳|NULL|-1|True"}));
+  EXPECT_EQ(Customers(),
+            (std::vector<std::string>{"C001|Wang|2024/01/05|12.5|True", "C005|陳|NULL|-1|True"}));
   const std::string trace = TraceLog();
-  for (const char* n : {"第2筆", "第3筆", "第4筆", "第5筆", "第7筆"}) EXPECT_NE(trace.find(n), std::string::npos) << n;
+  for (const char* n : {"第2筆", "第3筆", "第4筆", "第5筆", "第7筆"})
+    EXPECT_NE(trace.find(n), std::string::npos) << n;
   EXPECT_EQ(trace.find("第1筆"), std::string::npos);
   EXPECT_EQ(trace.find("第6筆"), std::string::npos);
   // The exact entry: the counter, the reason on its own line after five spaces.
-  EXPECT_NE(trace.find(" => 無法新增客戶資料: 第3筆\r\n原因: \r\n     [23505] "), std::string::npos) << trace;
+  EXPECT_NE(trace.find(" => 無法新增客戶資料: 第3筆\r\n原因: \r\n     [23505] "), std::string::npos)
+      << trace;
   EXPECT_TRUE(fs::exists(dir / "CustBak/Cust.txt"));
 }
 
@@ -91,7 +94,8 @@ TEST_F(CustFileTest, TheSameFileTwiceIsLoadedOnce) {
   std::string message;
   long lines = 0;
   ASSERT_TRUE(Load(message, lines));
-  EXPECT_EQ(fs::last_write_time(dir / "CustBak/Cust.txt"), fs::last_write_time(incoming + "/Cust.txt"));
+  EXPECT_EQ(fs::last_write_time(dir / "CustBak/Cust.txt"),
+            fs::last_write_time(incoming + "/Cust.txt"));
   Exec("INSERT INTO Cust (CustNo) VALUES ('HAND')");
   EXPECT_FALSE(Load(message, lines));
   EXPECT_EQ(message, "該檔案已轉過");
@@ -131,7 +135,8 @@ TEST_F(CustFileTest, ANewFileOnWednesdayRotatesTheBackup) {
   test::Spit(dir / "CustBak/Cust-3.txt", "a week ago");
   test::Spit(dir / "CustBak/Cust-2.txt", "tuesday");
   PutFile("Cust.txt", {"CustNo", "'C001'"});
-  fs::last_write_time(dir / "CustBak/Cust.txt", fs::last_write_time(incoming + "/Cust.txt") - std::chrono::hours(24));
+  fs::last_write_time(dir / "CustBak/Cust.txt",
+                      fs::last_write_time(incoming + "/Cust.txt") - std::chrono::hours(24));
   PassFile pass;
   pass.name = "Cust.txt";
   HandleCust(Ctx(), pass);
@@ -144,8 +149,10 @@ TEST_F(CustFileTest, ANewFileOnWednesdayRotatesTheBackup) {
 
 TEST_F(CustFileTest, AnEmptyOrUnreadableFileChangesNothing) {
   for (bool exists : {true, false}) {
-    if (exists) test::Spit(incoming + "/Cust.txt", "");
-    else fs::remove(incoming + "/Cust.txt");
+    if (exists)
+      test::Spit(incoming + "/Cust.txt", "");
+    else
+      fs::remove(incoming + "/Cust.txt");
     std::string message;
     long lines = -1;
     EXPECT_FALSE(Load(message, lines));
@@ -180,9 +187,17 @@ TEST_F(CustFileTest, EarlyRefusals) {
 
 TEST(StripQuotesTest, Cases) {
   const std::pair<const char*, const char*> cases[] = {
-      {"\"CustNo\"", "CustNo"}, {"'CustNo'", "CustNo"}, {"\"CustNo", "CustNo"}, {"CustNo'", "CustNo"},
-      {"CustNo", "CustNo"},     {"''", ""},              {"\"\"", "\"\""},      {"'", "'"},
-      {"\"'", "\"'"},           {"\"a\"", "a"},          {"", ""},
+      {"\"CustNo\"", "CustNo"},
+      {"'CustNo'", "CustNo"},
+      {"\"CustNo", "CustNo"},
+      {"CustNo'", "CustNo"},
+      {"CustNo", "CustNo"},
+      {"''", ""},
+      {"\"\"", "\"\""},
+      {"'", "'"},
+      {"\"'", "\"'"},
+      {"\"a\"", "a"},
+      {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(StripQuotes(in), out) << in;
 }

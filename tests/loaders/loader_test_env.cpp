@@ -13,8 +13,8 @@
 namespace tovrak::test {
 
 namespace {
-const char* kPrivateTables[] = {"OCHECK", "MATORDER", "M_SLIP", "VCARDLOG", "MenuType",
-                                "MenuItem", "Cust", "xxPARAM", "xxAPLOG"};
+const char* kPrivateTables[] = {"OCHECK",   "MATORDER", "M_SLIP",  "VCARDLOG", "MenuType",
+                                "MenuItem", "Cust",     "xxPARAM", "xxAPLOG"};
 }
 
 void LoaderTest::SetUpWith(Backend backend) {
@@ -78,7 +78,11 @@ long LoaderTest::Count(const std::string& sql) { return std::stol(Rows(sql).at(0
 
 void LoaderTest::Exec(const std::string& sql) { hq.get()->Execute(sql); }
 
-std::string LoaderTest::ErrLog() { return FromCp950(Slurp(GlobalSettings.ErrFile)).value_or("<not CP950>"); }
-std::string LoaderTest::TraceLog() { return FromCp950(Slurp(GlobalSettings.LogFile)).value_or("<not CP950>"); }
+std::string LoaderTest::ErrLog() {
+  return FromCp950(Slurp(GlobalSettings.ErrFile)).value_or("<not CP950>");
+}
+std::string LoaderTest::TraceLog() {
+  return FromCp950(Slurp(GlobalSettings.LogFile)).value_or("<not CP950>");
+}
 
 }  // namespace tovrak::test

@@ -6,9 +6,9 @@
 
 #include "base/app_info.h"
 #include "db/hq_connection.h"
+#include "format/table_text.h"
 #include "loader_test_env.h"
 #include "loaders/section_rows.h"
-#include "format/table_text.h"
 
 namespace tovrak {
 namespace {
@@ -20,50 +20,56 @@ class SEFileTest : public test::LoaderTest {
   void SetUp() override {
     LoaderTest::SetUp();
     // Rows of the store's day (to be replaced) and of another day (to stay).
-    Exec("INSERT INTO OCHECK (storeid, opdate, CheckNo) VALUES ('S001','2024-01-31','old'),"
-         "('S001','2024-01-30','keep'),('S002','2024-01-31','other')");
-    Exec("INSERT INTO MATORDER (storeid, opdate, MatCode) VALUES ('S001','2024-01-31','old'),"
-         "('S002','2024-01-31','other')");
-    Exec("INSERT INTO VCARDLOG (TxnDept, TxnDate, CardNo) VALUES ('S001','2024-01-31','old'),"
-         "('S001','2024-01-30','keep')");
+    Exec(
+        "INSERT INTO OCHECK (storeid, opdate, CheckNo) VALUES ('S001','2024-01-31','old'),"
+        "('S001','2024-01-30','keep'),('S002','2024-01-31','other')");
+    Exec(
+        "INSERT INTO MATORDER (storeid, opdate, MatCode) VALUES ('S001','2024-01-31','old'),"
+        "('S002','2024-01-31','other')");
+    Exec(
+        "INSERT INTO VCARDLOG (TxnDept, TxnDate, CardNo) VALUES ('S001','2024-01-31','old'),"
+        "('S001','2024-01-30','keep')");
     Exec("CREATE TABLE x (n integer)");
   }
   std::vector<std::string> Checks() {
-    return Rows("select storeid, opdate, CheckNo, CheckTime, Amt, PayType from OCHECK order by storeid, opdate, CheckNo");
+    return Rows(
+        "select storeid, opdate, CheckNo, CheckTime, Amt, PayType from OCHECK order by storeid, "
+        "opdate, CheckNo");
   }
   bool InLog(const std::string& name) { return fs::exists(App().path + "/LOG/" + name); }
 };
 
 TEST_F(SEFileTest, ReplacesTheStoresDayTableByTable) {
   fs::create_directory(dir / "LOG");
-  const std::string path = PutFile("SE20240131_S001.txt", {
-      "FILEDATE_2024/01/31 08:00:00",  // before the first section: skipped
-      "TABLECSV_OCHECK  ",             // trailing spaces belong to the name
-      "storeid,opdate,CheckNo,CheckTime,Amt,PayType",
-      "'S001',#2024/01/31#,'C1',#2024/01/31 10:00:00#,12.5,",
-      "'S001','2024/01/31','王小明''s',,-3,'現金'",
-      "TABLECSV_MATORDER",             // emptied for the day, never filled
-      "storeid,opdate,MatCode",
-      "'S001',#2024/01/31#,'M-NOT-LOADED'",
-      "TABLECSV_MatOrder",             // another spelling: loaded like any table
-      "storeid,opdate,MatCode",
-      "'S001',#2024/01/31#,'M1'",
-      "TABLECSV_vcardlog",             // selected by TxnDept and TxnDate
-      "TxnDept,TxnDate,CardNo",
-      "'S001',#2024/01/31#,'V1'",
-      "TABLECSV_NOSUCHTABLE",          // missing: read and skipped
-      "a,b",
-      "this is not even SQL",
-      "TABLECSV_OCHECK;DROP TABLE x",  // not a plain name: a missing table
-      "storeid",
-      "1);DROP TABLE x;--",
-  });
+  const std::string path =
+      PutFile("SE20240131_S001.txt",
+              {
+                  "FILEDATE_2024/01/31 08:00:00",  // before the first section: skipped
+                  "TABLECSV_OCHECK  ",             // trailing spaces belong to the name
+                  "storeid,opdate,CheckNo,CheckTime,Amt,PayType",
+                  "'S001',#2024/01/31#,'C1',#2024/01/31 10:00:00#,12.5,",
+                  "'S001','2024/01/31','王小明''s',,-3,'現金'",
+                  "TABLECSV_MATORDER",  // emptied for the day, never filled
+                  "storeid,opdate,MatCode",
+                  "'S001',#2024/01/31#,'M-NOT-LOADED'",
+                  "TABLECSV_MatOrder",  // another spelling: loaded like any table
+                  "storeid,opdate,MatCode",
+                  "'S001',#2024/01/31#,'M1'",
+                  "TABLECSV_vcardlog",  // selected by TxnDept and TxnDate
+                  "TxnDept,TxnDate,CardNo",
+                  "'S001',#2024/01/31#,'V1'",
+                  "TABLECSV_NOSUCHTABLE",  // missing: read and skipped
+                  "a,b",
+                  "this is not even SQL",
+                  "TABLECSV_OCHECK;DROP TABLE x",  // not a plain name: a missing table
+                  "storeid",
+                  "1);DROP TABLE x;--",
+              });
   ASSERT_TRUE(LoadSEFile(hq.get(), path, "S001", "2024/01/31")) << ErrLog();
-  EXPECT_EQ(Checks(), (std::vector<std::string>{
-                          "S001|2024/01/30|keep|NULL|NULL|NULL",
-                          "S001|2024/01/31|C1|2024/01/31 10:00:00|12.5|NULL",
-                          "S001|2024/01/31|王小明's|NULL|-3|現金",
-                          "S002|2024/01/31|other|NULL|NULL|NULL"}));
+  EXPECT_EQ(Checks(), (std::vector<std::string>{"S001|2024/01/30|keep|NULL|NULL|NULL",
+                                                "S001|2024/01/31|C1|2024/01/31 10:00:00|12.5|NULL",
+                                                "S001|2024/01/31|王小明's|NULL|-3|現金",
+                                                "S002|2024/01/31|other|NULL|NULL|NULL"}));
   EXPECT_EQ(Rows("select storeid, MatCode from MATORDER order by storeid, MatCode"),
             (std::vector<std::string>{"S001|M1", "S002|other"}));
   EXPECT_EQ(Rows("select TxnDept, TxnDate, CardNo from VCARDLOG order by TxnDate"),
@@ -76,11 +82,13 @@ TEST_F(SEFileTest, ReplacesTheStoresDayTableByTable) {
 }
 
 TEST_F(SEFileTest, EmptyFieldLineEndsTheFileAsLoaded) {
-  const std::string path = PutFile("SE20240131_S001.txt", {
-      "TABLECSV_OCHECK", "storeid,opdate,CheckNo", "'S001',#2024/01/31#,'C1'",
-      "TABLECSV_MATORDER", "", "never read: 1);DROP TABLE x;--"});
+  const std::string path =
+      PutFile("SE20240131_S001.txt",
+              {"TABLECSV_OCHECK", "storeid,opdate,CheckNo", "'S001',#2024/01/31#,'C1'",
+               "TABLECSV_MATORDER", "", "never read: 1);DROP TABLE x;--"});
   ASSERT_TRUE(LoadSEFile(hq.get(), path, "S001", "2024/01/31")) << ErrLog();
-  EXPECT_EQ(Count("select count(*) from OCHECK where opdate = '2024-01-31' and storeid = 'S001'"), 1);
+  EXPECT_EQ(Count("select count(*) from OCHECK where opdate = '2024-01-31' and storeid = 'S001'"),
+            1);
   // The section ended before its deletion.
   EXPECT_EQ(Count("select count(*) from MATORDER where storeid = 'S001'"), 1);
   EXPECT_FALSE(fs::exists(path));
@@ -88,17 +96,21 @@ TEST_F(SEFileTest, EmptyFieldLineEndsTheFileAsLoaded) {
 }
 
 TEST_F(SEFileTest, ABusinessDateThatIsNoDateDeletesNothing) {
-  const std::string path = PutFile("SE2024AB31_S001.txt", {
-      "TABLECSV_OCHECK", "storeid,opdate,CheckNo", "'S001',#2024/01/31#,'new'"});
+  const std::string path =
+      PutFile("SE2024AB31_S001.txt",
+              {"TABLECSV_OCHECK", "storeid,opdate,CheckNo", "'S001',#2024/01/31#,'new'"});
   ASSERT_TRUE(LoadSEFile(hq.get(), path, "S001", "2024/AB/31"));
-  EXPECT_EQ(Count("select count(*) from OCHECK where storeid = 'S001' and opdate = '2024-01-31'"), 2);
+  EXPECT_EQ(Count("select count(*) from OCHECK where storeid = 'S001' and opdate = '2024-01-31'"),
+            2);
 }
 
 // Values go the fast way or as row statements; either way a table ends with
 // what the row statements alone would store.
 TEST_F(SEFileTest, StoresWhatTheRowStatementsStore) {
-  Exec("CREATE TABLE dayt (storeid varchar(12), opdate date, i integer, t varchar(10), n numeric(9,2), "
-       "f float8, d timestamp, b boolean)");
+  Exec(
+      "CREATE TABLE dayt (storeid varchar(12), opdate date, i integer, t varchar(10), n "
+      "numeric(9,2), "
+      "f float8, d timestamp, b boolean)");
   Exec("CREATE TABLE twin (LIKE dayt)");
   const std::string cols = "storeid,opdate,i,t,n,f,d,b";
   const std::vector<std::string> lines = {
@@ -176,14 +188,16 @@ TEST_P(SEFileFailTest, AFailedFileChangesNothing) {
     EXPECT_EQ(Count("select count(*) from x"), 0);
     EXPECT_TRUE(fs::exists(path));
     const std::string entry = ErrLog().substr(errBefore.size());
-    EXPECT_NE(entry.find("處理程序: (LoadSEFile_" + path + c.labelEnd + ")"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("處理程序: (LoadSEFile_" + path + c.labelEnd + ")"), std::string::npos)
+        << entry;
   }
 }
 
 TEST_P(SEFileFailTest, ARefusedRowAfterManyIsNamedExactly) {
   std::vector<std::string> lines = {"TABLECSV_OCHECK", "storeid,opdate,CheckNo"};
   for (int i = 1; i <= 2 * static_cast<int>(SectionRows::kBatchRows) + 10; ++i)
-    lines.push_back("'S001',#2024/01/31#,'" + std::string(i == 4001 ? "too long for twenty chars" : "C") + "'");
+    lines.push_back("'S001',#2024/01/31#,'" +
+                    std::string(i == 4001 ? "too long for twenty chars" : "C") + "'");
   const std::string path = PutFile("SE20240131_S001.txt", lines);
   EXPECT_FALSE(LoadSEFile(hq.get(), path, "S001", "2024/01/31"));
   EXPECT_NE(ErrLog().find("_ERR> Line: 4003, Rec: 4001)"), std::string::npos) << ErrLog();
@@ -192,14 +206,18 @@ TEST_P(SEFileFailTest, ARefusedRowAfterManyIsNamedExactly) {
 
 TEST_P(SEFileFailTest, BytesThatAreNotCp950FailTheirLine) {
   const std::string path = incoming + "/SE20240131_S001.txt";
-  test::Spit(path, "TABLECSV_OCHECK\r\nstoreid,opdate,CheckNo\r\n'S001',#2024/01/31#,'C1'\r\n'S001',#2024/01/31#,'\x80\xff'\r\n");
+  test::Spit(path,
+             "TABLECSV_OCHECK\r\nstoreid,opdate,CheckNo\r\n'S001',#2024/01/"
+             "31#,'C1'\r\n'S001',#2024/01/31#,'\x80\xff'\r\n");
   EXPECT_FALSE(LoadSEFile(hq.get(), path, "S001", "2024/01/31"));
-  EXPECT_NE(ErrLog().find("_ERR> Line: 4, Rec: 2)"), std::string::npos) << ErrLog();  // the second row
+  EXPECT_NE(ErrLog().find("_ERR> Line: 4, Rec: 2)"), std::string::npos)
+      << ErrLog();  // the second row
   EXPECT_EQ(Rows("select CheckNo from OCHECK"), std::vector<std::string>{"old"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SEFileFailTest,
-                         ::testing::Values(test::Backend::Libpq, test::Backend::Odbc), test::BackendName);
+                         ::testing::Values(test::Backend::Libpq, test::Backend::Odbc),
+                         test::BackendName);
 
 // A line the import ignores is ignored whatever its bytes; a section header
 // and a line that would be stored still fail the file.
@@ -246,7 +264,8 @@ TEST_F(SEFileTest, AMissingFileHasNoLineNumbers) {
 
 // The handling in the receive pass: names, message and application-log rows.
 TEST_F(SEFileTest, HandlingLogsTheOutcome) {
-  PutFile("SE20240131_S001.txt", {"TABLECSV_OCHECK", "storeid,opdate,CheckNo", "'S001',#2024/01/31#,'C1'"});
+  PutFile("SE20240131_S001.txt",
+          {"TABLECSV_OCHECK", "storeid,opdate,CheckNo", "'S001',#2024/01/31#,'C1'"});
   PassFile pass;
   pass.name = "SE20240131_S001.txt";
   HandleSEFile(Ctx(), pass);
@@ -255,10 +274,12 @@ TEST_F(SEFileTest, HandlingLogsTheOutcome) {
   EXPECT_EQ(pass.bizDate, "2024/01/31");
   EXPECT_EQ(pass.message, "成功轉入SE資料檔,檔名:" + incoming + "/SE20240131_S001.txt");
   EXPECT_EQ(Rows("select UserID, ProgID, ActionID, LogMsg, Remark from xxAPLOG order by RNo"),
-            (std::vector<std::string>{"|DD檔轉入|S001|2024/01/31|NULL", "S001|2024/01/31|DD檔轉入|轉入成功|OK"}));
+            (std::vector<std::string>{"|DD檔轉入|S001|2024/01/31|NULL",
+                                      "S001|2024/01/31|DD檔轉入|轉入成功|OK"}));
 
   Exec("delete from xxAPLOG");
-  PutFile("SE20240131_S002.TXT", {"TABLECSV_OCHECK", "storeid,opdate,CheckNo", "'S002',#2024/01/31#,1)"});
+  PutFile("SE20240131_S002.TXT",
+          {"TABLECSV_OCHECK", "storeid,opdate,CheckNo", "'S002',#2024/01/31#,1)"});
   pass.name = "SE20240131_S002.TXT";
   HandleSEFile(Ctx(), pass);
   EXPECT_EQ(pass.storeID, "S002");
@@ -273,7 +294,8 @@ TEST_F(SEFileTest, ANameWithoutAUsableStoreIsRefused) {
   struct Case {
     const char* name;
     const char* storeID;
-  } cases[] = {{"SE20240131.txt", ""}, {"SE20240131_..txt", "."}, {"SE20240131_..\\S001.txt", "..\\S001"}};
+  } cases[] = {
+      {"SE20240131.txt", ""}, {"SE20240131_..txt", "."}, {"SE20240131_..\\S001.txt", "..\\S001"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Exec("delete from xxAPLOG");
@@ -284,7 +306,8 @@ TEST_F(SEFileTest, ANameWithoutAUsableStoreIsRefused) {
     EXPECT_EQ(pass.storeID, c.storeID);
     EXPECT_EQ(pass.message, "SE資料檔轉入失敗,檔名:" + incoming + "/" + c.name);
     EXPECT_TRUE(fs::exists(incoming + "/" + c.name));
-    EXPECT_EQ(Count("select count(*) from xxAPLOG where LogMsg = '轉入失敗' and Remark = 'ERROR'"), 1);
+    EXPECT_EQ(Count("select count(*) from xxAPLOG where LogMsg = '轉入失敗' and Remark = 'ERROR'"),
+              1);
     EXPECT_EQ(Rows("select CheckNo from OCHECK where storeid = 'S001' and opdate = '2024-01-31'"),
               std::vector<std::string>{"old"});
   }
@@ -295,7 +318,7 @@ TEST(SEFileNameTest, StoreIDFromTheName) {
   EXPECT_EQ(SEFileStoreID("SE20240131_S001.TXT"), "S001");
   EXPECT_EQ(SEFileStoreID("SE20240131_S_01.txt"), "S_01");
   EXPECT_EQ(SEFileStoreID("SE20240131_.txt"), ".txt");  // ".txt" at the first position stays
-  EXPECT_EQ(SEFileStoreID("_S001.txt"), "");            // "_" must be at the second position or later
+  EXPECT_EQ(SEFileStoreID("_S001.txt"), "");  // "_" must be at the second position or later
   EXPECT_EQ(SEFileStoreID("SE20240131.txt"), "");
 }
 

@@ -26,17 +26,19 @@ class StoreMenuTest : public test::LoaderTest {
 };
 
 TEST_F(StoreMenuTest, ANewerFileReplacesItsTablesOnce) {
-  PutFile("StoreMenu.txt", {"FILEDATE_2024/01/31 08:00:00", "TABLECSV_MenuType", "TypeNo,TypeName,SortNo",
-                            "1,'蛋糕',1", "2,'喜餅',", "TABLECSV_MenuItem", "TypeNo,ItemCode,ItemName,Price",
-                            "1,'C001','鮮奶油蛋糕',450", "2,'W001','綠豆椪',60.5"});
+  PutFile("StoreMenu.txt",
+          {"FILEDATE_2024/01/31 08:00:00", "TABLECSV_MenuType", "TypeNo,TypeName,SortNo",
+           "1,'蛋糕',1", "2,'喜餅',", "TABLECSV_MenuItem", "TypeNo,ItemCode,ItemName,Price",
+           "1,'C001','鮮奶油蛋糕',450", "2,'W001','綠豆椪',60.5"});
   SetParamValue(hq.get(), "LastFileDate", "2024/01/30 23:00:00");
   PassFile pass;
   pass.name = "StoreMenu.txt";
   ASSERT_TRUE(HandleStoreMenu(Ctx(), pass));
   EXPECT_EQ(pass.message, "更新Menu作業完成.");
   EXPECT_EQ(pass.fileDate, "2024/01/31 08:00:00");
-  EXPECT_EQ(Menu(), (std::vector<std::string>{"1|蛋糕|1", "2|喜餅|NULL", "item 1|C001|鮮奶油蛋糕|450",
-                                              "item 2|W001|綠豆椪|60.5"}));
+  EXPECT_EQ(Menu(),
+            (std::vector<std::string>{"1|蛋糕|1", "2|喜餅|NULL", "item 1|C001|鮮奶油蛋糕|450",
+                                      "item 2|W001|綠豆椪|60.5"}));
   EXPECT_EQ(Rows("select ProgID, ActionID, LogMsg from xxAPLOG"),
             std::vector<std::string>{"Tovrak|StoreMenu|載入分店共用資料檔OK"});
   std::string stored;
@@ -67,7 +69,8 @@ TEST_F(StoreMenuTest, WhetherTheFileIsNewer) {
     if (c.stored) SetParamValue(hq.get(), "LastFileDate", c.stored);
     PutFile("StoreMenu.txt", c.lines);
     std::string date;
-    EXPECT_EQ(CanUpdateData(Ctx(), "StoreMenu.txt", date), c.load) << (c.stored ? c.stored : "(none)");
+    EXPECT_EQ(CanUpdateData(Ctx(), "StoreMenu.txt", date), c.load)
+        << (c.stored ? c.stored : "(none)");
   }
   std::string date;
   EXPECT_FALSE(CanUpdateData(Ctx(), "Missing.txt", date));
@@ -76,8 +79,10 @@ TEST_F(StoreMenuTest, WhetherTheFileIsNewer) {
 
 TEST_F(StoreMenuTest, AFailedFileLeavesEveryTableAsItWas) {
   const std::vector<std::vector<std::string>> files = {
-      {"FILEDATE_2024/02/01", "TABLECSV_MenuType", "TypeNo,TypeName", "1,'new'", "TABLECSV_NoSuchTable", "a", "1"},
-      {"TABLECSV_MenuType", "TypeNo,TypeName", "1,'new'", "TABLECSV_MenuItem;DROP TABLE x", "TypeNo", "1"},
+      {"FILEDATE_2024/02/01", "TABLECSV_MenuType", "TypeNo,TypeName", "1,'new'",
+       "TABLECSV_NoSuchTable", "a", "1"},
+      {"TABLECSV_MenuType", "TypeNo,TypeName", "1,'new'", "TABLECSV_MenuItem;DROP TABLE x",
+       "TypeNo", "1"},
       {"TABLECSV_MenuType", "TypeNo,TypeName", "1,'new'", "2,1);DROP TABLE x;--"},
       {"TABLECSV_MenuType", "TypeNo,TypeName", "1,'new'", "1,'duplicate key'"},
       {"1,'before any section'", "TABLECSV_MenuType", "TypeNo,TypeName", "1,'new'"},

@@ -76,8 +76,8 @@ TEST(LiteralTest, AcceptsExactlyOneLiteral) {
 TEST(LiteralTest, NamesArePlainIdentifiers) {
   EXPECT_TRUE(IsPlainIdentifier("PO_H"));
   EXPECT_TRUE(IsPlainTableName("OCHECK  "));
-  for (const char* bad : {"", "1abc", "OCHECK X", "OCHECK;DROP TABLE x", "a.b", "\"T\"", "T--",
-                          " OCHECK"})
+  for (const char* bad :
+       {"", "1abc", "OCHECK X", "OCHECK;DROP TABLE x", "a.b", "\"T\"", "T--", " OCHECK"})
     EXPECT_FALSE(IsPlainTableName(bad)) << bad;
   EXPECT_TRUE(IsPlainColumnList("storeid,opdate,Amt_1"));
   for (const char* bad : {"", "a,,b", "a,b,", "a, b", "a,b) VALUES (1,2);--", "a,(select 1)"})

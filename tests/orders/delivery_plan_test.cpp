@@ -21,20 +21,27 @@ class DeliveryPlanTest : public OrdersTest {
   void Header(const std::string& order, const std::string& type, const std::string& shipDate,
               const std::string& store) {
     ordersToForget.push_back(order);
-    Exec(*hq.get(), "INSERT INTO PO_H (OrderNo, OrderType, ShipDate, StoreID) VALUES (" + QuotStr(order) + ", " +
-                    QuotStr(type) + ", " + (shipDate.empty() ? "NULL" : QuotStr(shipDate)) + ", " + QuotStr(store) + ")");
+    Exec(*hq.get(), "INSERT INTO PO_H (OrderNo, OrderType, ShipDate, StoreID) VALUES (" +
+                        QuotStr(order) + ", " + QuotStr(type) + ", " +
+                        (shipDate.empty() ? "NULL" : QuotStr(shipDate)) + ", " + QuotStr(store) +
+                        ")");
   }
   void Item(const std::string& order, int listNo, int typeNo, const std::string& name, int qty) {
-    Exec(*hq.get(), "INSERT INTO PO_I (OrderNo, ListNo, TypeNo, ItemName, Qty) VALUES (" + QuotStr(order) + ", " +
-                    std::to_string(listNo) + ", " + std::to_string(typeNo) + ", " + QuotStr(name) + ", " +
-                    std::to_string(qty) + ")");
+    Exec(*hq.get(), "INSERT INTO PO_I (OrderNo, ListNo, TypeNo, ItemName, Qty) VALUES (" +
+                        QuotStr(order) + ", " + std::to_string(listNo) + ", " +
+                        std::to_string(typeNo) + ", " + QuotStr(name) + ", " + std::to_string(qty) +
+                        ")");
   }
   Rows Plan(const std::string& store) {
     return Query(*hq.get(),
-                 "SELECT OrderNo, BatchID, OrderDate, TypeNo, ItemName, FactoryID, Qty, KPType, Remark, OrderTime "
-                 "FROM PRODPLAN WHERE StoreID = " + QuotStr(store) + " ORDER BY OrderDate, BatchID, RNo");
+                 "SELECT OrderNo, BatchID, OrderDate, TypeNo, ItemName, FactoryID, Qty, KPType, "
+                 "Remark, OrderTime "
+                 "FROM PRODPLAN WHERE StoreID = " +
+                     QuotStr(store) + " ORDER BY OrderDate, BatchID, RNo");
   }
-  void ForgetPlan(const std::string& store) { Exec(*hq.get(), "DELETE FROM PRODPLAN WHERE StoreID = " + QuotStr(store)); }
+  void ForgetPlan(const std::string& store) {
+    Exec(*hq.get(), "DELETE FROM PRODPLAN WHERE StoreID = " + QuotStr(store));
+  }
   std::string message = "unset";
 };
 
@@ -50,14 +57,18 @@ TEST_F(DeliveryPlanTest, StoreOrderRebuildsItsPlanPerItem) {
   Item(order, 4, 1, "鮮奶油蛋糕", 4);
   Item(order, 5, 1, "芋泥蛋糕", 5);  // the same name again: the first one made the row
   // The plan's earlier rows go; another batch's stay.
-  Exec(*hq.get(), "INSERT INTO PRODPLAN (OrderNo, BatchID, OrderDate, ItemName, StoreID) VALUES "
-              "('P240201S2', '2', '2024/02/01', '舊', '012'), ('P240201S1', '1', '2024/02/01', '別批', '012')");
+  Exec(*hq.get(),
+       "INSERT INTO PRODPLAN (OrderNo, BatchID, OrderDate, ItemName, StoreID) VALUES "
+       "('P240201S2', '2', '2024/02/01', '舊', '012'), ('P240201S1', '1', '2024/02/01', '別批', "
+       "'012')");
 
   ASSERT_TRUE(AutoGenSendData(Ctx(), order, message));
   EXPECT_EQ(message, "unset");
-  EXPECT_EQ(Plan("012"), (Rows{{"P240201S1", "1", "2024/02/01", "<null>", "別批", "<null>", "<null>", "<null>", "<null>", "<null>"},
-                               {"P240201S2", "2", "2024/02/01", "1", "芋泥蛋糕", "F2", "3", "", "", ""},
-                               {"P240201S2", "2", "2024/02/01", "1", "鮮奶油蛋糕", "F1", "4", "", "", ""}}));
+  EXPECT_EQ(Plan("012"),
+            (Rows{{"P240201S1", "1", "2024/02/01", "<null>", "別批", "<null>", "<null>", "<null>",
+                   "<null>", "<null>"},
+                  {"P240201S2", "2", "2024/02/01", "1", "芋泥蛋糕", "F2", "3", "", "", ""},
+                  {"P240201S2", "2", "2024/02/01", "1", "鮮奶油蛋糕", "F1", "4", "", "", ""}}));
   EXPECT_EQ(APLog("綠豆椪"), Logged(Rows{{"產生配送資料", "未設定工廠別:2-綠豆椪", "<none>"}}));
   const std::string trace = Trace();
   EXPECT_NE(trace.find("轉入配送: " + order + "\r\n"), std::string::npos);
@@ -69,8 +80,10 @@ TEST_F(DeliveryPlanTest, StoreOrderRebuildsItsPlanPerItem) {
 TEST_F(DeliveryPlanTest, RefusedOrdersLeaveThePlanAlone) {
   const std::string store = UniqueStoreID();
   const std::string base = "240131S" + store + "-";
-  Exec(*hq.get(), "INSERT INTO PRODPLAN (OrderNo, BatchID, OrderDate, ItemName, StoreID) VALUES "
-              "('P240131S1', '1', '2024/01/31', '舊', " + QuotStr(store) + ")");
+  Exec(*hq.get(),
+       "INSERT INTO PRODPLAN (OrderNo, BatchID, OrderDate, ItemName, StoreID) VALUES "
+       "('P240131S1', '1', '2024/01/31', '舊', " +
+           QuotStr(store) + ")");
   struct Case {
     std::string order, type, shipDate;
     bool items;
@@ -98,8 +111,8 @@ TEST_F(DeliveryPlanTest, RefusedOrdersLeaveThePlanAlone) {
 
 TEST_F(DeliveryPlanTest, FactoryOfAnItem) {
   const std::string store = UniqueStoreID();
-  Exec(*hq.get(), "INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES (" + QuotStr(store) +
-                  ", 'A', 1, 'F7'), (" + QuotStr(store) + ", 'B', 1, 'F0')");
+  Exec(*hq.get(), "INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES (" +
+                      QuotStr(store) + ", 'A', 1, 'F7'), (" + QuotStr(store) + ", 'B', 1, 'F0')");
   EXPECT_EQ(GetFactory(Ctx(), "A", store, 1), "F7");
   EXPECT_EQ(GetFactory(Ctx(), "A", store, 2), "");
   EXPECT_EQ(GetFactory(Ctx(), "C", store, 1), "");
@@ -111,8 +124,8 @@ TEST_F(DeliveryPlanTest, FactoryOfAnItem) {
 
 TEST_F(DeliveryPlanTest, RefusedRowIsReportedAndTheOtherItemsArePlanned) {
   const std::string store = UniqueStoreID();
-  Exec(*hq.get(), "INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES (" + QuotStr(store) +
-                  ", 'A', 1, 'F0'), (" + QuotStr(store) + ", 'B', 1, 'F1')");
+  Exec(*hq.get(), "INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES (" +
+                      QuotStr(store) + ", 'A', 1, 'F0'), (" + QuotStr(store) + ", 'B', 1, 'F1')");
   hq.factories.AddItem("F_CODE_TOO_LONG_FOR_PRODPLAN\t" + store);  // FactoryID holds 10 characters
   const std::string order = "240131S" + store + "-3";
   Header(order, "1", "2024/02/02", store);
@@ -120,11 +133,14 @@ TEST_F(DeliveryPlanTest, RefusedRowIsReportedAndTheOtherItemsArePlanned) {
   Item(order, 2, 1, "B", 2);
 
   ASSERT_TRUE(AutoGenSendData(Ctx(), order, message));
-  EXPECT_EQ(Query(*hq.get(), "SELECT OrderNo, ItemName, FactoryID, Qty FROM PRODPLAN WHERE StoreID = " + QuotStr(store)),
-            (Rows{{"P240202S3", "B", "F1", "2"}}));
+  EXPECT_EQ(
+      Query(*hq.get(), "SELECT OrderNo, ItemName, FactoryID, Qty FROM PRODPLAN WHERE StoreID = " +
+                           QuotStr(store)),
+      (Rows{{"P240202S3", "B", "F1", "2"}}));
   ASSERT_EQ(ui.warnings.size(), 1u);
   EXPECT_NE(ui.warnings[0].text.find("ADD_PRODPLAN"), std::string::npos);
-  EXPECT_EQ(APLog(order), Logged(Rows{{"產生配送資料", "新增配送資料錯誤:" + order + "-1-A", "<none>"}}));
+  EXPECT_EQ(APLog(order),
+            Logged(Rows{{"產生配送資料", "新增配送資料錯誤:" + order + "-1-A", "<none>"}}));
   ForgetPlan(store);
   Exec(*hq.get(), "DELETE FROM ProdFSet WHERE StoreID = " + QuotStr(store));
 }
@@ -166,8 +182,11 @@ TEST_F(DeliveryPlanTest, AddProdPlanReadsTheRowNumberBack) {
   row.Qty = 7;
   row.StoreID = store;
   ASSERT_TRUE(ADD_PRODPLAN(row, *hq.get()));
-  EXPECT_EQ(Query(*hq.get(), "SELECT RNo, ItemName, (FileDate IS NOT NULL)::text FROM PRODPLAN WHERE StoreID = " + QuotStr(store)),
-            (Rows{{std::to_string(row.RNo), "O'Neil", "true"}}));
+  EXPECT_EQ(
+      Query(*hq.get(),
+            "SELECT RNo, ItemName, (FileDate IS NOT NULL)::text FROM PRODPLAN WHERE StoreID = " +
+                QuotStr(store)),
+      (Rows{{std::to_string(row.RNo), "O'Neil", "true"}}));
   ForgetPlan(store);
 }
 

@@ -48,7 +48,8 @@ class ImportOrderTest : public OrdersTest {
   // Header and items of an order: status and customer, then item names.
   Rows OrderRows(Connection& conn, const std::string& order) {
     Rows rows = Query(conn, "SELECT Status, CustName FROM PO_H WHERE OrderNo = " + QuotStr(order));
-    for (auto& item : Query(conn, "SELECT ItemName FROM PO_I WHERE OrderNo = " + QuotStr(order) + " ORDER BY ListNo"))
+    for (auto& item : Query(conn, "SELECT ItemName FROM PO_I WHERE OrderNo = " + QuotStr(order) +
+                                      " ORDER BY ListNo"))
       rows.push_back(item);
     return rows;
   }
@@ -89,17 +90,22 @@ TEST_F(ImportOrderTest, StoreOrderGoesToHeadquartersAndStoreAndIntoTheStoresBack
   for (Connection* conn : {hq.get(), st.get()}) {
     EXPECT_EQ(OrderRows(*conn, order), kTwoItems);
     // "#" dates become text literals, empty values NULL, doubled quotes one.
-    EXPECT_EQ(Query(*conn, "SELECT ShipDate, OrderType, StoreID FROM PO_H WHERE OrderNo = " + QuotStr(order)),
+    EXPECT_EQ(Query(*conn, "SELECT ShipDate, OrderType, StoreID FROM PO_H WHERE OrderNo = " +
+                               QuotStr(order)),
               (Rows{{"2024/02/01", "1", store}}));
-    EXPECT_EQ(Query(*conn, "SELECT Remark, FileDate FROM PO_I WHERE OrderNo = " + QuotStr(order) + " ORDER BY ListNo"),
+    EXPECT_EQ(Query(*conn, "SELECT Remark, FileDate FROM PO_I WHERE OrderNo = " + QuotStr(order) +
+                               " ORDER BY ListNo"),
               (Rows{{"<null>", "2024/01/31 10:00:00"}, {"O'Neil", "2024/01/31 10:00:00"}}));
   }
   // The header's time stamp is the server's once its items follow; at headquarters only.
-  EXPECT_EQ(Query(*hq.get(), "SELECT (FileDate > '2024/02/01')::text FROM PO_H WHERE OrderNo = " + QuotStr(order)),
+  EXPECT_EQ(Query(*hq.get(), "SELECT (FileDate > '2024/02/01')::text FROM PO_H WHERE OrderNo = " +
+                                 QuotStr(order)),
             (Rows{{"true"}}));
   EXPECT_EQ(Query(*st, "SELECT FileDate FROM PO_H WHERE OrderNo = " + QuotStr(order)),
             (Rows{{"2024/01/31 10:00:00"}}));
-  EXPECT_EQ(Query(*st, "SELECT count(*) FROM pg_indexes WHERE tablename IN ('po_h', 'po_i') AND indexname NOT LIKE '%pkey'"),
+  EXPECT_EQ(Query(*st,
+                  "SELECT count(*) FROM pg_indexes WHERE tablename IN ('po_h', 'po_i') AND "
+                  "indexname NOT LIKE '%pkey'"),
             (Rows{{"19"}}));
 
   EXPECT_FALSE(InIncoming(file));
@@ -136,7 +142,8 @@ TEST_F(ImportOrderTest, LowerCaseSIsNoStoreOrder) {
 TEST_F(ImportOrderTest, StoreWithoutCompNoIsWrittenAtHeadquartersOnly) {
   for (bool storeRow : {false, true}) {
     const std::string store = UniqueStoreID();
-    if (storeRow) Exec(*hq.get(), "INSERT INTO Store (StoreID, CompNo) VALUES (" + QuotStr(store) + ", '')");
+    if (storeRow)
+      Exec(*hq.get(), "INSERT INTO Store (StoreID, CompNo) VALUES (" + QuotStr(store) + ", '')");
     const std::string order = "240131S" + store + "-1";
     ordersToForget.push_back(order);
     const std::string file = Put("PO" + order + ".txt", OrderFile(order, store));
@@ -151,9 +158,11 @@ TEST_F(ImportOrderTest, StoreWithoutCompNoIsWrittenAtHeadquartersOnly) {
 
 TEST_F(ImportOrderTest, StoreDatabaseThatDoesNotOpenLeavesHeadquartersWritten) {
   // A database that is not there, and a CompNo that would add attributes.
-  for (const std::string& compNo : {"ZTnosuch" + std::to_string(::getpid()), std::string("ZS001;UID=postgres")}) {
+  for (const std::string& compNo :
+       {"ZTnosuch" + std::to_string(::getpid()), std::string("ZS001;UID=postgres")}) {
     const std::string store = UniqueStoreID();
-    Exec(*hq.get(), "INSERT INTO Store (StoreID, CompNo) VALUES (" + QuotStr(store) + ", " + QuotStr(compNo) + ")");
+    Exec(*hq.get(), "INSERT INTO Store (StoreID, CompNo) VALUES (" + QuotStr(store) + ", " +
+                        QuotStr(compNo) + ")");
     const std::string order = "240131S" + store + "-1";
     ordersToForget.push_back(order);
     const std::string file = Put("PO" + order + ".txt", OrderFile(order, store));
@@ -187,12 +196,14 @@ TEST_F(ImportOrderTest, OrderChangedAfterShippingIsMarkedEverywhere) {
   StoreDatabase db(hq, store);
   const StoreOrder o = ImportedStoreOrder(db, store);
   for (const char* shipped : {"已出貨", "已出貨*"}) {
-    Exec(*hq.get(), "UPDATE PO_H SET Status = " + QuotStr(shipped) + " WHERE OrderNo = " + QuotStr(o.orderNo));
+    Exec(*hq.get(),
+         "UPDATE PO_H SET Status = " + QuotStr(shipped) + " WHERE OrderNo = " + QuotStr(o.orderNo));
     Put(o.file, OrderFile(o.orderNo, store, "新訂單"));
     ASSERT_TRUE(Import(o.file));
     auto st = db.Open();
     for (Connection* conn : {hq.get(), st.get()})
-      EXPECT_EQ(Query(*conn, "SELECT Status FROM PO_H WHERE OrderNo = " + QuotStr(o.orderNo)), (Rows{{"已出貨*"}}));
+      EXPECT_EQ(Query(*conn, "SELECT Status FROM PO_H WHERE OrderNo = " + QuotStr(o.orderNo)),
+                (Rows{{"已出貨*"}}));
   }
 }
 
@@ -211,8 +222,10 @@ TEST_F(ImportOrderTest, MissingTableInALaterSectionLeavesBothDatabasesAsTheyWere
   EXPECT_EQ(OrderRows(*st, o.orderNo), kTwoItems);
   EXPECT_TRUE(InIncoming(o.file));
   // The report was written after the rollback, so it is there.
-  EXPECT_EQ(APLog(o.file), Logged(Rows{{"資料轉入", "Table不存在,TableName = NOSUCHTABLE", o.file}}));
-  EXPECT_NE(Trace().find("Table不存在,TableName = NOSUCHTABLE, 檔案: " + o.file + "\r\n"), std::string::npos);
+  EXPECT_EQ(APLog(o.file),
+            Logged(Rows{{"資料轉入", "Table不存在,TableName = NOSUCHTABLE", o.file}}));
+  EXPECT_NE(Trace().find("Table不存在,TableName = NOSUCHTABLE, 檔案: " + o.file + "\r\n"),
+            std::string::npos);
 }
 
 TEST_F(ImportOrderTest, RefusedStoreInsertUndoesHeadquartersToo) {
@@ -220,18 +233,21 @@ TEST_F(ImportOrderTest, RefusedStoreInsertUndoesHeadquartersToo) {
   StoreDatabase db(hq, store);
   {
     auto st = db.Open();
-    Exec(*st, "CREATE TABLE PO_I (OrderNo varchar(16))");  // present, but without the file's columns
+    Exec(*st,
+         "CREATE TABLE PO_I (OrderNo varchar(16))");  // present, but without the file's columns
   }
   const std::string order = "240131S" + store + "-3";
   ordersToForget.push_back(order);
-  Exec(*hq.get(), "INSERT INTO PO_H (OrderNo, Status, CustName) VALUES (" + QuotStr(order) + ", '舊', '舊客')");
+  Exec(*hq.get(), "INSERT INTO PO_H (OrderNo, Status, CustName) VALUES (" + QuotStr(order) +
+                      ", '舊', '舊客')");
   const std::string file = Put("PO" + order + ".txt", OrderFile(order, store));
 
   EXPECT_FALSE(Import(file));
   EXPECT_EQ(OrderRows(*hq.get(), order), (Rows{{"舊", "舊客"}}));
   auto st = db.Open();
   EXPECT_EQ(Query(*st, "SELECT count(*) FROM PO_H"), (Rows{{"0"}}));
-  EXPECT_EQ(APLog(file), Logged(Rows{{"轉入PO檔", "分店資料庫寫入失敗,TableName = PO_I,行數=7", file}}));
+  EXPECT_EQ(APLog(file),
+            Logged(Rows{{"轉入PO檔", "分店資料庫寫入失敗,TableName = PO_I,行數=7", file}}));
   EXPECT_TRUE(InIncoming(file));
 }
 
@@ -248,22 +264,59 @@ TEST_F(ImportOrderTest, EveryMalformedFileFailsWithItsMessageAndChangesNothing) 
   };
   const std::string write = "資料庫寫入失敗,TableName = PO_H,行數=";
   const std::vector<Case> cases = {
-      {"header after header", {"TABLECSV_PO_H", "TABLECSV_PO_I", "OrderNo", "'%'"}, "", write + "3", "轉入PO檔", true},
+      {"header after header",
+       {"TABLECSV_PO_H", "TABLECSV_PO_I", "OrderNo", "'%'"},
+       "",
+       write + "3",
+       "轉入PO檔",
+       true},
       {"ends after header", {"TABLECSV_PO_H"}, "", write + "1", "轉入PO檔", false},
       {"ends after field line", {"TABLECSV_PO_H", "OrderNo"}, "", write + "2", "轉入PO檔", false},
-      {"empty field line", {"TABLECSV_PO_H", "", "'%'"}, "", "欄位定義行的格式錯誤,TableName = PO_H", "資料轉入", false},
-      {"blank first data line", {"TABLECSV_PO_H", "OrderNo", ""}, "", write + "3", "轉入PO檔", false},
-      {"refused by the database", {"TABLECSV_PO_H", "OrderNo", "'%',1"}, "", write + "3", "轉入PO檔", true},
-      {"a second statement", {"TABLECSV_PO_H", "OrderNo", "'%'", "'%'); DELETE FROM PO_H WHERE OrderNo = ('" + victim + "'"},
-       "", write + "4", "轉入PO檔", true},
-      {"a column list that is no list", {"TABLECSV_PO_H", "OrderNo) SELECT 1; --", "'%'"}, "", write + "3", "轉入PO檔", true},
-      {"a line that is not CP950", {}, "TABLECSV_PO_H\r\nOrderNo,CustName\r\n'%','\xFF\xFF'\r\n", write + "3", "轉入PO檔", false},
+      {"empty field line",
+       {"TABLECSV_PO_H", "", "'%'"},
+       "",
+       "欄位定義行的格式錯誤,TableName = PO_H",
+       "資料轉入",
+       false},
+      {"blank first data line",
+       {"TABLECSV_PO_H", "OrderNo", ""},
+       "",
+       write + "3",
+       "轉入PO檔",
+       false},
+      {"refused by the database",
+       {"TABLECSV_PO_H", "OrderNo", "'%',1"},
+       "",
+       write + "3",
+       "轉入PO檔",
+       true},
+      {"a second statement",
+       {"TABLECSV_PO_H", "OrderNo", "'%'",
+        "'%'); DELETE FROM PO_H WHERE OrderNo = ('" + victim + "'"},
+       "",
+       write + "4",
+       "轉入PO檔",
+       true},
+      {"a column list that is no list",
+       {"TABLECSV_PO_H", "OrderNo) SELECT 1; --", "'%'"},
+       "",
+       write + "3",
+       "轉入PO檔",
+       true},
+      {"a line that is not CP950",
+       {},
+       "TABLECSV_PO_H\r\nOrderNo,CustName\r\n'%','\xFF\xFF'\r\n",
+       write + "3",
+       "轉入PO檔",
+       false},
   };
   for (const Case& c : cases) {
     const std::string order = HqOrderNo();
     ordersToForget.push_back(order);
-    Exec(*hq.get(), "INSERT INTO PO_H (OrderNo, Status, CustName) VALUES (" + QuotStr(order) + ", '舊', '舊客')");
-    Exec(*hq.get(), "INSERT INTO PO_I (OrderNo, ItemName, ListNo) VALUES (" + QuotStr(order) + ", '舊品', 1)");
+    Exec(*hq.get(), "INSERT INTO PO_H (OrderNo, Status, CustName) VALUES (" + QuotStr(order) +
+                        ", '舊', '舊客')");
+    Exec(*hq.get(),
+         "INSERT INTO PO_I (OrderNo, ItemName, ListNo) VALUES (" + QuotStr(order) + ", '舊品', 1)");
     const std::string file = "PO" + order + ".txt";
     auto fill = [&](std::string s) {
       for (size_t p; (p = s.find('%')) != std::string::npos;) s.replace(p, 1, order);
@@ -284,9 +337,11 @@ TEST_F(ImportOrderTest, EveryMalformedFileFailsWithItsMessageAndChangesNothing) 
     EXPECT_EQ(APLog(file), Logged(Rows{{c.action, c.message, file}})) << c.what;
     const std::string traced = Trace().substr(traceBefore.size());
     EXPECT_NE(traced.find(c.message + ", 檔案: " + file + "\r\n"), std::string::npos) << c.what;
-    EXPECT_EQ(traced.find("INSERT INTO") != std::string::npos, c.tracesStatement) << c.what << traced;
+    EXPECT_EQ(traced.find("INSERT INTO") != std::string::npos, c.tracesStatement)
+        << c.what << traced;
   }
-  EXPECT_EQ(Query(*hq.get(), "SELECT Status FROM PO_H WHERE OrderNo = " + QuotStr(victim)), (Rows{{"victim"}}));
+  EXPECT_EQ(Query(*hq.get(), "SELECT Status FROM PO_H WHERE OrderNo = " + QuotStr(victim)),
+            (Rows{{"victim"}}));
 }
 
 TEST_F(ImportOrderTest, PickUpFileMarksTheOrderAndReportsWithTheStoreId) {
@@ -303,12 +358,15 @@ TEST_F(ImportOrderTest, PickUpFileMarksTheOrderAndReportsWithTheStoreId) {
     const std::string order = HqOrderNo();
     ordersToForget.push_back(order);
     for (int i = 0; i < c.headers; ++i)
-      Exec(*hq.get(), "INSERT INTO PO_H (OrderNo, Status) VALUES (" + QuotStr(order) + ", '新訂單')");
+      Exec(*hq.get(),
+           "INSERT INTO PO_H (OrderNo, Status) VALUES (" + QuotStr(order) + ", '新訂單')");
     const std::string file = Put("PT" + order + "_S9.txt", {"never read"});
 
     EXPECT_TRUE(Import(file)) << c.headers;
     EXPECT_EQ(storeID, "S9");
-    Rows marked = Query(*hq.get(), "SELECT Status, (UpdDate IS NOT NULL)::text FROM PO_H WHERE OrderNo = " + QuotStr(order));
+    Rows marked =
+        Query(*hq.get(), "SELECT Status, (UpdDate IS NOT NULL)::text FROM PO_H WHERE OrderNo = " +
+                             QuotStr(order));
     EXPECT_EQ(marked, Rows(c.headers, {"已取貨", "true"}));
     if (c.message.empty())
       EXPECT_TRUE(APLog(order).empty());
@@ -325,7 +383,8 @@ TEST_F(ImportOrderTest, StoreIdThatIsNoDirectoryNameRefusesTheFile) {
     EXPECT_EQ(orderNo, "unset");
     EXPECT_TRUE(InIncoming(file)) << file;
   }
-  EXPECT_EQ(Query(*hq.get(), "SELECT count(*) FROM PO_H WHERE OrderNo = '240131S..-2'"), (Rows{{"0"}}));
+  EXPECT_EQ(Query(*hq.get(), "SELECT count(*) FROM PO_H WHERE OrderNo = '240131S..-2'"),
+            (Rows{{"0"}}));
   EXPECT_FALSE(fs::exists(dir / "../PO240131S..-2.txt"));
 }
 
@@ -351,7 +410,8 @@ TEST_F(ImportOrderTest, UnexpectedErrorMovesTheFileIntoTheProgramDirectory) {
   // Headquarters answers, yet refuses the status query: a PO_H without
   // Status comes first on the search path.
   const std::string schema = Unique("nostatus");
-  Exec(*hq.get(), "CREATE SCHEMA " + schema + "; CREATE TABLE " + schema + ".PO_H (OrderNo varchar(16))");
+  Exec(*hq.get(),
+       "CREATE SCHEMA " + schema + "; CREATE TABLE " + schema + ".PO_H (OrderNo varchar(16))");
   Exec(*hq.get(), "SET search_path = " + schema + ", public");
   EXPECT_FALSE(Import(file));
   EXPECT_NE(ErrLog().find("fmTovrak_ImportOrder"), std::string::npos);

@@ -21,7 +21,8 @@ TEST(OrderFileName, ReadsOrderNumberStoreIdAndKind) {
       {"PT240131S012-2.txt", false, "240131S012-2", "012", true},
       {"PO240131S012.txt", true, "240131S012", "012", true},
       {"PO240131S-2.txt", true, "240131S-2", "-2", true},  // a "-" first is part of the id
-      {"PO240131s012-2.txt", true, "240131s012-2", "", false},  // lower case: the "_" rule, none found
+      {"PO240131s012-2.txt", true, "240131s012-2", "",
+       false},  // lower case: the "_" rule, none found
       {"PO0001234_012.txt", true, "0001234", "012", false},
       {"PO0001234_012_9.txt", true, "0001234", "012_9", false},
       {"PO_12.txt", true, "_12", "", false},  // "_" as the first character splits nothing
@@ -39,7 +40,8 @@ TEST(OrderFileName, ReadsOrderNumberStoreIdAndKind) {
 
 TEST(OrderFileName, StoreIdMustStayADirectoryName) {
   for (const char* good : {"", "012", "a.b", ".a"}) EXPECT_TRUE(IsSafeStoreDirName(good)) << good;
-  for (const char* bad : {".", "..", "...", "a/b", "..\\x", "/"}) EXPECT_FALSE(IsSafeStoreDirName(bad)) << bad;
+  for (const char* bad : {".", "..", "...", "a/b", "..\\x", "/"})
+    EXPECT_FALSE(IsSafeStoreDirName(bad)) << bad;
 }
 
 }  // namespace

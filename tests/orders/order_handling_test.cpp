@@ -5,9 +5,9 @@
 
 #include "db/dialect.h"
 #include "db/hq_connection.h"
+#include "db/pass_context.h"
 #include "orders/order_handling.h"
 #include "orders_test_env.h"
-#include "db/pass_context.h"
 #include "support/store_files.h"
 
 namespace tovrak::test {
@@ -28,8 +28,8 @@ TEST_F(OrderHandlingTest, ImportedOrderIsLoggedAsImportedEvenWhenItsPlanIsRefuse
   const std::string order = NewOrder();
   // A store order shipping today: the plan is refused, the order is in.
   pass.name = "PO" + order + ".txt";
-  WriteStoreFile(inDir + "/" + pass.name,
-                 {"TABLECSV_PO_H", "OrderNo,OrderType,ShipDate", "'" + order + "','1',#2024/01/31#"});
+  WriteStoreFile(inDir + "/" + pass.name, {"TABLECSV_PO_H", "OrderNo,OrderType,ShipDate",
+                                           "'" + order + "','1',#2024/01/31#"});
   HandlePO(Ctx(), pass);
   EXPECT_EQ(pass.message, "成功轉入PO訂單,檔名:" + pass.name);
   EXPECT_EQ(pass.orderNo, order);
@@ -41,7 +41,8 @@ TEST_F(OrderHandlingTest, ImportedOrderIsLoggedAsImportedEvenWhenItsPlanIsRefuse
 TEST_F(OrderHandlingTest, NonStoreOrderNeedsNoPlanAndNoReport) {
   const std::string order = NewOrder();
   pass.name = "PO" + order + ".txt";
-  WriteStoreFile(inDir + "/" + pass.name, {"TABLECSV_PO_H", "OrderNo,OrderType", "'" + order + "','2'"});
+  WriteStoreFile(inDir + "/" + pass.name,
+                 {"TABLECSV_PO_H", "OrderNo,OrderType", "'" + order + "','2'"});
   HandlePO(Ctx(), pass);
   EXPECT_EQ(pass.message, "成功轉入PO訂單,檔名:" + pass.name);
   EXPECT_TRUE(APLog(order).empty());

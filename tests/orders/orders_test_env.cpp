@@ -49,8 +49,8 @@ StoreDatabase::StoreDatabase(Headquarters& hq, const std::string& storeID, const
   Exec(*hq_.get(), "DROP DATABASE IF EXISTS \"" + name_ + "\" WITH (FORCE)");
   Exec(*hq_.get(), "CREATE DATABASE \"" + name_ + "\"");
   Exec(*hq_.get(), "DELETE FROM Store WHERE StoreID = " + QuotStr(storeID_));
-  Exec(*hq_.get(), "INSERT INTO Store (StoreID, StoreName, CompNo) VALUES (" + QuotStr(storeID_) + ", 'test', " +
-                  QuotStr(name_) + ")");
+  Exec(*hq_.get(), "INSERT INTO Store (StoreID, StoreName, CompNo) VALUES (" + QuotStr(storeID_) +
+                       ", 'test', " + QuotStr(name_) + ")");
 }
 
 StoreDatabase::~StoreDatabase() {
@@ -80,7 +80,8 @@ void OrdersTest::SetUp() {
   model.settings.OrderDir = inDir;
   // The log is shared with every other test and program run on the server:
   // only rows written from here on are this test's.
-  firstLogRow = std::stol(Query(*hq.get(), "SELECT coalesce(max(RNo), 0) + 1 FROM xxAPLOG").at(0).at(0));
+  firstLogRow =
+      std::stol(Query(*hq.get(), "SELECT coalesce(max(RNo), 0) + 1 FROM xxAPLOG").at(0).at(0));
 }
 
 void OrdersTest::TearDown() {
@@ -92,8 +93,10 @@ void OrdersTest::TearDown() {
 Rows OrdersTest::APLog(const std::string& key) {
   auto hq = Open(Backend::Libpq);
   const std::string like = QuotStr("%" + key + "%");
-  return Query(*hq, "SELECT ActionID, LogMsg, coalesce(Remark, '<none>') FROM xxAPLOG WHERE (Remark LIKE " + like +
-                        " OR LogMsg LIKE " + like + ") AND RNo >= " + std::to_string(firstLogRow) + " ORDER BY RNo");
+  return Query(
+      *hq, "SELECT ActionID, LogMsg, coalesce(Remark, '<none>') FROM xxAPLOG WHERE (Remark LIKE " +
+               like + " OR LogMsg LIKE " + like + ") AND RNo >= " + std::to_string(firstLogRow) +
+               " ORDER BY RNo");
 }
 
 Rows OrdersTest::ActivityLog() {

@@ -17,7 +17,8 @@ class OrdersToSalesTest : public OrdersTest {
   void SetUp() override {
     OrdersTest::SetUp();
     static int counter = 0;
-    const DateTime d = DateTime{2031, 1, 1}.AddDays(static_cast<int>((::getpid() * 7 + ++counter) % 20000));
+    const DateTime d =
+        DateTime{2031, 1, 1}.AddDays(static_cast<int>((::getpid() * 7 + ++counter) % 20000));
     day = FormatDate(d, "YYYY/MM/DD");
     nextDay = FormatDate(d.AddDays(1), "YYYY/MM/DD");
   }
@@ -43,19 +44,24 @@ class OrdersToSalesTest : public OrdersTest {
   void Order(const std::string& store, const std::string& term, const std::string& status,
              const std::vector<Line>& lines) {
     const std::string order = "D" + std::to_string(::getpid()) + "x" + std::to_string(++orderCount);
-    Exec(*hq.get(), "INSERT INTO PO_H (OrderNo, ShipDate, ShipTerm, Status, StoreID) VALUES (" + QuotStr(order) + ", " +
-                    QuotStr(day) + ", " + QuotStr(term) + ", " + QuotStr(status) + ", " + QuotStr(store) + ")");
+    Exec(*hq.get(), "INSERT INTO PO_H (OrderNo, ShipDate, ShipTerm, Status, StoreID) VALUES (" +
+                        QuotStr(order) + ", " + QuotStr(day) + ", " + QuotStr(term) + ", " +
+                        QuotStr(status) + ", " + QuotStr(store) + ")");
     for (const Line& l : lines)
-      Exec(*hq.get(), "INSERT INTO PO_I (OrderNo, ShipDate, StoreID, ItemName, ItemCode, KPType, ItemType, Price, "
-                  "PriceType, PriceCap, Qty, Amt) VALUES (" + QuotStr(order) + ", " +
-                      QuotStr(l.shipDate.empty() ? day : l.shipDate) + ", " + QuotStr(store) + ", " + QuotStr(l.item) +
-                      ", 'C1', 'K1', '1', " + l.price + ", '1', '大', " + std::to_string(l.qty) + ", " + l.amt + ")");
+      Exec(*hq.get(),
+           "INSERT INTO PO_I (OrderNo, ShipDate, StoreID, ItemName, ItemCode, KPType, ItemType, "
+           "Price, "
+           "PriceType, PriceCap, Qty, Amt) VALUES (" +
+               QuotStr(order) + ", " + QuotStr(l.shipDate.empty() ? day : l.shipDate) + ", " +
+               QuotStr(store) + ", " + QuotStr(l.item) + ", 'C1', 'K1', '1', " + l.price +
+               ", '1', '大', " + std::to_string(l.qty) + ", " + l.amt + ")");
   }
   Rows Sales(const std::string& date) {
     return Query(*hq.get(),
-                 "SELECT StoreID, Remark, ItemName, ItemCode, KPType, KPTypeDscp, ItemType, PriceType, PriceCap, "
-                 "Price, Qty, Amt, (FileDate IS NOT NULL)::text FROM ORDERSUM WHERE OPDate = " + QuotStr(date) +
-                 " ORDER BY StoreID, Remark, ItemName");
+                 "SELECT StoreID, Remark, ItemName, ItemCode, KPType, KPTypeDscp, ItemType, "
+                 "PriceType, PriceCap, "
+                 "Price, Qty, Amt, (FileDate IS NOT NULL)::text FROM ORDERSUM WHERE OPDate = " +
+                     QuotStr(date) + " ORDER BY StoreID, Remark, ItemName");
   }
   std::string day, nextDay;
 };
@@ -63,29 +69,41 @@ class OrdersToSalesTest : public OrdersTest {
 TEST_F(OrdersToSalesTest, SumsDeliveredOrdersPerStoreAndItemAndReplacesOnlyItsOwnRows) {
   // Demo ship terms: 1 自取, 2 外送, 3 宅配.
   Order("A1", "2", "", {{"蛋糕", "100", 2, "200"}, {"餅", "50", 3, "150"}});
-  Order("A1", "3", "已出貨", {{"蛋糕", "100", 1, "100"}, {"餅", "50", -3, "-150"}});  // 餅 sums to 0
+  Order("A1", "3", "已出貨",
+        {{"蛋糕", "100", 1, "100"}, {"餅", "50", -3, "-150"}});  // 餅 sums to 0
   Order("B2", "2", "", {{"蛋糕", "100", 5, "500"}});
   Order("B2", "2", "已取消", {{"蛋糕", "100", 7, "700"}});
   Order("B2", "1", "", {{"蛋糕", "100", 9, "900"}});
   Order("B2", "3", "", {{"蛋糕", "100", 11, "1100", nextDay}});  // the item ships another day
-  Exec(*hq.get(), "INSERT INTO ORDERSUM (StoreID, OPDate, ItemName, Remark, Qty) VALUES "
-              "('ZHQ', " + QuotStr(day) + ", '舊', 'PO:A1', 99), "
-              "('ZHQ', " + QuotStr(day) + ", '手工', 'manual', 1), "
-              "('S01', " + QuotStr(day) + ", '店', 'PO:S01', 1), "
-              "('ZHQ', " + QuotStr(nextDay) + ", '明日', 'PO:A1', 1)");
+  Exec(*hq.get(),
+       "INSERT INTO ORDERSUM (StoreID, OPDate, ItemName, Remark, Qty) VALUES "
+       "('ZHQ', " +
+           QuotStr(day) +
+           ", '舊', 'PO:A1', 99), "
+           "('ZHQ', " +
+           QuotStr(day) +
+           ", '手工', 'manual', 1), "
+           "('S01', " +
+           QuotStr(day) +
+           ", '店', 'PO:S01', 1), "
+           "('ZHQ', " +
+           QuotStr(nextDay) + ", '明日', 'PO:A1', 1)");
 
   const Rows expected = {
-      {"S01", "PO:S01", "店", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "1", "<null>", "false"},
+      {"S01", "PO:S01", "店", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>",
+       "1", "<null>", "false"},
       {"ZHQ", "PO:A1", "蛋糕", "C1", "K1", "", "1", "1", "大", "100", "3", "300", "true"},
       {"ZHQ", "PO:B2", "蛋糕", "C1", "K1", "", "1", "1", "大", "100", "5", "500", "true"},
-      {"ZHQ", "manual", "手工", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "1", "<null>", "false"},
+      {"ZHQ", "manual", "手工", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>",
+       "<null>", "1", "<null>", "false"},
   };
   const std::string done = "已將" + day + "的訂貨資料轉入銷售檔,總件數為:8,筆數為:2";
   for (int run = 0; run < 2; ++run) {  // twice is the same as once
     WritePO_Order(Ctx(), day);
     EXPECT_EQ(Sales(day), expected) << run;
     EXPECT_EQ(ActivityLog()[0], (std::vector<std::string>{"訂單轉銷售", done}));
-    EXPECT_EQ(ActivityLog()[1], (std::vector<std::string>{"訂單轉銷售", "將" + day + "的訂單轉入銷售檔"}));
+    EXPECT_EQ(ActivityLog()[1],
+              (std::vector<std::string>{"訂單轉銷售", "將" + day + "的訂單轉入銷售檔"}));
   }
   EXPECT_EQ(Sales(nextDay).size(), 1u);
   EXPECT_NE(Trace().find(done + "\r\n"), std::string::npos);
@@ -94,8 +112,8 @@ TEST_F(OrdersToSalesTest, SumsDeliveredOrdersPerStoreAndItemAndReplacesOnlyItsOw
 
 TEST_F(OrdersToSalesTest, WithoutAShipTermThatCountsNothingChanges) {
   Order("A1", "2", "", {{"蛋糕", "100", 2, "200"}});
-  Exec(*hq.get(), "INSERT INTO ORDERSUM (StoreID, OPDate, ItemName, Remark) VALUES ('ZHQ', " + QuotStr(day) +
-                  ", '舊', 'PO:A1')");
+  Exec(*hq.get(), "INSERT INTO ORDERSUM (StoreID, OPDate, ItemName, Remark) VALUES ('ZHQ', " +
+                      QuotStr(day) + ", '舊', 'PO:A1')");
   struct Case {
     const char* change;  // made inside a transaction that no other test sees, then undone
     const char* message;
@@ -112,7 +130,8 @@ TEST_F(OrdersToSalesTest, WithoutAShipTermThatCountsNothingChanges) {
     hq.get()->RollbackTrans();
     EXPECT_EQ(ActivityLog()[0], (std::vector<std::string>{"訂單轉銷售", c.message}));
     EXPECT_NE(Trace().find(std::string(c.message) + "\r\n"), std::string::npos);
-    EXPECT_EQ(Query(*hq.get(), "SELECT ItemName FROM ORDERSUM WHERE OPDate = " + QuotStr(day)), (Rows{{"舊"}}));
+    EXPECT_EQ(Query(*hq.get(), "SELECT ItemName FROM ORDERSUM WHERE OPDate = " + QuotStr(day)),
+              (Rows{{"舊"}}));
   }
 }
 
@@ -135,14 +154,15 @@ class FailAfterDelete : public RecordingUi {
 
 TEST_F(OrdersToSalesTest, UnexpectedErrorLeavesTheEarlierTransferInPlace) {
   Order("A1", "2", "", {{"蛋糕", "100", 2, "200"}});
-  Exec(*hq.get(), "INSERT INTO ORDERSUM (StoreID, OPDate, ItemName, Remark) VALUES ('ZHQ', " + QuotStr(day) +
-                  ", '舊', 'PO:A1')");
+  Exec(*hq.get(), "INSERT INTO ORDERSUM (StoreID, OPDate, ItemName, Remark) VALUES ('ZHQ', " +
+                      QuotStr(day) + ", '舊', 'PO:A1')");
   FailAfterDelete failing;
   failing.hq = hq.get();
   SetUi(&failing);
   WritePO_Order(Ctx(), day);
   SetUi(&ui);
-  EXPECT_EQ(Query(*hq.get(), "SELECT ItemName FROM ORDERSUM WHERE OPDate = " + QuotStr(day)), (Rows{{"舊"}}));
+  EXPECT_EQ(Query(*hq.get(), "SELECT ItemName FROM ORDERSUM WHERE OPDate = " + QuotStr(day)),
+            (Rows{{"舊"}}));
   ASSERT_EQ(failing.warnings.size(), 1u);
   EXPECT_NE(failing.warnings[0].text.find("fmTovrak_WritePO_Order"), std::string::npos);
 }
@@ -152,7 +172,8 @@ TEST_F(OrdersToSalesTest, RefusedRowIsNotCounted) {
   Order("A1", "2", "", {{"大單", "1", 1, "99999999999"}, {"大單", "1", 1, "99999999999"}});
   Order("A1", "2", "", {{"小單", "10", 4, "40"}});
   WritePO_Order(Ctx(), day);
-  EXPECT_EQ(Query(*hq.get(), "SELECT ItemName, Qty FROM ORDERSUM WHERE OPDate = " + QuotStr(day)), (Rows{{"小單", "4"}}));
+  EXPECT_EQ(Query(*hq.get(), "SELECT ItemName, Qty FROM ORDERSUM WHERE OPDate = " + QuotStr(day)),
+            (Rows{{"小單", "4"}}));
   ASSERT_EQ(ui.warnings.size(), 1u);
   EXPECT_NE(ui.warnings[0].text.find("ADD_ORDERSUM"), std::string::npos);
   EXPECT_EQ(ActivityLog()[0][1], "已將" + day + "的訂貨資料轉入銷售檔,總件數為:4,筆數為:1");
@@ -162,7 +183,8 @@ TEST_F(OrdersToSalesTest, WithoutADateTheTransferIsYesterdays) {
   clock.Set({2024, 3, 1, 8, 0, 0});
   WritePO_Order(Ctx());
   EXPECT_EQ(ActivityLog()[1][1], "將2024/02/29的訂單轉入銷售檔");
-  EXPECT_EQ(ActivityLog()[0][1].substr(0, std::string("已將2024/02/29的").size()), "已將2024/02/29的");
+  EXPECT_EQ(ActivityLog()[0][1].substr(0, std::string("已將2024/02/29的").size()),
+            "已將2024/02/29的");
 }
 
 TEST_F(OrdersToSalesTest, AddOrderSumWritesNumbersPlainAndReadsTheRowNumberBack) {
@@ -175,7 +197,8 @@ TEST_F(OrdersToSalesTest, AddOrderSumWritesNumbersPlainAndReadsTheRowNumberBack)
   row.Amt = "-3";
   row.Remark = "PO:X";
   ASSERT_TRUE(ADD_ORDERSUM(row, *hq.get()));
-  EXPECT_EQ(Query(*hq.get(), "SELECT RNo, ItemName, Price, Qty, Amt FROM ORDERSUM WHERE OPDate = " + QuotStr(day)),
+  EXPECT_EQ(Query(*hq.get(), "SELECT RNo, ItemName, Price, Qty, Amt FROM ORDERSUM WHERE OPDate = " +
+                                 QuotStr(day)),
             (Rows{{std::to_string(row.RNo), "O'Neil", "12.5", "0", "-3"}}));
 }
 

@@ -8,8 +8,8 @@
 
 #include "db/dialect.h"
 #include "db/hq_connection.h"
-#include "orders/import_order.h"
 #include "db/store_connections.h"
+#include "orders/import_order.h"
 #include "orders_test_env.h"
 #include "support/store_files.h"
 
@@ -24,8 +24,8 @@ class StoreConnectionsTest : public OrdersTest {
     const std::string order = "240131S" + store + "-" + std::to_string(batch);
     ordersToForget.push_back(order);
     const std::string file = "PO" + order + ".txt";
-    std::vector<std::string> lines =
-        FillTemplate("store_order.txt", {{"ORDERNO", order}, {"STORE", store}, {"STATUS", "新訂單"}});
+    std::vector<std::string> lines = FillTemplate(
+        "store_order.txt", {{"ORDERNO", order}, {"STORE", store}, {"STATUS", "新訂單"}});
     lines.pop_back();
     WriteStoreFile(inDir + "/" + file, lines);
     std::string storeID, orderNo;
@@ -80,7 +80,8 @@ TEST_F(StoreConnectionsTest, KeptConnectionThatWasCutIsOpenedAgainWithoutAMessag
   StoreConnectionCache pass;
   stores = &pass;
   ImportOrderOf(store, 1);
-  Exec(*hq.get(), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = " + QuotStr(db.name()));
+  Exec(*hq.get(), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = " +
+                      QuotStr(db.name()));
   ASSERT_TRUE(Backends(db.name(), 0).empty());
   ImportOrderOf(store, 2);
   EXPECT_EQ(StoreRows(db), 2);
@@ -91,13 +92,15 @@ TEST_F(StoreConnectionsTest, KeptConnectionThatWasCutIsOpenedAgainWithoutAMessag
 TEST_F(StoreConnectionsTest, StoreDatabaseThatDoesNotOpenIsReportedForEveryFile) {
   const std::string store = UniqueStoreID();
   Exec(*hq.get(), "INSERT INTO Store (StoreID, CompNo) VALUES (" + QuotStr(store) + ", " +
-                  QuotStr("ZTnosuch" + std::to_string(::getpid())) + ")");
+                      QuotStr("ZTnosuch" + std::to_string(::getpid())) + ")");
   StoreConnectionCache pass;
   stores = &pass;
   const std::string first = ImportOrderOf(store, 1), second = ImportOrderOf(store, 2);
-  EXPECT_EQ(ActivityLog(), (Rows{{"連線", "連線分店資料庫失敗!"}, {"連線", "連線分店資料庫失敗!"}}));
+  EXPECT_EQ(ActivityLog(),
+            (Rows{{"連線", "連線分店資料庫失敗!"}, {"連線", "連線分店資料庫失敗!"}}));
   for (const std::string& order : {first, second})
-    EXPECT_EQ(Query(*hq.get(), "SELECT count(*) FROM PO_I WHERE OrderNo = " + QuotStr(order)), (Rows{{"1"}}));
+    EXPECT_EQ(Query(*hq.get(), "SELECT count(*) FROM PO_I WHERE OrderNo = " + QuotStr(order)),
+              (Rows{{"1"}}));
   Exec(*hq.get(), "DELETE FROM Store WHERE StoreID = " + QuotStr(store));
 }
 

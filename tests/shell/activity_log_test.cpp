@@ -68,7 +68,8 @@ TEST_F(ActivityLogTest, EveryListenerHearsEachEntryUntilItLeaves) {
   activity.Write("連線", "b");
   activity.Unsubscribe(printer);
   activity.Write("T", "c");
-  EXPECT_EQ(printed, (std::vector<std::string>{"2024/01/31 08:05:09  START  a", "2024/01/31 08:05:09  連線  b"}));
+  EXPECT_EQ(printed, (std::vector<std::string>{"2024/01/31 08:05:09  START  a",
+                                               "2024/01/31 08:05:09  連線  b"}));
   EXPECT_EQ(model.fgSysLog.Rows(), 4);  // the window's grid heard all three
 }
 

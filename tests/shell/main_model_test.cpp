@@ -82,7 +82,8 @@ TEST_F(MainModelTest, CheckIntervalShowsItsLeadingNumber) {
   struct Case {
     const char* stored;
     const char* shown;
-  } cases[] = {{"0", "5"}, {"abc", "5"}, {"", "5"}, {"7.5", "7.5"}, {"10abc", "10"}, {"40000", "40000"}};
+  } cases[] = {{"0", "5"},     {"abc", "5"},    {"", "5"},
+               {"7.5", "7.5"}, {"10abc", "10"}, {"40000", "40000"}};
   for (const Case& c : cases) {
     Set("CheckInterval", c.stored);
     model.InitParam();

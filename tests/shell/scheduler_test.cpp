@@ -59,9 +59,9 @@ TEST_F(SchedulerTest, PassesBeginTheCheckIntervalAfterThePreviousOneEnded) {
     const char* interval;
     std::vector<int> starts;  // with 2-second passes, over 20 seconds
   } cases[] = {
-      {"5", {6, 13, 20}},          // first after N + 1, then N after each end
+      {"5", {6, 13, 20}},  // first after N + 1, then N after each end
       {"0", {1, 4, 7, 10, 13, 16, 19}},
-      {"7.5", {9, 19}},            // a fraction counts as the next whole second
+      {"7.5", {9, 19}},  // a fraction counts as the next whole second
       {"abc", {1, 4, 7, 10, 13, 16, 19}},
   };
   for (const Case& c : cases) {

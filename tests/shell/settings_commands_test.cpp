@@ -22,10 +22,10 @@ struct TimeCase {
 
 TEST(CheckTimeTest, AcceptsFourDigitTimesAndNamesWhatIsWrong) {
   const TimeCase cases[] = {
-      {"1230", true, "12:30"},      {"0800", true, "08:00"},
-      {"0000", true, "00:00"},      {"2359", true, "23:59"},
-      {"2400", false, kMsgHours},   {"0960", false, kMsgMinutes},
-      {"123", false, kMsgFourDigits}, {"12345", false, kMsgFourDigits},
+      {"1230", true, "12:30"},         {"0800", true, "08:00"},
+      {"0000", true, "00:00"},         {"2359", true, "23:59"},
+      {"2400", false, kMsgHours},      {"0960", false, kMsgMinutes},
+      {"123", false, kMsgFourDigits},  {"12345", false, kMsgFourDigits},
       {"12.5", false, kMsgFourDigits}, {"1.30", false, kMsgFourDigits},
       {"12:3", false, kMsgFourDigits}, {" 123", false, kMsgFourDigits},
   };

@@ -44,7 +44,7 @@ class FakeClock : public Clock {
   void Set(const DateTime& t) { now_ = t; }
   void Advance(long seconds) { now_ = now_.AddSeconds(seconds); }
 
-  std::vector<long> sleeps;     // milliseconds of every Sleep call
+  std::vector<long> sleeps;       // milliseconds of every Sleep call
   std::function<void()> onSleep;  // runs inside every Sleep: the world moving on meanwhile
 
  private:

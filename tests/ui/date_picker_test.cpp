@@ -105,7 +105,8 @@ class DatePickerTest : public QObject {
     picker.DoCalendar({2024, 1, 31, 0, 0, 0});
     picker.imgNext_Click();
     QCOMPARE(picker.lblDate->text(), QString("2024/02/29"));
-    QCOMPARE(Cell(picker, picker.fgCal->currentRow(), picker.fgCal->currentColumn()), QString("29"));
+    QCOMPARE(Cell(picker, picker.fgCal->currentRow(), picker.fgCal->currentColumn()),
+             QString("29"));
     picker.imgNext_Click();
     QCOMPARE(picker.lblDate->text(), QString("2024/03/29"));
     picker.DoCalendar({2024, 1, 15, 0, 0, 0});

@@ -4,8 +4,8 @@
 #include <QTest>
 #include <filesystem>
 
-#include "base/ini.h"
 #include "base/global_settings.h"
+#include "base/ini.h"
 #include "shell/dialog_port.h"
 #include "shell/main_model.h"
 #include "shell/service_control.h"
@@ -72,9 +72,10 @@ class MainWindowTest : public QObject {
       QVERIFY(Shown(st->shpError));
       for (QPushButton* b : {se->cmdSeconds, se->cmdDataSource, se->cmdBackupDir, se->cmdPOTime})
         QCOMPARE(b->isEnabled(), yes);
-      for (QWidget* c : {static_cast<QWidget*>(se->txtOrderDir), static_cast<QWidget*>(se->cmdSetFTPRoot),
-                         static_cast<QWidget*>(se->chkHideInTray),
-                         static_cast<QWidget*>(se->optDBProvider[0]), static_cast<QWidget*>(st->cmdWriteOrderByDate)})
+      for (QWidget* c :
+           {static_cast<QWidget*>(se->txtOrderDir), static_cast<QWidget*>(se->cmdSetFTPRoot),
+            static_cast<QWidget*>(se->chkHideInTray), static_cast<QWidget*>(se->optDBProvider[0]),
+            static_cast<QWidget*>(st->cmdWriteOrderByDate)})
         QVERIFY(c->isEnabled());
     };
     stopped(true);
