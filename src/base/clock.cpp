@@ -12,6 +12,10 @@ class SystemClock final : public Clock {
         std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
   }
   void Sleep(std::chrono::milliseconds ms) override { std::this_thread::sleep_for(ms); }
+  std::chrono::milliseconds Monotonic() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+  }
 };
 
 SystemClock gSystemClock;

@@ -13,6 +13,9 @@ class Clock {
   virtual ~Clock() = default;
   virtual DateTime Now() = 0;  // local date and time
   virtual void Sleep(std::chrono::milliseconds ms) = 0;
+  // Milliseconds from an arbitrary start on a clock that never jumps with
+  // the wall clock: for measuring how long something has lasted.
+  virtual std::chrono::milliseconds Monotonic() = 0;
 };
 
 // The clock in use: the system clock unless a test installed another.

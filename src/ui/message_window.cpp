@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/app_info.h"
 #include "base/clock.h"
@@ -16,8 +17,9 @@
 namespace tovrak {
 
 namespace {
-// The real timer only polls the core clock, which decides the seconds.
-constexpr int kPollMs = 250;
+// The real timer only wakes the tick; the core clock decides the seconds.
+// It is aimed at the next whole second, and never waits less than this.
+constexpr long kMinWaitMs = 10;
 
 QPixmap Logo() {
   QPixmap pix(48, 48);
@@ -105,8 +107,10 @@ void frmMsg::Run(const std::string& msg, int seconds) {
   try {
     MsgSeconds = seconds;
     MsgTicks = 0;
-    shownAt_ = GetClock().Now();
-    Timer1->start(kPollMs);
+    shownAt_ = GetClock().Monotonic();
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer1->setSingleShot(true);
+    Timer1->start(1000);
     txtMsg->setPlainText(Q(msg));
     setEnabled(true);
     exec();
@@ -117,8 +121,8 @@ void frmMsg::Run(const std::string& msg, int seconds) {
 
 void frmMsg::Timer1_Timer() {
   try {
-    const long elapsed = static_cast<long>(GetClock().Now().ToTimeT() - shownAt_.ToTimeT());
-    while (isVisible() && MsgTicks < elapsed) {
+    const long elapsedMs = static_cast<long>((GetClock().Monotonic() - shownAt_).count());
+    while (isVisible() && MsgTicks < elapsedMs / 1000) {
       ++MsgTicks;
       if (MsgTicks < MsgSeconds) {
         Ui().Beep();
@@ -128,6 +132,8 @@ void frmMsg::Timer1_Timer() {
         CloseNow();
       }
     }
+    if (isVisible())
+      Timer1->start(static_cast<int>(std::max(kMinWaitMs, (MsgTicks + 1) * 1000L - elapsedMs)));
   } catch (...) {
     ReportError("frmMsg_Timer1_Timer", CurrentError());
   }

@@ -1,6 +1,7 @@
 // frmMsg: a modal notice that beeps once a second and closes itself after
 // a number of seconds, or at once on a character key or a click on its
-// frame or its text. Seconds are counted on the core clock.
+// frame or its text. Seconds are counted from the opening instant on the
+// core clock's monotonic reading, in milliseconds.
 #pragma once
 
 #include <QDialog>
@@ -8,9 +9,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <chrono>
 #include <string>
-
-#include "base/datetime.h"
 
 namespace tovrak {
 
@@ -22,9 +22,9 @@ class frmMsg : public QDialog {
   // Shows `pvMsg` in a fresh window until it closes.
   static void ShowMsg(const std::string& pvMsg, int pvSeconds = 3, QWidget* parent = nullptr);
 
-  // The once-a-second tick: counts the whole seconds the core clock has
-  // moved since the window was shown; beeps for each one before the last
-  // and closes at the last.
+  // The once-a-second tick: counts the whole seconds (of 1000 ms) that have
+  // passed since the window was shown; beeps for each one before the last
+  // and closes at the last. Then sets the timer to the next whole second.
   void Timer1_Timer();
 
   QFrame* Frame1;
@@ -43,7 +43,7 @@ class frmMsg : public QDialog {
   void Run(const std::string& msg, int seconds);
   void CloseNow();
 
-  DateTime shownAt_;
+  std::chrono::milliseconds shownAt_{0};  // monotonic reading when shown
 };
 
 }  // namespace tovrak

@@ -23,10 +23,15 @@ TempDir::~TempDir() {
 
 void FakeClock::Sleep(std::chrono::milliseconds ms) {
   sleeps.push_back(static_cast<long>(ms.count()));
-  pendingMs_ += ms.count();
+  AdvanceMs(static_cast<long>(ms.count()));
+  if (onSleep) onSleep();
+}
+
+void FakeClock::AdvanceMs(long ms) {
+  monoMs_ += ms;
+  pendingMs_ += ms;
   now_ = now_.AddSeconds(pendingMs_ / 1000);
   pendingMs_ %= 1000;
-  if (onSleep) onSleep();
 }
 
 void EnterProgramDir(const TempDir& dir, Clock& clock, UiPort& ui) {

@@ -30,26 +30,36 @@ class TempDir {
   std::string path_;
 };
 
-// Now() returns the set time; Sleep() moves it forward and records the wait.
 // Reads a whole file as bytes ("" when missing).
 std::string Slurp(const std::string& path);
 // Writes bytes to a file, replacing it.
 void Spit(const std::string& path, const std::string& bytes);
 
+// Now() returns the set time in whole seconds; Sleep() moves it forward and
+// records the wait. Monotonic() counts every millisecond moved by Sleep,
+// Advance or AdvanceMs (never by Set); the wall clock turns to its next
+// second when the milliseconds moved reach it, so AdvanceMs can start an
+// action anywhere inside a second.
 class FakeClock : public Clock {
  public:
   explicit FakeClock(DateTime start = {2024, 1, 31, 13, 45, 7}) : now_(start) {}
   DateTime Now() override { return now_; }
   void Sleep(std::chrono::milliseconds ms) override;
+  std::chrono::milliseconds Monotonic() override { return std::chrono::milliseconds(monoMs_); }
   void Set(const DateTime& t) { now_ = t; }
-  void Advance(long seconds) { now_ = now_.AddSeconds(seconds); }
+  void Advance(long seconds) {
+    now_ = now_.AddSeconds(seconds);
+    monoMs_ += seconds * 1000;
+  }
+  void AdvanceMs(long ms);
 
   std::vector<long> sleeps;       // milliseconds of every Sleep call
   std::function<void()> onSleep;  // runs inside every Sleep: the world moving on meanwhile
 
  private:
   DateTime now_;
-  long pendingMs_ = 0;
+  long pendingMs_ = 0;  // milliseconds into the current wall-clock second
+  long monoMs_ = 0;
 };
 
 class RecordingUi : public UiPort {

@@ -47,6 +47,29 @@ class MessageWindowTest : public QObject {
     QCOMPARE(closedAfter, std::max(seconds, 1));
   }
 
+  // Opened 900 ms into a wall-clock second: the seconds still run from the
+  // opening instant, so the first beep comes a full second later and the
+  // window closes at 10 000 ms, not at the wall clock's next turns.
+  void secondsRunFromTheOpeningInstant() {
+    env_->clock.AdvanceMs(900);
+    std::vector<long> beepsAt;
+    long closedAt = -1;
+    test::WhileModal([&] {
+      frmMsg* w = OpenWindow();
+      QVERIFY(w);
+      for (long ms = 100; ms <= 11000 && w->isVisible(); ms += 100) {
+        env_->clock.AdvanceMs(100);
+        const int before = env_->ui.beeps;
+        w->Timer1_Timer();
+        if (env_->ui.beeps > before) beepsAt.push_back(ms);
+        if (!w->isVisible()) closedAt = ms;
+      }
+    });
+    frmMsg::ShowMsg("找不到您所設定的資料夾", 10);
+    QCOMPARE(beepsAt, (std::vector<long>{1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000}));
+    QCOMPARE(closedAt, 10000L);
+  }
+
   void aCharacterKeyClosesAtOnceOtherKeysDoNot() {
     test::WhileModal([&] {
       frmMsg* w = OpenWindow();
