@@ -52,7 +52,7 @@ bool RunKeypad(QDialog& dialog, QLineEdit& display, bool& confirmed, const std::
   display.setEchoMode(QLineEdit::Normal);
   display.setText(Q(pvDefault));
   confirmed = false;
-  PlaceBottomRight(&dialog);
+  PlaceBottomRightWhenShown(&dialog);
   dialog.exec();
   if (!confirmed) return false;
   out = S(display.text());

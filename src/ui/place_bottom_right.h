@@ -8,4 +8,9 @@ namespace tovrak {
 
 void PlaceBottomRight(QWidget* window);
 
+// PlaceBottomRight now, and again when `window` is next shown: only a shown
+// window has its title bar, so only then is its whole frame known. Once more
+// just after, for desktops that add the frame a moment after showing.
+void PlaceBottomRightWhenShown(QWidget* window);
+
 }  // namespace tovrak

@@ -1,5 +1,6 @@
 // The two keypads driven through their on-screen keys and the keyboard.
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 
 #include "ui/anum_keypad.h"
@@ -108,6 +109,28 @@ class KeypadTest : public QObject {
     QCOMPARE(value, std::string("SQL01"));
     QCOMPARE(pad.windowTitle(), QString("英文數字輸入視窗"));
     QCOMPARE(pad.elaMsg->text(), QString(""));
+  }
+
+  // Each keypad, from its very first opening, stands with its whole frame
+  // (title bar included) in the bottom-right corner above the task bar.
+  void keypadsOpenInTheBottomRightCornerTheFirstTime() {
+    frmNumKey num;
+    frmANumKey anum;
+    const std::vector<std::pair<QDialog*, std::function<bool(std::string&)>>> pads = {
+        {&num, [&](std::string& v) { return num.ShowInput2(v, ""); }},
+        {&anum, [&](std::string& v) { return anum.ShowInput2(v, ""); }},
+    };
+    for (const auto& [pad, open] : pads) {
+      for (int time = 1; time <= 2; ++time) {
+        QRect frame;
+        test::WhileModal([&, pad = pad] { frame = pad->frameGeometry(); });
+        std::string value;
+        open(value);
+        const QRect screen = pad->screen()->geometry();
+        QCOMPARE(frame.right(), screen.right());
+        QCOMPARE(frame.bottom(), screen.bottom() - 25);
+      }
+    }
   }
 
   void aNumKeyTakesTypingAndEnter() {
