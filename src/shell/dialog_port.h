@@ -27,9 +27,9 @@ class DialogPort {
     return false;
   }
   // PickDate: opens the month of `date`; true when a day was picked, and
-  // then `picked` (DATEPICKED) holds it in the display form of the
-  // Calendar setting; false leaves `picked` as it was.
-  virtual bool PickDate(const DateTime& date, std::string& picked) {
+  // then `picked` holds that day (time 00:00:00) as a date, whatever form
+  // the Calendar setting shows it in; false leaves `picked` as it was.
+  virtual bool PickDate(const DateTime& date, DateTime& picked) {
     (void)date, (void)picked;
     return false;
   }

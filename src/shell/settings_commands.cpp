@@ -198,9 +198,11 @@ void SettingsCommands::cmdWriteOrderByDate_Click() {
       DispElaMsg(m_.elaMsg, "請先暫停本服務");
       return;
     }
-    std::string picked;
+    // The transfer gets the day in the one form it reads, never the
+    // Calendar display form the picker shows.
+    DateTime picked;
     if (!Dialogs().PickDate(GetClock().Now(), picked)) return;
-    service_.WriteOrderByDate(picked);
+    service_.WriteOrderByDate(FormatDate(picked, "YYYY/MM/DD"));
   } catch (...) {
     ReportError("fmTovrak_cmdWriteOrderByDate_Click", CurrentError());
   }

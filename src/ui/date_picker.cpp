@@ -46,10 +46,12 @@ frmFgDate::frmFgDate(QWidget* parent) : QDialog(parent) {
   imgNext = new QToolButton(this);
   imgNext->setObjectName("imgNext");
   imgNext->setArrowType(Qt::RightArrow);
-  // Arrows large enough to hit at a glance.
+  // Arrows large enough to hit at a glance. Like pictures they are only
+  // clicked, never focused: the keys belong to the grid.
   for (QToolButton* arrow : {imgPrev, imgNext}) {
     arrow->setFixedSize(36, 36);
     arrow->setIconSize(QSize(24, 24));
+    arrow->setFocusPolicy(Qt::NoFocus);
   }
   cmdExit = new QPushButton("離開", this);
   cmdExit->setObjectName("cmdExit");
@@ -181,11 +183,14 @@ bool frmFgDate::PickDate(std::optional<std::string> pvDate) {
       auto date = ParseDate(*pvDate);
       DoCalendar(date ? *date : GetClock().Now());
     }
+    // Enter picks and the arrow keys move from the first moment.
+    fgCal->setFocus();
     exec();
     if (formTag_.isEmpty()) return false;
     auto picked = ParseDate(S(formTag_));
     if (!picked) return false;
     DATEPICKED = DBDateDisp(*picked);
+    pickedDate_ = picked->DateOnly();
     return true;
   } catch (...) {
     ReportError("frmFgDate_PickDate", CurrentError());

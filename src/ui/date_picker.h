@@ -26,6 +26,9 @@ class frmFgDate : public QDialog {
   // keeps what it held.
   bool PickDate(std::optional<std::string> pvDate = std::nullopt);
   std::string DATEPICKED;
+  // The day last picked as a date, set with DATEPICKED: what the program
+  // works with, while DATEPICKED is only for showing.
+  const DateTime& pickedDate() const { return pickedDate_; }
 
   // Fills the grid and the labels for the month of `date` and selects its day.
   void DoCalendar(const DateTime& date);
@@ -56,6 +59,7 @@ class frmFgDate : public QDialog {
   QString calTag_;   // the grid's tag
   QString formTag_;  // the picked day while open; empty: no choice
   int weekRows_ = 5;
+  DateTime pickedDate_;
 };
 
 }  // namespace tovrak

@@ -32,10 +32,10 @@ bool QtDialogs::ShowInput2(Keypad keypad, std::string& inputText, const std::str
   return numKey()->ShowInput2(inputText, head, defaultText);
 }
 
-bool QtDialogs::PickDate(const DateTime& date, std::string& picked) {
+bool QtDialogs::PickDate(const DateTime& date, DateTime& picked) {
   frmFgDate* dialog = fgDate();
   if (!dialog->PickDate(FormatDate(date, "YYYY/MM/DD"))) return false;
-  picked = dialog->DATEPICKED;
+  picked = dialog->pickedDate();
   return true;
 }
 

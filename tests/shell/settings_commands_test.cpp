@@ -244,7 +244,7 @@ TEST_F(SettingsCommandsTest, ReTransferRunsOnlyWhilePausedAfterAStart) {
   EXPECT_EQ(dialogs.pickDates[0].DateOnly(), clock.Now().DateOnly());
   EXPECT_TRUE(service.transfers.empty());
 
-  dialogs.setNextDate("2024/01/05");
+  dialogs.setNextDate(DateTime{2024, 1, 5, 0, 0, 0});
   commands.cmdWriteOrderByDate_Click();
   EXPECT_EQ(service.transfers, std::vector<std::string>{"2024/01/05"});
 }

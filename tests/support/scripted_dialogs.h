@@ -17,7 +17,7 @@ class ScriptedDialogs : public DialogPort {
  public:
   // The next keypad confirms `text`; nullopt: it is left.
   void setNextInput(std::optional<std::string> text) { nextInput_ = std::move(text); }
-  void setNextDate(std::optional<std::string> picked) { nextDate_ = std::move(picked); }
+  void setNextDate(std::optional<DateTime> picked) { nextDate_ = std::move(picked); }
   void setNextFolder(std::string path) { nextFolder_ = std::move(path); }
 
   bool ShowInput2(Keypad keypad, std::string& inputText, const std::string& head,
@@ -28,7 +28,7 @@ class ScriptedDialogs : public DialogPort {
     inputText = *answer;
     return true;
   }
-  bool PickDate(const DateTime& date, std::string& picked) override {
+  bool PickDate(const DateTime& date, DateTime& picked) override {
     pickDates.push_back(date);
     auto answer = std::exchange(nextDate_, std::nullopt);
     if (!answer) return false;
@@ -56,7 +56,7 @@ class ScriptedDialogs : public DialogPort {
 
  private:
   std::optional<std::string> nextInput_;
-  std::optional<std::string> nextDate_;
+  std::optional<DateTime> nextDate_;
   std::string nextFolder_;
 };
 

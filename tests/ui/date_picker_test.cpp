@@ -88,6 +88,24 @@ class DatePickerTest : public QObject {
     QCOMPARE(picker.DATEPICKED, std::string("2024/01/23"));
   }
 
+  // The grid has the focus when the picker opens, also after the arrows
+  // were used: Space moves no month and Enter picks the highlighted day.
+  void theGridTakesTheKeysWhenOpened() {
+    frmFgDate picker;
+    for (const char* day : {"2024/01/20", "2024/03/20"}) {
+      test::WhileModal([&] {
+        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        QCOMPARE(picker.focusWidget(), static_cast<QWidget*>(picker.fgCal));
+        QTest::keyClick(picker.focusWidget(), Qt::Key_Space);
+        QTest::keyClick(picker.focusWidget(), Qt::Key_Return);
+      });
+      QVERIFY(picker.PickDate(day));
+      QCOMPARE(picker.DATEPICKED, std::string(day));
+      QTest::mouseClick(picker.imgNext, Qt::LeftButton);
+      QTest::mouseClick(picker.imgPrev, Qt::LeftButton);
+    }
+  }
+
   void noDateOpensTodaysMonthWithTodayHighlighted() {
     env_->clock.Set({2024, 6, 30, 9, 0, 0});
     frmFgDate picker;

@@ -10,7 +10,9 @@
 #include "shell/main_model.h"
 #include "shell/service_control.h"
 #include "support/scripted_dialogs.h"
+#include "ui/date_picker.h"
 #include "ui/fm_tovrak.h"
+#include "ui/qt_dialogs.h"
 #include "ui/settings_tab.h"
 #include "ui/status_tab.h"
 #include "ui/status_widgets.h"
@@ -109,6 +111,35 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(st->cmdStop, Qt::LeftButton);
     QTest::mouseClick(st->cmdWriteOrderByDate, Qt::LeftButton);
     QCOMPARE(p.dialogs.pickDates.size(), size_t(1));
+  }
+
+  // The real date picker under an ROC Calendar: the transfer is handed the
+  // picked day in the form it reads, while the picker shows the ROC year.
+  void reTransferHandsThePickedDayUnderAnyCalendar() {
+    struct RecordingService : BasicServiceControl {
+      using BasicServiceControl::BasicServiceControl;
+      void WriteOrderByDate(const std::string& date) override { transfers.push_back(date); }
+      std::vector<std::string> transfers;
+    };
+    MainModel model;
+    RecordingService service{model};
+    fmTovrak window(model, service, [] { return false; });
+    QtDialogs dialogs(&window);
+    SetDialogs(&dialogs);
+    window.Form_Load();
+    window.show();
+    GlobalSettings.Calendar = "CC/MM/DD";
+    QTest::mouseClick(window.statusTab()->cmdStart, Qt::LeftButton);
+    QTest::mouseClick(window.statusTab()->cmdStop, Qt::LeftButton);
+    test::WhileModal([&] {
+      QCOMPARE(dialogs.fgDate()->Label1->text(), QString("113年 1月"));
+      dialogs.fgDate()->fgCal_Click(1, 5);  // Friday 5 January 2024
+    });
+    QTest::mouseClick(window.statusTab()->cmdWriteOrderByDate, Qt::LeftButton);
+    SetDialogs(nullptr);
+    QCOMPARE(service.transfers.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(service.transfers[0]), QString("2024/01/05"));
+    QCOMPARE(dialogs.fgDate()->DATEPICKED, std::string("113/01/05"));
   }
 
   void settingsButtonsShowTheNewValue() {
