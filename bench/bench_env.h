@@ -21,6 +21,10 @@ namespace tovrak::bench {
 class NoWaitClock : public Clock {
  public:
   DateTime Now() override;
+  std::chrono::milliseconds Monotonic() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+  }
   void Sleep(std::chrono::milliseconds) override {
     if (onSleep) onSleep();
   }
