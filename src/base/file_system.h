@@ -102,8 +102,11 @@ std::optional<std::string> ReadFileBytes(const std::string& path, ErrorInfo* err
 bool AppendFileBytes(const std::string& path, std::string_view bytes, ErrorInfo* err = nullptr);
 
 // Writes `bytes` to `path`, replacing it whole: a temporary file beside it
-// ("<path>.tmp<pid>"), synced, then renamed over it. On failure `path` is
-// as it was and the temporary file is gone.
+// ("<path>.tmp<pid>"), synced, then renamed over it. A symbolic link at
+// `path` is followed: the file it ends in is replaced and the link stays. A
+// replaced file keeps its permissions (and its owner and group where the
+// process may set them); a new one gets 0644 less the umask. On failure
+// `path` is as it was and the temporary file is gone.
 bool WriteFileBytesAtomic(const std::string& path, std::string_view bytes,
                           ErrorInfo* err = nullptr);
 

@@ -189,15 +189,48 @@ bool AppendFileBytes(const std::string& path, std::string_view bytes, ErrorInfo*
   return ::close(fd) == 0 || Fail(err, errno);
 }
 
+namespace {
+// The path that links starting at `path` end in (itself when it is no
+// link); that path need not exist. Empty, with `e` set, on a loop or an
+// unreadable link.
+std::string LinkTarget(const std::string& path, int& e) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::error_code ec;
+    const std::filesystem::path to = std::filesystem::read_symlink(at, ec);
+    if (ec) {
+      e = ec.value();
+      return {};
+    }
+    at = to.is_absolute() ? to.string() : (std::filesystem::path(at).parent_path() / to).string();
+  }
+  e = ELOOP;
+  return {};
+}
+}  // namespace
+
 bool WriteFileBytesAtomic(const std::string& path, std::string_view bytes, ErrorInfo* err) {
+  int e = 0;
+  const std::string target = LinkTarget(path, e);
+  if (target.empty()) return Fail(err, e);
+  struct stat old;
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
   // The temporary file lies beside the target so that the rename stays on one file system.
-  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  const std::string tmp = target + ".tmp" + std::to_string(::getpid());
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return Fail(err, errno);
-  int e = WriteAll(fd, bytes);
+  if (replacing) {
+    // The owner first: changing it clears set-id bits that the mode then restores.
+    // Only root may give a file away (EPERM otherwise): the writer's own it stays.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) e = errno;
+    if (e == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) e = errno;
+  }
+  if (e == 0) e = WriteAll(fd, bytes);
   if (e == 0 && ::fsync(fd) != 0) e = errno;
   if (::close(fd) != 0 && e == 0) e = errno;
-  if (e == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) e = errno;
+  if (e == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) e = errno;
   if (e == 0) return true;
   ::unlink(tmp.c_str());
   return Fail(err, e);

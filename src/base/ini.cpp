@@ -1,10 +1,13 @@
 #include "base/ini.h"
 
+#include <cerrno>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "base/cp950.h"
 #include "base/file_system.h"
+#include "base/logs.h"
 #include "base/text.h"
 
 namespace tovrak {
@@ -126,7 +129,16 @@ std::string ReadINI(const std::string& file, const std::string& section, const s
 
 void WriteINI(const std::string& file, const std::string& section, const std::string& key,
               const std::string& value) {
-  std::string bytes = ReadFileBytes(file).value_or(std::string());
+  // Only a file read whole, or none at all, may be rewritten: a file that is
+  // there but unreadable would otherwise be replaced by this one key.
+  ErrorInfo readErr;
+  const std::optional<std::string> read = ReadFileBytes(file, &readErr);
+  if (!read && readErr.number != ENOENT) {
+    readErr.description += ": " + file;
+    LogError("WriteINI", readErr);
+    return;
+  }
+  const std::string bytes = read.value_or(std::string());
   const std::string sectionBytes = ToCp950(section);
   const std::string keyBytes = ToCp950(key);
   const std::string valueBytes = ToCp950(value);

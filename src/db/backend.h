@@ -32,9 +32,14 @@ class ConnectionBackend {
 };
 
 std::unique_ptr<ConnectionBackend> OpenLibpq(const OpenParams& p);
-// `connStr` a complete ODBC connection string; `secret` is scrubbed from messages.
+// `connStr` a complete ODBC connection string; `secret` is scrubbed from the
+// error of a failed connection.
 std::unique_ptr<ConnectionBackend> OpenOdbc(const std::string& connStr, const std::string& secret,
                                             int connectTimeout);
+
+// The error of a commit that the server answered by rolling back (the
+// transaction had been aborted by an earlier error): nothing was stored.
+Error CommitRolledBack();
 
 // The text of a date or time-stamp value in the program's form.
 std::string NormalizeDateText(const std::string& serverText, int adoType);

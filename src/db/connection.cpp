@@ -1,5 +1,7 @@
 #include "db/connection.h"
 
+#include <cstdlib>
+
 #include "base/text.h"
 #include "db/backend.h"
 #include "db/connection_string.h"
@@ -37,6 +39,12 @@ std::string Required(const std::vector<ConnAttribute>& attrs, const char* key) {
   return *v;
 }
 }  // namespace
+
+Error CommitRolledBack() {
+  return Error(std::strtol("25P02", nullptr, 36),
+               "[25P02] COMMIT ended in ROLLBACK: the transaction had been aborted by an "
+               "earlier error and nothing of it was stored");
+}
 
 Connection::Connection() = default;
 Connection::~Connection() = default;

@@ -117,8 +117,17 @@ std::string MaskPassword(std::string_view text) {
 
 std::string ScrubSecret(std::string text, std::string_view secret) {
   if (secret.empty()) return text;
+  const auto word = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
   size_t pos = 0;
   while ((pos = text.find(secret, pos)) != std::string::npos) {
+    const size_t end = pos + secret.size();
+    // "ZS6039" or "16039" holds the password's text but is a name or number of its own.
+    if ((pos > 0 && word(text[pos - 1])) || (end < text.size() && word(text[end]))) {
+      ++pos;
+      continue;
+    }
     text.replace(pos, secret.size(), "****");
     pos += 4;
   }

@@ -42,8 +42,11 @@ std::string OleDbQuote(std::string_view value);
 // replaced by "****": the form that may be shown or logged.
 std::string MaskPassword(std::string_view text);
 
-// Replaces every occurrence of `secret` in `text` by "****" (nothing when
-// the secret is empty). Used on server messages before they are logged.
+// Replaces by "****" each occurrence of `secret` in `text` that stands as a
+// value of its own, with no letter or digit right before or after it
+// (nothing when the secret is empty). Used on the error of a failed
+// connection, where the server or driver may quote the attributes it was
+// given; a statement's error never holds the password and is left alone.
 std::string ScrubSecret(std::string text, std::string_view secret);
 
 }  // namespace tovrak

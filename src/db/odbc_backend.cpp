@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "base/text.h"
 #include "db/backend.h"
@@ -102,8 +103,9 @@ int AdoTypeOf(SQLSMALLINT t) {
   }
 }
 
-// The first diagnostic record of a handle: SQLSTATE, native code, message.
-ErrorInfo Diagnose(SQLSMALLINT type, SQLHANDLE h, const std::string& secret) {
+// The first diagnostic record of a handle: SQLSTATE, native code, message;
+// `secret` is scrubbed from it (only a failed connection passes one).
+ErrorInfo Diagnose(SQLSMALLINT type, SQLHANDLE h, const std::string& secret = {}) {
   SQLWCHAR state[6] = {0};
   SQLINTEGER native = 0;
   SQLWCHAR msg[2048];
@@ -124,8 +126,7 @@ ErrorInfo Diagnose(SQLSMALLINT type, SQLHANDLE h, const std::string& secret) {
 
 class OdbcBackend : public ConnectionBackend {
  public:
-  OdbcBackend(SQLHENV env, SQLHDBC dbc, std::string secret)
-      : env_(env), dbc_(dbc), secret_(std::move(secret)) {
+  OdbcBackend(SQLHENV env, SQLHDBC dbc) : env_(env), dbc_(dbc) {
     SQLWCHAR name[128];
     SQLSMALLINT len = 0;
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc_, SQL_DBMS_NAME, name, sizeof name, &len)))
@@ -183,7 +184,25 @@ class OdbcBackend : public ConnectionBackend {
   }
 
   void Begin() override { SetAutoCommit(false); }
-  void Commit() override { End(SQL_COMMIT); }
+  void Commit() override {
+    // psqlODBC answers a commit of an aborted transaction with success and
+    // rolls back: PostgreSQL is asked first, and an aborted transaction
+    // refuses any statement. (SQL Server refuses such a commit itself.)
+    if (dbms_.find("POSTGRES") != std::string::npos) {
+      try {
+        Execute("SELECT 1", nullptr, 0);
+      } catch (const Error& e) {
+        try {
+          End(SQL_ROLLBACK);
+        } catch (const Error&) {
+          // the probe's error is the one to report
+        }
+        if (std::string_view(e.what()).starts_with("[25P02]")) throw CommitRolledBack();
+        throw;
+      }
+    }
+    End(SQL_COMMIT);
+  }
   void Rollback() override { End(SQL_ROLLBACK); }
   bool IsSqlServer() const override { return dbms_.find("SQL SERVER") != std::string::npos; }
 
@@ -277,19 +296,18 @@ class OdbcBackend : public ConnectionBackend {
 
   void End(SQLSMALLINT how) {
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, how);
-    const ErrorInfo e = SQL_SUCCEEDED(rc) ? ErrorInfo{} : Diagnose(SQL_HANDLE_DBC, dbc_, secret_);
+    const ErrorInfo e = SQL_SUCCEEDED(rc) ? ErrorInfo{} : Diagnose(SQL_HANDLE_DBC, dbc_);
     SetAutoCommit(true);
     if (!SQL_SUCCEEDED(rc)) throw Error(e.number, e.description);
   }
 
   [[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE h) {
-    const ErrorInfo e = Diagnose(type, h, secret_);
+    const ErrorInfo e = Diagnose(type, h);
     throw Error(e.number, e.description);
   }
 
   SQLHENV env_;
   SQLHDBC dbc_;
-  std::string secret_;
   std::string dbms_;
 };
 
@@ -320,7 +338,7 @@ std::unique_ptr<ConnectionBackend> OpenOdbc(const std::string& connStr, const st
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     throw Error(e.number ? e.number : 8001, e.description);
   }
-  return std::make_unique<OdbcBackend>(env, dbc, secret);
+  return std::make_unique<OdbcBackend>(env, dbc);
 }
 
 }  // namespace tovrak

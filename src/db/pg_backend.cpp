@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "db/backend.h"
 #include "db/connection_string.h"
@@ -54,7 +55,7 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 class PgBackend : public ConnectionBackend {
  public:
-  PgBackend(PGconn* conn, std::string secret) : conn_(conn), secret_(std::move(secret)) {}
+  explicit PgBackend(PGconn* conn) : conn_(conn) {}
   ~PgBackend() override { PQfinish(conn_); }
 
   Recordset Execute(const std::string& sql, long* rowsAffected, int commandTimeout) override {
@@ -98,7 +99,13 @@ class PgBackend : public ConnectionBackend {
   }
 
   void Begin() override { Execute("BEGIN", nullptr, 0); }
-  void Commit() override { Execute("COMMIT", nullptr, 0); }
+  void Commit() override {
+    SetTimeout(0);
+    Result r(PQexec(conn_, "COMMIT"));
+    Check(r.get());
+    // An aborted transaction answers COMMIT with the tag ROLLBACK and no error.
+    if (std::string_view(PQcmdStatus(r.get())) != "COMMIT") throw CommitRolledBack();
+  }
   void Rollback() override { Execute("ROLLBACK", nullptr, 0); }
   bool IsSqlServer() const override { return false; }
   bool TakesStatementBatches() const override { return true; }
@@ -179,7 +186,7 @@ class PgBackend : public ConnectionBackend {
     if (const char* detail = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL) : nullptr)
       text += " (" + std::string(detail) + ")";
     const std::string code = state ? state : "08006";  // no state: the connection failed
-    return {SqlStateNumber(code.c_str()), ScrubSecret("[" + code + "] " + text, secret_)};
+    return {SqlStateNumber(code.c_str()), "[" + code + "] " + text};
   }
 
  private:
@@ -191,7 +198,6 @@ class PgBackend : public ConnectionBackend {
   }
 
   PGconn* conn_;
-  std::string secret_;
   int timeout_ = 0;  // the server's default: no limit
 };
 
@@ -225,7 +231,7 @@ std::unique_ptr<ConnectionBackend> OpenLibpq(const OpenParams& p) {
   // print them on the terminal.
   PQsetNoticeProcessor(
       conn, [](void*, const char*) {}, nullptr);
-  return std::make_unique<PgBackend>(conn, p.password);
+  return std::make_unique<PgBackend>(conn);
 }
 
 }  // namespace tovrak

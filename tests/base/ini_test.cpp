@@ -1,6 +1,11 @@
 #include "base/ini.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "base/cp950.h"
 #include "support/test_env.h"
@@ -80,6 +85,54 @@ TEST_F(IniTest, WriteKeepsEveryOtherByte) {
 TEST_F(IniTest, UnwritableFileIsLeftSilently) {
   WriteINI(dir / "missing-dir/Tovrak.INI", "Param", "A", "1");
   EXPECT_FALSE(std::filesystem::exists(dir / "missing-dir"));
+}
+
+// A write starts from the whole file or from none: a file it could not read
+// stays as it was, with an error entry, instead of being replaced by one
+// key. A link is written through, and the file keeps its permissions.
+TEST_F(IniTest, WriteNeverReplacesAnUnreadableFileAndKeepsLinksAndPermissions) {
+  namespace fs = std::filesystem;
+  const std::string settings = "[Param]\r\nDataSource=HQ\r\n";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  std::vector<Case> cases = {
+      {"a link that names itself", [&] { fs::create_symlink(ini(), ini()); }}};
+  Spit(ini(), settings);
+  fs::permissions(ini(), fs::perms::owner_write);
+  if (::access(ini().c_str(), R_OK) != 0)  // root reads it all the same
+    cases.push_back(
+        {"no read permission", [&] { fs::permissions(ini(), fs::perms::owner_write); }});
+  fs::remove(ini());
+  for (const Case& c : cases) {
+    c.make();
+    const fs::file_status before = fs::symlink_status(ini());
+    WriteINI(ini(), "Param", "OrderDir", "/d");
+    EXPECT_EQ(static_cast<int>(fs::symlink_status(ini()).type()), static_cast<int>(before.type()))
+        << c.what;
+    EXPECT_EQ(fs::symlink_status(ini()).permissions(), before.permissions()) << c.what;
+    if (fs::is_regular_file(before)) {
+      fs::permissions(ini(), fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(Slurp(ini()), settings) << c.what;
+    }
+    EXPECT_NE(Slurp(dir / "Tovrak.ERR").find("(WriteINI)"), std::string::npos) << c.what;
+    fs::remove(ini());
+    fs::remove(dir / "Tovrak.ERR");
+  }
+
+  // Through a link into another directory, on a file only its owner and group may read.
+  fs::create_directory(dir / "conf");
+  Spit(dir / "conf/Tovrak.INI", settings);
+  fs::permissions(dir / "conf/Tovrak.INI",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("conf/Tovrak.INI", ini());
+  WriteINI(ini(), "Param", "OrderDir", "/d");
+  EXPECT_TRUE(fs::is_symlink(ini()));
+  EXPECT_EQ(Slurp(dir / "conf/Tovrak.INI"), settings + "OrderDir=/d\r\n");
+  EXPECT_EQ(fs::status(dir / "conf/Tovrak.INI").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Slurp(dir / "Tovrak.ERR"), "");
 }
 
 }  // namespace

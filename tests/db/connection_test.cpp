@@ -3,6 +3,9 @@
 // bulk load.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "db/connection_string.h"
 #include "db_test_env.h"
 
 namespace tovrak::test {
@@ -202,6 +205,63 @@ TEST_P(ConnectionTest, WrongPasswordNeverShowsThePassword) {
   }
   EXPECT_EQ(bad.State(), adStateClosed);
   EXPECT_EQ(bad.ConnectionString().find("Wr0ngSecret"), std::string::npos);
+}
+
+// The service's password is 6039: a name or number that merely contains it
+// is no password, in a statement's error or in a connection's.
+TEST_P(ConnectionTest, NumbersThatContainThePasswordAreShownAsTheyAre) {
+  struct Case {
+    const char* what;
+    std::function<void()> fail;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"statement", [&] { conn->Execute("SELECT * FROM order_6039"); }, "order_6039"},
+      {"connection",
+       [&] {
+         Connection store;
+         store.SetConnectionString(TestConnString(GetParam(), "ZS6039"));
+         store.Open();
+       },
+       "ZS6039"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.fail();
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.shown), std::string::npos)
+          << c.what << ": " << e.what();
+    }
+  }
+}
+
+TEST(ConnectionErrorScrub, MasksThePasswordWhereItStandsAsAValue) {
+  EXPECT_EQ(ScrubSecret("bad attribute \"PWD=6039\" (6039) at port 16039 of ZS6039", "6039"),
+            "bad attribute \"PWD=****\" (****) at port 16039 of ZS6039");
+}
+
+// An aborted transaction answers COMMIT with ROLLBACK and no error: that
+// commit stored nothing and must fail like any other.
+TEST_P(ConnectionTest, CommitThatRolledBackFails) {
+  if (GetParam() == Backend::Odbc) {
+    // psqlODBC undoes a failed statement alone unless told to leave the
+    // transaction to the server (rollback level 0): then it is aborted too.
+    conn->Close();
+    conn->SetConnectionString(TestConnString(Backend::Odbc) + "Protocol=7.4-0;");
+    conn->Open();
+    conn->Execute("CREATE TEMP TABLE t (id integer PRIMARY KEY)");
+  }
+  conn->BeginTrans();
+  conn->Execute("INSERT INTO t (id) VALUES (1)");
+  EXPECT_THROW(conn->Execute("INSERT INTO t (id) VALUES ('x')"), Error);
+  EXPECT_THROW(conn->CommitTrans(), Error);
+  EXPECT_FALSE(conn->InTransaction());
+  EXPECT_EQ(Count(), 0);
+  conn->BeginTrans();  // the connection goes on as before
+  conn->Execute("INSERT INTO t (id) VALUES (2)");
+  conn->CommitTrans();
+  EXPECT_EQ(Count(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ConnectionTest, ::testing::Values(Backend::Libpq, Backend::Odbc),
