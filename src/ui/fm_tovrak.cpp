@@ -175,6 +175,10 @@ void fmTovrak::Connect() {
       return ok;
     };
   };
+  // The buttons that correct a refused value, and the exit, stay usable.
+  for (QPushButton* b :
+       {se->cmdSeconds, se->cmdBackupDir, se->cmdSetFTPRoot, se->cmdDataSource, cmdExit_})
+    FieldValidation::SkipsValidation(b);
   new FieldValidation(se->txtOrderDir,
                       validated([this] { return commands_.txtOrderDir_Validate(); }));
   new FieldValidation(se->txtCheckInterval,

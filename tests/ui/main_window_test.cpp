@@ -190,6 +190,73 @@ class MainWindowTest : public QObject {
     QCOMPARE(ReadINI(ini, "Param", "OrderDir"), folder);
   }
 
+  // A refused field keeps the focus against every control but the buttons
+  // that correct it and 結束: those are not blocked, and the field is
+  // checked again only when the focus moves on to another control.
+  void aRefusedFieldLetsItsCorrectingButtonsAndExitThrough() {
+    Program p(false);
+    p.window->show();
+    p.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.window.get()));
+    p.window->tabPage()->setCurrentIndex(1);
+    SettingsTab* se = p.window->settingsTab();
+    const QString tooShort = QString("檢查的間隔要大於零秒");
+
+    // An interval of 0 is refused when the field is left for another control.
+    p.dialogs.setNextInput("0");
+    QTest::mouseClick(se->cmdSeconds, Qt::LeftButton);
+    se->txtCheckInterval->setFocus();
+    QTest::mouseClick(se->cmdPOTime, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(p.window->elaMsg()->text(), tooShort);
+    QVERIFY(se->txtCheckInterval->hasFocus());
+
+    // The interval button opens its keypad and corrects the value without
+    // the field being checked again on the way.
+    p.model.elaMsg.caption.clear();
+    const size_t asked = p.dialogs.inputs.size();
+    p.dialogs.setNextInput("7");
+    QTest::mouseClick(se->cmdSeconds, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(p.dialogs.inputs.size(), asked + 1);
+    QCOMPARE(se->txtCheckInterval->text(), QString("7"));
+    QVERIFY(p.window->elaMsg()->text() != tooShort);
+
+    // A folder that does not exist: the FTP and host buttons and 結束 run.
+    se->txtOrderDir->setFocus();
+    se->txtOrderDir->selectAll();
+    QTest::keyClicks(se->txtOrderDir, QString::fromStdString(env_->dir / "none"));
+    const QString folder = QString::fromStdString(env_->dir.path());
+    p.dialogs.setNextFolder(env_->dir.path());
+    QTest::mouseClick(se->cmdSetFTPRoot, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(se->txtFTPRoot->text(), folder);
+    p.dialogs.setNextInput("HQDB");
+    QTest::mouseClick(se->cmdDataSource, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(se->txtDataSource->text(), QString("HQDB"));
+    QTest::mouseClick(p.window->cmdExit(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(p.exits, 1);
+    QCOMPARE(p.dialogs.msgs.size(), size_t(0));
+
+    // Moving on to any other control checks the folder again.
+    QTest::mouseClick(se->chkHideInTray, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(p.dialogs.msgs.size(), size_t(1));
+    QVERIFY(se->txtOrderDir->hasFocus());
+
+    // The directory button picks a folder that exists: the value is mended.
+    p.dialogs.setNextFolder(env_->dir.path());
+    QTest::mouseClick(se->cmdBackupDir, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(se->txtOrderDir->text(), folder);
+    QTest::mouseClick(se->cmdPOTime, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(p.dialogs.msgs.size(), size_t(1));
+    QVERIFY(!se->txtOrderDir->hasFocus());
+  }
+
   void activityLogShowsNewestFirstAndClears() {
     Program p(false);
     p.window->show();
