@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <cctype>
 
@@ -27,6 +28,20 @@ int Weekday(int year, int month, int day) {
   if (month < 3) year -= 1;
   return (year + year / 4 - year / 100 + year / 400 + t[month - 1] + day) % 7;
 }
+// A solid triangle pointing left (-1) or right (1), drawn at the icon size:
+// the style's own arrows stay a few pixels whatever the icon size.
+QIcon ArrowIcon(int direction) {
+  constexpr int kSide = 24;
+  QPixmap pix(kSide, kSide);
+  pix.fill(Qt::transparent);
+  QPainter p(&pix);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::black);
+  const qreal tip = direction < 0 ? 3 : kSide - 3, base = direction < 0 ? kSide - 5 : 5;
+  p.drawPolygon(QPolygonF({QPointF(tip, kSide / 2.0), QPointF(base, 2), QPointF(base, kSide - 2)}));
+  return QIcon(pix);
+}
 }  // namespace
 
 frmFgDate::frmFgDate(QWidget* parent) : QDialog(parent) {
@@ -42,10 +57,10 @@ frmFgDate::frmFgDate(QWidget* parent) : QDialog(parent) {
   lblDate->setObjectName("lblDate");
   imgPrev = new QToolButton(this);
   imgPrev->setObjectName("imgPrev");
-  imgPrev->setArrowType(Qt::LeftArrow);
+  imgPrev->setIcon(ArrowIcon(-1));
   imgNext = new QToolButton(this);
   imgNext->setObjectName("imgNext");
-  imgNext->setArrowType(Qt::RightArrow);
+  imgNext->setIcon(ArrowIcon(1));
   // Arrows large enough to hit at a glance. Like pictures they are only
   // clicked, never focused: the keys belong to the grid.
   for (QToolButton* arrow : {imgPrev, imgNext}) {

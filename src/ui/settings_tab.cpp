@@ -45,11 +45,13 @@ SettingsTab::SettingsTab(const MainModel& model, QWidget* parent) : QWidget(pare
   cmdPOTime = Button("cmdPOTime", "轉入銷售檔時間", this);
   txtPOTime = Field("txtPOTime", true, this);
 
-  auto* backupPath = Panel("elaBackupPath", this);
+  // A bare panel: a frame or margin would push this row right of the others.
+  auto* backupPath = new QWidget(this);
+  backupPath->setObjectName("elaBackupPath");
   cmdBackupDir = Button("cmdBackupDir", "資料檔路徑", backupPath);
   txtOrderDir = Field("txtOrderDir", false, backupPath);
   auto* backupRow = new QHBoxLayout(backupPath);
-  backupRow->setContentsMargins(4, 4, 4, 4);
+  backupRow->setContentsMargins(0, 0, 0, 0);
   backupRow->addWidget(cmdBackupDir);
   backupRow->addWidget(txtOrderDir, 1);
 

@@ -20,6 +20,24 @@ class DatePickerTest : public QObject {
   void init() { env_ = std::make_unique<test::ProgramDir>(); }
   void cleanup() { env_.reset(); }
 
+  // The month arrows are seen at a glance: what each button draws spans
+  // most of its height, not the style's few-pixel arrow.
+  void monthArrowsAreDrawnLarge() {
+    frmFgDate picker;
+    picker.show();
+    for (QToolButton* arrow : {picker.imgPrev, picker.imgNext}) {
+      const QImage shot = arrow->grab().toImage();
+      int top = shot.height(), bottom = -1;
+      for (int y = 0; y < shot.height(); ++y)
+        for (int x = 4; x < shot.width() - 4; ++x)
+          if (qGray(shot.pixel(x, y)) < 64) {
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+          }
+      QVERIFY2(bottom - top + 1 >= 16, qPrintable(arrow->objectName()));
+    }
+  }
+
   void monthLayouts_data() {
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("month");

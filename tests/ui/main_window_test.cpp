@@ -142,6 +142,23 @@ class MainWindowTest : public QObject {
     QCOMPARE(dialogs.fgDate()->DATEPICKED, std::string("113/01/05"));
   }
 
+  // Every row of the tab starts at one left edge, and the data-file-path
+  // field lines up with the fields above and below it.
+  void settingsRowsLineUp() {
+    Program p(false);
+    p.window->show();
+    p.window->tabPage()->setCurrentIndex(1);
+    SettingsTab* se = p.window->settingsTab();
+    auto left = [se](QWidget* w) { return w->mapTo(se, QPoint(0, 0)).x(); };
+    auto right = [se](QWidget* w) { return w->mapTo(se, QPoint(w->width(), 0)).x(); };
+    for (QWidget* w :
+         {static_cast<QWidget*>(se->cmdBackupDir), static_cast<QWidget*>(se->chkHideInTray),
+          static_cast<QWidget*>(se->cmdSetFTPRoot), static_cast<QWidget*>(se->cmdDataSource)})
+      QCOMPARE(left(w), left(se->cmdSeconds));
+    QCOMPARE(left(se->txtOrderDir), left(se->txtCheckInterval));
+    QCOMPARE(right(se->txtOrderDir), right(se->txtFTPRoot));
+  }
+
   void settingsButtonsShowTheNewValue() {
     Program p(false);
     p.window->show();
