@@ -11,12 +11,39 @@
 
 namespace tovrak {
 
+namespace {
+constexpr size_t kMaxQuotedChars = 1000;
+
+// `text` with each line longer than kMaxQuotedChars characters shortened to
+// them and its length; the line breaks stay as they were.
+std::string Quoted(std::string_view text) {
+  if (text.size() <= kMaxQuotedChars) return std::string(text);  // no line can be longer
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    const size_t nl = text.find('\n', start);
+    const size_t end = nl == std::string_view::npos ? text.size() : nl;
+    const size_t stop = end > start && text[end - 1] == '\r' ? end - 1 : end;
+    const std::string_view line = text.substr(start, stop - start);
+    const size_t chars = line.size() > kMaxQuotedChars ? CharCount(line) : 0;
+    if (chars > kMaxQuotedChars)
+      out.append(LeftChars(line, kMaxQuotedChars))
+          .append("...(共 " + std::to_string(chars) + " 字元)");
+    else
+      out.append(line);
+    if (nl == std::string_view::npos) return out.append(text.substr(stop));
+    out.append(text.substr(stop, nl + 1 - stop));
+    start = nl + 1;
+  }
+}
+}  // namespace
+
 std::string ErrorEntryBody(std::string_view label, const ErrorInfo& err) {
   std::string body;
-  body.append("處理程序: (").append(label).append(")\r\n");
+  body.append("處理程序: (").append(Quoted(label)).append(")\r\n");
   body.append("執行錯誤, 代碼: ").append(std::to_string(err.number)).append("\r\n");
   body.append("訊息: \r\n");
-  body.append("     ").append(err.description).append("\r\n\r\n");
+  body.append("     ").append(Quoted(err.description)).append("\r\n\r\n");
   return body;
 }
 
@@ -49,7 +76,7 @@ void ReportError(std::string_view label, const ErrorInfo& err) {
 void WriteLog(std::string_view text, std::string_view path) {
   const std::string target = path.empty() ? GlobalSettings.LogFile : std::string(path);
   std::string line = FormatDate(GetClock().Now(), "YYYY-MM-DD HH:MM:SS => ");
-  line.append(text).append("\r\n");
+  line.append(Quoted(text)).append("\r\n");
   ErrorInfo err;
   if (!AppendCp950(target, line, &err)) LogError("WriteLog", err);
 }

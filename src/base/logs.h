@@ -1,6 +1,9 @@
 // The error log and the trace log: plain CP950 text with CR LF, only ever
-// appended to, trimmed only by the purge at start-up. Their paths are
-// GlobalSettings.ErrFile and GlobalSettings.LogFile.
+// appended to, trimmed only by the purge (at start-up and, while the service
+// runs, once a day). Their paths are GlobalSettings.ErrFile and
+// GlobalSettings.LogFile. A line of a label, description or trace text longer
+// than 1,000 characters (a statement or line from a file can be megabytes)
+// is written as its first 1,000 characters and "...(共 n 字元)", n its length.
 #pragma once
 
 #include <string>
@@ -10,7 +13,8 @@
 
 namespace tovrak {
 
-// The body of an error log entry (without the time stamp line):
+// The body of an error log entry (without the time stamp line; long lines
+// shortened as above):
 // "處理程序: (label)", "執行錯誤, 代碼: n", "訊息: ", five spaces and the
 // description, an empty line; CR LF after each.
 std::string ErrorEntryBody(std::string_view label, const ErrorInfo& err);

@@ -69,6 +69,9 @@ class MainModel {
   // --- timers ---
   TimerState TimerStart;  // one-shot start, 30 s after start-up
   TimerState Timer1;      // the one-second tick
+  // After a failed automatic start, runs the automatic start again every
+  // minute until a start succeeds or the operator starts or pauses.
+  TimerState TimerRetry;
 
   // --- tray ---
   bool trayIconAdded = false;

@@ -10,25 +10,43 @@
 
 namespace tovrak {
 
+namespace {
+constexpr int kRetryMs = 60000;
+
+int DayOf(const DateTime& t) { return t.year * 10000 + t.month * 100 + t.day; }
+}  // namespace
+
 Scheduler::Scheduler(MainModel& model, Headquarters& hq, ActivityLog& activity)
     : Scheduler(model, hq, activity, DefaultServiceHooks(hq, activity)) {}
 
 Scheduler::Scheduler(MainModel& model, Headquarters& hq, ActivityLog& activity, ServiceHooks hooks)
-    : model_(model), hq_(hq), activity_(activity), hooks_(std::move(hooks)) {}
+    : model_(model),
+      hq_(hq),
+      activity_(activity),
+      hooks_(std::move(hooks)),
+      purgedDay_(DayOf(GetClock().Now())) {}
 
 void Scheduler::TimerStart_Timer() {
   try {
     WriteLog("TimerStart_Timer");
     model_.TimerStart = {0, false};
-    cmdStart_Click();
+    // A machine may boot before its database: an unattended service keeps
+    // trying. A start already running (this fired inside it) decides alone.
+    if (!Start() && !inStart_) {
+      model_.TimerRetry = {kRetryMs, true};
+      DispElaMsg(model_.elaMsg, "自動啟動失敗,1分鐘後重試");
+    }
   } catch (...) {
     LogError("fmAutoSend_TimerStart_Timer", CurrentError());
   }
 }
 
-void Scheduler::cmdStart_Click() {
-  if (inStart_) return;
+void Scheduler::cmdStart_Click() { Start(); }
+
+bool Scheduler::Start() {
+  if (inStart_) return false;
   inStart_ = true;
+  bool started = false;
   try {
     model_.SetInitMode();
     if (hooks_.connectServer(model_)) {
@@ -36,20 +54,24 @@ void Scheduler::cmdStart_Click() {
       model_.elaMsg.caption = message;
       activity_.Write("START", message);
       model_.Timer1 = {1000, true};
+      started = true;
     } else {
       model_.SetOffLineMode();  // the activity log holds the connection failure
     }
   } catch (...) {
     LogError("fmAutoSend_cmdStart_Click", CurrentError());
   }
-  // Any start, whatever its outcome, cancels the automatic one.
+  // Any start, whatever its outcome, cancels the automatic one and its retries.
   model_.TimerStart = {0, false};
+  model_.TimerRetry = {0, false};
   inStart_ = false;
+  return started;
 }
 
 void Scheduler::cmdStop_Click() {
   try {
     if (model_.CycleBusy) return;  // a pass is running: the click is ignored
+    model_.TimerRetry = {0, false};
     model_.SetOffLineMode();
     const std::string message = "*** Server ShutDown ***";
     DispElaMsg(model_.elaMsg, message);
@@ -68,6 +90,13 @@ void Scheduler::Timer1_Timer() {
   if (inTick_ || InCycle) return;  // never re-entered
   inTick_ = true;
   try {
+    // The logs' size limit also holds while the service runs for days.
+    const int today = DayOf(GetClock().Now());
+    if (today != purgedDay_) {
+      purgedDay_ = today;
+      PurgeLog();
+      PurgeErrLog();
+    }
     hooks_.dailyTransferCheck(model_);
     // The interval is read at every tick: a change in the window counts at once.
     if (static_cast<double>(TickCount) >= Val(model_.settings.CheckInterval)) {

@@ -37,10 +37,15 @@ class Scheduler : public ServiceControl {
   Scheduler(MainModel& model, Headquarters& hq, ActivityLog& activity);
   Scheduler(MainModel& model, Headquarters& hq, ActivityLog& activity, ServiceHooks hooks);
 
-  void TimerStart_Timer() override;  // the start timer fired
-  void cmdStart_Click() override;    // "啟動服務"
-  void cmdStop_Click() override;     // "暫停服務"
-  void Timer1_Timer() override;      // the tick
+  // The start timer or the retry timer fired: the automatic start. When it
+  // fails, the stopped look stays and the retry timer runs it again every
+  // minute; any start or pause by hand ends the retries.
+  void TimerStart_Timer() override;
+  void cmdStart_Click() override;  // "啟動服務"; a failure is not retried
+  void cmdStop_Click() override;   // "暫停服務"
+  // The tick; it also purges the logs over their limit once the day has
+  // turned since the last purge (start-up purges the first time).
+  void Timer1_Timer() override;
   void WriteOrderByDate(const std::string& date) override;
   // True once the headquarters connection has been made (or tried).
   bool HasConnection() const override;
@@ -51,12 +56,15 @@ class Scheduler : public ServiceControl {
   bool InCycle = false;
 
  private:
+  bool Start();  // true when the service started
+
   MainModel& model_;
   Headquarters& hq_;
   ActivityLog& activity_;
   ServiceHooks hooks_;
   bool inTick_ = false;   // a tick is running (it may let events run)
   bool inStart_ = false;  // a start is running (connecting may take seconds)
+  int purgedDay_ = 0;     // yyyymmdd of the last purge of the logs
 };
 
 }  // namespace tovrak

@@ -251,7 +251,9 @@ void fmTovrak::Refresh() {
   settingsTab_->Refresh();
   otherTab_->Refresh();
   if (tabPage_->currentIndex() != m_.currentTab) tabPage_->setCurrentIndex(m_.currentTab);
-  SyncTimer(timerStart_, m_.TimerStart.interval, m_.TimerStart.enabled);
+  // The start timer also runs the automatic start's retries (never both at once).
+  const TimerState& start = m_.TimerStart.enabled ? m_.TimerStart : m_.TimerRetry;
+  SyncTimer(timerStart_, start.interval, start.enabled);
   SyncTimer(timer1_, m_.Timer1.interval, m_.Timer1.enabled);
 }
 

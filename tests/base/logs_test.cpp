@@ -65,6 +65,35 @@ TEST_F(LogsTest, WriteLogLineFormat) {
   EXPECT_EQ(Slurp(dir / "other.log"), "2024-03-02 09:05:03 => elsewhere\r\n");
 }
 
+TEST_F(LogsTest, AHugeLineIsQuotedByItsFirstThousandCharactersAndItsLength) {
+  const auto chars = [](size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += "值";
+    return s;
+  };
+  struct Case {
+    size_t length;
+    std::string quoted;
+  } cases[] = {
+      {999, chars(999)},
+      {1000, chars(1000)},
+      {1001, chars(1000) + "...(共 1001 字元)"},
+      {100000, chars(1000) + "...(共 100000 字元)"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(GlobalSettings.LogFile);
+    std::filesystem::remove(GlobalSettings.ErrFile);
+    WriteLog(chars(c.length) + "\r\n第二行");
+    EXPECT_EQ(Slurp(GlobalSettings.LogFile),
+              ToCp950("2024-01-31 13:45:07 => " + c.quoted + "\r\n第二行\r\n"))
+        << c.length;
+    LogError("x", {1, chars(c.length)});
+    EXPECT_NE(Slurp(GlobalSettings.ErrFile).find(ToCp950("     " + c.quoted + "\r\n")),
+              std::string::npos)
+        << c.length;
+  }
+}
+
 TEST_F(LogsTest, WriteLogToAMissingDirectoryLeavesAnErrorEntry) {
   WriteLog("abc", dir / "missing/x.log");
   const std::string err = Slurp(GlobalSettings.ErrFile);

@@ -105,6 +105,49 @@ TEST_F(SchedulerTest, FailedStartReturnsToTheStoppedLookAndStaysStopped) {
   EXPECT_NE(test::Slurp(GlobalSettings.LogFile).find("=> TimerStart_Timer\r\n"), std::string::npos);
 }
 
+TEST_F(SchedulerTest, AFailedAutomaticStartIsRetriedEveryMinuteUntilItSucceeds) {
+  connectOk = false;  // the database is not up yet
+  scheduler = std::make_unique<Scheduler>(model, hq, activity, hooks);
+  scheduler->TimerStart_Timer();
+  EXPECT_FALSE(model.IsStarted());
+  EXPECT_EQ(model.elaMsg.caption, "自動啟動失敗,1分鐘後重試");
+  EXPECT_TRUE(model.TimerRetry.enabled);
+  EXPECT_EQ(model.TimerRetry.interval, 60000);
+  scheduler->TimerStart_Timer();  // a minute later, still down: tried again later
+  EXPECT_TRUE(model.TimerRetry.enabled);
+  connectOk = true;
+  scheduler->TimerStart_Timer();
+  EXPECT_TRUE(model.IsStarted());
+  EXPECT_FALSE(model.TimerRetry.enabled);
+
+  // A start or pause by hand ends the retries; a failed start by hand is not retried.
+  const std::function<void()> byHand[] = {[&] { scheduler->cmdStart_Click(); },
+                                          [&] { scheduler->cmdStop_Click(); }};
+  for (const auto& click : byHand) {
+    scheduler->cmdStop_Click();
+    connectOk = false;
+    scheduler->TimerStart_Timer();
+    ASSERT_TRUE(model.TimerRetry.enabled);
+    click();
+    EXPECT_FALSE(model.TimerRetry.enabled);
+    EXPECT_FALSE(model.IsStarted());
+  }
+}
+
+TEST_F(SchedulerTest, TheLogsArePurgedOnceTheDayHasTurnedWhileTheServiceRuns) {
+  clock.Set({2024, 1, 31, 23, 59, 58});
+  Start();
+  const std::string overLimit(102401, 'x');
+  test::Spit(GlobalSettings.LogFile, overLimit);
+  test::Spit(GlobalSettings.ErrFile, overLimit);
+  scheduler->Timer1_Timer();  // the same day: start-up has purged already
+  EXPECT_TRUE(std::filesystem::exists(GlobalSettings.LogFile));
+  clock.Advance(2);
+  scheduler->Timer1_Timer();
+  EXPECT_FALSE(std::filesystem::exists(GlobalSettings.LogFile));
+  EXPECT_FALSE(std::filesystem::exists(GlobalSettings.ErrFile));
+}
+
 TEST_F(SchedulerTest, PauseIsIgnoredDuringAPassAndWorksAfterIt) {
   model.settings.CheckInterval = "0";
   Start();
