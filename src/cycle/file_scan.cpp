@@ -49,14 +49,12 @@ bool LessNoCase(const std::string& a, const std::string& b) {
   return ua != ub ? ua < ub : a < b;
 }
 
-// The names of the ordinary, visible files directly in `dir`.
-std::vector<std::string> VisibleFiles(const std::string& dir) {
+// The ordinary, visible files directly in `dir`, with their sizes.
+std::vector<FileEntry> VisibleFiles(const std::string& dir) {
   ErrorInfo err;
-  const auto files = ListFiles(dir, &err);
+  auto files = ListFiles(dir, &err);
   if (!files) throw Error(err.number, "cannot list " + dir);
-  std::vector<std::string> names;
-  for (const FileEntry& f : *files) names.push_back(f.name);
-  return names;
+  return std::move(*files);
 }
 
 // Size of a file; throws when it is gone.
@@ -74,14 +72,15 @@ void ListDirDDfiles(const std::string& directory, Grid& list) {
     list.Reset(2, 0);
     if (directory.empty() || !DirExists(directory)) return;
     const std::string d = AddPathSep(directory, kPathSep);
-    std::vector<std::string> all = VisibleFiles(d);
-    std::sort(all.begin(), all.end(), LessNoCase);
+    // The listing already read each file's size: no second look per file.
+    std::vector<FileEntry> all = VisibleFiles(d);
+    std::sort(all.begin(), all.end(),
+              [](const FileEntry& a, const FileEntry& b) { return LessNoCase(a.name, b.name); });
     for (const Pattern& p : kPatterns) {
-      for (const std::string& name : all) {
-        if (!Matches(p, name) || !MeetsCondition(p, name)) continue;
-        const long long size = SizeOf(d + name);
-        if (size == 0) continue;
-        list.AddItem(name + "\t" + std::to_string(size));
+      for (const FileEntry& file : all) {
+        if (!Matches(p, file.name) || !MeetsCondition(p, file.name)) continue;
+        if (file.size == 0) continue;
+        list.AddItem(file.name + "\t" + std::to_string(file.size));
         Ui().ProcessEvents();
       }
       Ui().ProcessEvents();
