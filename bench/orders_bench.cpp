@@ -9,14 +9,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/date_format.h"
 #include "bench_env.h"
 #include "cycle/service_working.h"
+#include "db/connection.h"
 #include "db/dialect.h"
 #include "db/hq_connection.h"
+#include "order_file.h"
 #include "shell/receive_pass.h"
 
 using namespace tovrak;
@@ -43,19 +48,6 @@ const Item kMenu[kItems] = {
     {2, "喜餅", "W003", "蛋黃酥", 45},      {2, "喜餅", "W004", "太陽餅", 30},
     {3, "麵包", "B001", "菠蘿麵包", 25},    {3, "麵包", "B002", "紅豆麵包", 28},
 };
-
-const char kPO_H[] =
-    "SourceID,OrderType,OrderNo,OrderDate,AreaCode,CustName,VIPNo,Addr,TEL1,TEL2,UBNo,INVCustName,"
-    "INVType,"
-    "PayType,ShipDate,ShipTime,ShipCustName,ShipAddr,ShipTerm,ShipTEL1,ShipTEL2,Discount,MiscAmt,"
-    "PayedAmt,Amt,"
-    "INVMark,ClearMark,Status,Remark,POSID,UserID,UpdUserID,StoreID,FileDate,UpdDate";
-const char kPO_I[] =
-    "SourceID,OrderType,OrderNo,OrderDate,AreaCode,ShipDate,ShipTime,PayType,ListNo,TypeNo,"
-    "TypeName,ItemName,"
-    "Price,PriceType,PriceCap,Qty,Amt,KPType,ItemType,ItemCode,DelMark,Remark,POSID,UserID,"
-    "UpdUserID,StoreID,"
-    "FileDate,UpdDate";
 
 std::string StoreID(int s) { return Fmt("B%02d", s + 1); }
 std::string Q(const std::string& text) { return "'" + text + "'"; }
@@ -93,28 +85,12 @@ void WriteOrderFile(const std::string& inDir, int n, const DateTime& today) {
   const std::string day = FormatDate(today, "YYYY/MM/DD");
   const std::string ship = FormatDate(today.AddDays(1 + seq / 9), "YYYY/MM/DD");
   const std::string stamp = day + Fmt(" 10:%02d:00", seq);
-  std::vector<std::string> items;
-  long amt = 0;
+  std::vector<OrderItem> items;
   for (int i = 0; i < kItems; ++i) {
     const Item& m = kMenu[(i + n) % kItems];
-    const int qty = 1 + (i + seq) % 5;
-    amt += m.price * qty;
-    items.push_back(Fmt(
-        "'POS','1','%s',#%s#,'N',#%s#,'1400','現金',%d,%d,'%s','%s',%d,'1','單價',%d,%d,'K1','1',"
-        "'%s',,'','POS01','U01',,'%s','%s',",
-        orderNo.c_str(), day.c_str(), ship.c_str(), i + 1, m.typeNo, m.typeName, m.name, m.price,
-        qty, m.price * qty, m.code, store.c_str(), stamp.c_str()));
+    items.push_back({m.typeNo, m.typeName, m.code, m.name, m.price, 1 + (i + seq) % 5});
   }
-  std::vector<std::string> lines = {
-      "TABLECSV_PO_H", kPO_H,
-      Fmt("'POS','1','%s',#%s#,'N','陳大文','','新竹市東區光復路12號','0912345678',,,,'2','現金',#%"
-          "s#,'1400',"
-          "'陳大文','新竹市東區光復路12號','2','0912345678',,'',0,%ld,%ld,,'N','新訂單','"
-          "生日蛋糕請寫字','POS01',"
-          "'U01',,'%s','%s',",
-          orderNo.c_str(), day.c_str(), ship.c_str(), amt, amt, store.c_str(), stamp.c_str()),
-      "TABLECSV_PO_I", kPO_I};
-  lines.insert(lines.end(), items.begin(), items.end());
+  const auto lines = OrderFileLines(orderNo, store, day, ship, stamp, items);
   WriteCp950Lines(inDir + "/PO" + orderNo + ".txt", lines);
 }
 
@@ -137,6 +113,38 @@ void Verify(BenchEnv& env, int entriesBefore) {
             left, entries, headers, items, plan, env.dir.c_str()));
 }
 
+// The database a statement went to, from the connection string shown.
+std::string DatabaseOf(const Connection& conn) {
+  const std::string text = conn.ConnectionString();
+  const size_t at = text.find("DATABASE=");
+  if (at == std::string::npos) return "ZHQ";
+  const size_t end = text.find(';', at);
+  return text.substr(at + 9, end == std::string::npos ? std::string::npos : end - at - 9);
+}
+
+// The statements of one run, each sent again on its own, autocommitted, one
+// round trip each, to the database it went to: what a statement-by-statement
+// import without transactions would cost on the same server.
+double Replay(BenchEnv& env, const std::vector<std::pair<std::string, std::string>>& statements) {
+  std::map<std::string, std::unique_ptr<Connection>> conns;
+  for (const auto& [db, sql] : statements) {
+    auto& conn = conns[db];
+    if (conn) continue;
+    const auto text = ServerConnectionString(env.model.settings, db);
+    if (!text || !ConnectADO(*text, conn, env.model.settings.SQLDriver))
+      Fail("replay: cannot open " + db);
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  for (const auto& [db, sql] : statements) {
+    try {
+      conns[db]->Execute(sql);
+    } catch (...) {
+      Fail("replay: refused: " + sql.substr(0, 200));
+    }
+  }
+  return SecondsSince(t0);
+}
+
 }  // namespace
 
 // argument: the number of runs (3); the median is shown.
@@ -153,23 +161,38 @@ int main(int argc, char** argv) {
   // The first run finds the stores' order tables missing and creates them;
   // the later ones replace orders that exist, as a store sending its day
   // again would.
+  // The last run's statements are recorded for the replay (the recording
+  // costs a copy per statement, in that run only).
   std::vector<double> runs;
-  for (int r = 0; r < kRuns; ++r) {
+  std::vector<std::pair<std::string, std::string>> statements;
+  for (int r = 0; r < kRuns + 1; ++r) {
     const DateTime today = env.clock.Now().DateOnly();
     for (int n = 0; n < kFiles; ++n) WriteOrderFile(env.inDir, n, today);
     env.model.cmdClear_Click();
+    if (r == kRuns)
+      Connection::SetStatementObserver(
+          [&statements](const Connection& conn, const std::string& sql) {
+            statements.emplace_back(DatabaseOf(conn), sql);
+          });
     const auto t0 = std::chrono::steady_clock::now();
     RunReceivePass(env.model, env.hq, env.activity);
-    runs.push_back(SecondsSince(t0));
+    if (r < kRuns) runs.push_back(SecondsSince(t0));
+    Connection::SetStatementObserver(nullptr);
     Verify(env, 1);
   }
+  const double replay = Replay(env, statements);
   const double pass = Median(runs), perFile = pass / kFiles;
   Row(Fmt("Orders: one pass over %d order files (%d stores, %d items each) with delivery plans, "
           "median of %d",
           kFiles, kStores, kItems, kRuns),
       Fmt("%.2f s (first run %.2f)", pass, runs[0]), Fmt("%.0f files/s", kFiles / pass),
-      Fmt("%.2f x the goal of 100 files/s (%.1f ms per file, goal 10)", (kFiles / pass) / 100.0,
-          perFile * 1000));
+      Fmt("%.2f x the goal of 200 files/s (%.1f ms per file, goal 5); %.1f x the replay "
+          "(goal >= 10)",
+          (kFiles / pass) / 200.0, perFile * 1000, replay / pass));
+  Row(Fmt("Orders: the same %d files' %zu statements replayed, one autocommitted statement per "
+          "round trip",
+          kFiles, statements.size()),
+      Fmt("%.2f s", replay), Fmt("%.0f files/s", kFiles / replay), "");
   // The benchmark's stores and factories leave the server as it was found.
   env.Exec("DELETE FROM xxCode WHERE CodeType = 'Factory' AND Code LIKE 'FB__'");
   for (const char* table : {"PO_I", "PO_H", "PRODPLAN", "ProdFSet", "Store"})

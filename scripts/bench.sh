@@ -10,17 +10,23 @@ ORDERRUNS="${3:-3}"
 # A build of its own, without tests and window, so that it never disturbs build/.
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRAK_BENCH=ON \
   -DTOVRAK_TESTS=OFF -DTOVRAK_UI=OFF >/dev/null
-cmake --build build-bench --target se_load_bench orders_bench pass_bench -j2 >/dev/null
-PGENV="$(bash scripts/pg-start.sh)"
+cmake --build build-bench --target se_load_bench orders_bench big_order_bench pass_bench -j2 >/dev/null
+# A durable server, as at headquarters: every commit waits for the disk.
+PGENV="$(TOVRAK_PG_DURABLE=1 bash scripts/pg-start.sh)"
 eval "$PGENV"
 trap 'bash scripts/pg-stop.sh "$TOVRAK_PG_DIR"' EXIT
 export PSQL=/usr/lib/postgresql/15/bin/psql
 
-echo "Tovrak benchmarks, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+server_setting() {
+  "$PSQL" -X -A -t -h "$TOVRAK_PG_DIR" -p "$TOVRAK_TEST_PGPORT" -U postgres -d postgres -c "SHOW $1"
+}
+DURABLE="fsync $(server_setting fsync), synchronous_commit $(server_setting synchronous_commit)"
+echo "Tovrak benchmarks, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), server: $DURABLE"
 echo
 echo "| Figure | Measured | Rate | Ratio |"
 echo "|---|---|---|---|"
 ./build-bench/bench/se_load_bench "$ROWS"
 ./build-bench/bench/se_load_bench memory "$MEMROWS"
 ./build-bench/bench/orders_bench "$ORDERRUNS"
+./build-bench/bench/big_order_bench
 ./build-bench/bench/pass_bench

@@ -10,6 +10,11 @@
 #   ODBCSYSINI/ODBCINI  a private ODBC driver list without CommLog, so that
 #                       psqlODBC writes no log files into /tmp
 # Run as root, the server runs as the user "postgres".
+#
+# The tests' server skips flushing to disk (fsync=off): nothing in a test
+# outlives it. TOVRAK_PG_DURABLE=1 keeps PostgreSQL's durable defaults
+# (fsync, synchronous_commit), as a headquarters server runs: the benchmarks
+# measure on that.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 PGBIN=/usr/lib/postgresql/15/bin
@@ -33,12 +38,14 @@ as_server "$PGBIN/initdb" -D "$DIR/data" -U postgres --encoding=UTF8 --locale=C.
 # A port nobody listens on; PostgreSQL itself is the final judge, so a
 # start that loses a race for the port is tried again on another one.
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+DURABILITY="-c fsync=off"
+if [ "${TOVRAK_PG_DURABLE:-0}" = 1 ]; then DURABILITY=""; fi
 started=""
 for _ in 1 2 3 4 5 6 7 8; do
   PORT=$((20000 + RANDOM % 20000))
   port_free "$PORT" || continue
   if as_server "$PGBIN/pg_ctl" -D "$DIR/data" -l "$DIR/server.log" -w -t 60 \
-      -o "-p $PORT -k $DIR -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null; then
+      -o "-p $PORT -k $DIR -c listen_addresses=127.0.0.1 $DURABILITY" start >/dev/null; then
     started=1
     break
   fi

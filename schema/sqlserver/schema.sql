@@ -116,7 +116,10 @@ CREATE TABLE PRODPLAN (
   FileDate  datetime,
   UpdDate   datetime
 );
-CREATE INDEX PRODPLAN_Idx_Plan ON PRODPLAN (OrderDate, StoreID, BatchID);
+-- The plan of one store, day and batch, and within it one item: a plan
+-- looks up each item it adds, so without ItemName an order's plan costs the
+-- square of its items.
+CREATE INDEX PRODPLAN_Idx_PlanItem ON PRODPLAN (OrderDate, StoreID, BatchID, ItemName);
 CREATE INDEX PRODPLAN_Idx_OrderNo ON PRODPLAN (OrderNo);
 
 -- Which factory makes an item for a store ('F0': the store's own factory).

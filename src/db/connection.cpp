@@ -120,9 +120,21 @@ void Connection::Close() {
   pendingSavepoints_.clear();
 }
 
+namespace {
+Connection::StatementObserver& Observer() {
+  static Connection::StatementObserver observer;
+  return observer;
+}
+}  // namespace
+
+void Connection::SetStatementObserver(StatementObserver observer) {
+  Observer() = std::move(observer);
+}
+
 Recordset Connection::Execute(const std::string& sql, long* rowsAffected) {
   RequireOpen();
   lastStatement_ = sql;
+  if (Observer()) Observer()(*this, sql);
   return ExecuteWithPending(sql, rowsAffected);
 }
 

@@ -14,6 +14,7 @@
 // appears in an error text or in ConnectionString().
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +82,13 @@ class Connection {
   // The last statement given to Execute on this connection (savepoint
   // commands not counted), whatever its outcome.
   const std::string& LastStatement() const { return lastStatement_; }
+
+  // Called with each statement given to Execute on any connection, before
+  // it is sent (the benchmarks record what an import sends in order to
+  // replay it); nullptr, the default, records nothing. Not thread-safe:
+  // set it while no statement runs.
+  using StatementObserver = std::function<void(const Connection&, const std::string& sql)>;
+  static void SetStatementObserver(StatementObserver observer);
 
   // Runs one statement. Returns its rows (an empty row set for statements
   // without rows); `rowsAffected`, when given, receives the number of rows
