@@ -35,7 +35,10 @@ std::string FileKind(const std::string& name);
 void ServiceWorking(PassContext& ctx, PassStatus& status,
                     const KindHandlers& handlers = DefaultHandlers());
 
-// Copies a price-change or category file into the FTP update directory.
+// Copies a price-change or category file into the FTP update directory. A
+// file that is no longer a regular file, or whose name is too long for the
+// download area, gets one trace line and no entry (message emptied); any
+// other failed copy throws and ends the pass.
 void HandlePublishFile(PassContext& ctx, PassFile& file);
 
 }  // namespace tovrak
