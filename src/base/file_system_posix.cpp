@@ -186,8 +186,7 @@ namespace {
 // An open descriptor of the regular file `path` for reading, or -1 with
 // `e` set. O_NONBLOCK: opening a FIFO must not wait for a writer.
 int OpenRegular(const std::string& path, Links links, ErrorInfo& e) {
-  const int flags =
-      O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::kRefuse ? O_NOFOLLOW : 0);
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::kRefuse ? O_NOFOLLOW : 0);
   const int fd = ::open(path.c_str(), flags);
   if (fd < 0) {
     const int code = errno;
@@ -306,7 +305,8 @@ bool PublishCopy(const std::string& source, const std::string& target, ErrorInfo
   // A short name of its own, whatever the target's name: ".<name>.part<pid>"
   // would pass the system's limit for a name that is itself near it.
   const size_t slash = target.find_last_of('/');
-  std::string tmp = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + ".part-XXXXXX";
+  std::string tmp =
+      (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + ".part-XXXXXX";
   int out = ::mkostemp(tmp.data(), O_CLOEXEC);
   int code = out < 0 ? errno : 0;
   if (code == 0 && ::fchmod(out, st.st_mode & 0777) != 0) code = errno;
