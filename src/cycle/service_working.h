@@ -29,7 +29,9 @@ std::string FileKind(const std::string& name);
 
 // Runs one pass over ctx.settings.OrderDir (the snapshot: a directory
 // changed meanwhile counts from the next pass), showing its progress in
-// `status`. Keeps the store connections it opens in ctx.stores for the
+// `status`; status.Refused remembers, from pass to pass, the incoming
+// entries refused (each reported once) and lends them to the handlings as
+// ctx.refused for the file loop. Keeps the store connections it opens in ctx.stores for the
 // pass and closes them at its end. Handles its own errors and always
 // returns.
 void ServiceWorking(PassContext& ctx, PassStatus& status,
