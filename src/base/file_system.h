@@ -39,6 +39,25 @@ struct FileEntry {
   FileTime modified{};
 };
 
+// What a directory entry is, seen without following a symbolic link.
+enum class EntryKind { kFile, kLink, kOther };  // kOther: directory, FIFO, device, socket
+
+struct DirEntry {
+  std::string name;  // the name's bytes, without the directory
+  EntryKind kind = EntryKind::kOther;
+  long long size = 0;  // of a kFile; 0 otherwise
+};
+
+// Whether an open follows a symbolic link at the path or refuses it
+// (ELOOP). A file that others put in place (the incoming directory) is
+// opened refusing links, so that a link cannot bring in a file from
+// elsewhere.
+enum class Links { kFollow, kRefuse };
+
+// The error number (our own) of an open that finds no regular file: a
+// FIFO, device, socket or directory, or a link that Links::kRefuse refuses.
+inline constexpr long kNotRegularFile = 8021;
+
 // ---- Asking
 
 // The regular files directly in `dir` whose names do not start with "."
@@ -47,6 +66,13 @@ struct FileEntry {
 // that vanishes while the directory is read is left out too. nullopt when
 // the directory cannot be read (missing, not a directory, no permission).
 std::optional<std::vector<FileEntry>> ListFiles(const std::string& dir, ErrorInfo* err = nullptr);
+
+// Every entry directly in `dir` ("." and ".." left out, hidden ones kept)
+// as the directory itself holds it: a symbolic link is a link, never what
+// it points to. Sorted by name byte by byte; an entry that vanishes while
+// the directory is read is left out. nullopt when the directory cannot be
+// read.
+std::optional<std::vector<DirEntry>> ListEntries(const std::string& dir, ErrorInfo* err = nullptr);
 
 // The names of the directories directly in `dir` ("." and ".." left out; a
 // link counts as what it points to), sorted byte by byte. nullopt when the
@@ -91,8 +117,12 @@ struct FileCloser {
 // An open file; closed when the handle goes.
 using InputFile = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens `path` for reading bytes; null when it cannot be opened.
-InputFile OpenForReading(const std::string& path, ErrorInfo* err = nullptr);
+// Opens `path` for reading bytes; null when it cannot be opened. Only a
+// regular file is read: the open never waits (a FIFO put in a file's place
+// would block it for good), and anything else fails with kNotRegularFile,
+// a symbolic link too when `links` is Links::kRefuse.
+InputFile OpenForReading(const std::string& path, ErrorInfo* err = nullptr,
+                         Links links = Links::kFollow);
 
 // The whole file as bytes; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadFileBytes(const std::string& path, ErrorInfo* err = nullptr);
@@ -113,18 +143,24 @@ bool WriteFileBytesAtomic(const std::string& path, std::string_view bytes,
 // ---- Publishing into directories that others read (the stores' FTP
 // download area, backups): a reader never sees half a file.
 
-// Copies `source` to `target`, replacing it whole: the copy is written as
-// ".<name>.part<pid>" in the target's directory, synced, and renamed over
-// the target. With `keepTime` the copy keeps the source's modification
-// time. False (and `err`: the system text, ": ", the target) when it
-// failed; the target is then as it was and the temporary copy is gone.
+// Copies `source` to `target`, replacing it whole: the copy is written
+// under a short temporary name of its own (".part-XXXXXX", whatever the
+// target's name, so a name as long as the system allows still publishes)
+// in the target's directory, synced, and renamed over the target. The
+// source is a file from outside: it is opened as OpenForReading with
+// Links::kRefuse opens it (a link, a FIFO or a directory fails). The copy
+// gets the source's permission bits; with `keepTime` also its modification
+// time. False (and `err`: the system text, ": ", the target shown with
+// DisplayPath) when it failed; the target is then as it was and the
+// temporary copy is gone.
 bool PublishCopy(const std::string& source, const std::string& target, ErrorInfo* err = nullptr,
                  bool keepTime = false);
 
 // Moves `source` to `target` the same way: the copy is published whole
 // before the source is deleted, so the file exists in full in one place or
-// the other at every moment. False when the copy failed (the source then
-// stays); a source that cannot be deleted after a good copy is still true.
-bool PublishMove(const std::string& source, const std::string& target);
+// the other at every moment. False (and `err` as PublishCopy) when the copy
+// failed (the source then stays); a source that cannot be deleted after a
+// good copy is still true.
+bool PublishMove(const std::string& source, const std::string& target, ErrorInfo* err = nullptr);
 
 }  // namespace tovrak

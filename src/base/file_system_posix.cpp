@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/file_names.h"
 #include "base/file_system.h"
 
 namespace tovrak {
@@ -38,15 +39,6 @@ int WriteAll(int fd, std::string_view bytes) {
     done += static_cast<size_t>(n);
   }
   return 0;
-}
-
-// 0 when `path` is on disk, or the errno of the failure.
-int SyncFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int e = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  return e;
 }
 
 }  // namespace
@@ -95,6 +87,37 @@ std::optional<std::vector<FileEntry>> ListFiles(const std::string& dir, ErrorInf
   std::sort(files.begin(), files.end(),
             [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
   return files;
+}
+
+std::optional<std::vector<DirEntry>> ListEntries(const std::string& dir, ErrorInfo* err) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) {
+    Fail(err, errno);
+    return std::nullopt;
+  }
+  const std::string prefix = dir.ends_with('/') ? dir : dir + "/";
+  std::vector<DirEntry> entries;
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    struct stat st;
+    if (name != "." && name != ".." && ::lstat((prefix + name).c_str(), &st) == 0) {
+      if (S_ISREG(st.st_mode))
+        entries.push_back({name, EntryKind::kFile, static_cast<long long>(st.st_size)});
+      else
+        entries.push_back({name, S_ISLNK(st.st_mode) ? EntryKind::kLink : EntryKind::kOther, 0});
+    }
+    errno = 0;
+  }
+  const int readErr = errno;
+  ::closedir(d);
+  if (readErr != 0) {
+    Fail(err, readErr);
+    return std::nullopt;
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return entries;
 }
 
 std::optional<std::vector<std::string>> ListDirectories(const std::string& dir, ErrorInfo* err) {
@@ -159,9 +182,42 @@ bool SetCurrentDirectory(const std::string& path, ErrorInfo* err) {
 
 void FileCloser::operator()(std::FILE* f) const { std::fclose(f); }
 
-InputFile OpenForReading(const std::string& path, ErrorInfo* err) {
-  InputFile f(std::fopen(path.c_str(), "rb"));
-  if (!f) Fail(err, errno);
+namespace {
+// An open descriptor of the regular file `path` for reading, or -1 with
+// `e` set. O_NONBLOCK: opening a FIFO must not wait for a writer.
+int OpenRegular(const std::string& path, Links links, ErrorInfo& e) {
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::kRefuse ? O_NOFOLLOW : 0);
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) {
+    const int code = errno;
+    e = code == ELOOP && links == Links::kRefuse ? ErrorInfo{kNotRegularFile, "Is a symbolic link"}
+                                                 : ErrnoError(code);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    e = {kNotRegularFile, "Not a regular file"};
+    ::close(fd);
+    return -1;
+  }
+  // A regular file never waits; reads stay plain blocking reads.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+}  // namespace
+
+InputFile OpenForReading(const std::string& path, ErrorInfo* err, Links links) {
+  ErrorInfo e;
+  const int fd = OpenRegular(path, links, e);
+  if (fd < 0) {
+    if (err) *err = e;
+    return nullptr;
+  }
+  InputFile f(::fdopen(fd, "rb"));
+  if (!f) {
+    Fail(err, errno);
+    ::close(fd);
+  }
   return f;
 }
 
@@ -238,29 +294,47 @@ bool WriteFileBytesAtomic(const std::string& path, std::string_view bytes, Error
 
 bool PublishCopy(const std::string& source, const std::string& target, ErrorInfo* err,
                  bool keepTime) {
-  namespace fs = std::filesystem;
-  const fs::path to(target);
-  const std::string tmp =
-      (to.parent_path() / ("." + to.filename().string() + ".part" + std::to_string(::getpid())))
-          .string();
-  std::error_code ec;
-  fs::copy_file(source, tmp, fs::copy_options::overwrite_existing, ec);
-  if (!ec && keepTime) fs::last_write_time(tmp, fs::last_write_time(source, ec), ec);
-  // On disk before it replaces anything: a move deletes its source next.
-  if (!ec) {
-    if (const int e = SyncFile(tmp)) ec.assign(e, std::generic_category());
-  }
-  if (!ec && ::rename(tmp.c_str(), target.c_str()) != 0) ec.assign(errno, std::generic_category());
-  if (ec) {
-    if (err) *err = {ec.value(), ec.message() + ": " + target};
-    ::unlink(tmp.c_str());
+  ErrorInfo e;
+  const int in = OpenRegular(source, Links::kRefuse, e);
+  if (in < 0) {
+    if (err) *err = {e.number, e.description + ": " + DisplayPath(target)};
     return false;
   }
-  return true;
+  struct stat st;
+  ::fstat(in, &st);
+  // A short name of its own, whatever the target's name: ".<name>.part<pid>"
+  // would pass the system's limit for a name that is itself near it.
+  const size_t slash = target.find_last_of('/');
+  std::string tmp =
+      (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + ".part-XXXXXX";
+  int out = ::mkostemp(tmp.data(), O_CLOEXEC);
+  int code = out < 0 ? errno : 0;
+  if (code == 0 && ::fchmod(out, st.st_mode & 0777) != 0) code = errno;
+  char buf[65536];
+  while (code == 0) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) code = errno;
+    if (n <= 0) break;
+    code = WriteAll(out, std::string_view(buf, static_cast<size_t>(n)));
+  }
+  ::close(in);
+  if (code == 0 && keepTime) {
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(out, times) != 0) code = errno;
+  }
+  // On disk before it replaces anything: a move deletes its source next.
+  if (code == 0 && ::fsync(out) != 0) code = errno;
+  if (out >= 0 && ::close(out) != 0 && code == 0) code = errno;
+  if (code == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) code = errno;
+  if (code == 0) return true;
+  if (err) *err = {code, ErrnoError(code).description + ": " + DisplayPath(target)};
+  if (out >= 0) ::unlink(tmp.c_str());
+  return false;
 }
 
-bool PublishMove(const std::string& source, const std::string& target) {
-  if (!PublishCopy(source, target)) return false;
+bool PublishMove(const std::string& source, const std::string& target, ErrorInfo* err) {
+  if (!PublishCopy(source, target, err)) return false;
   RemoveFile(source);
   return true;
 }

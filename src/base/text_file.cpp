@@ -6,7 +6,11 @@
 
 namespace tovrak {
 
-TextFileReader::TextFileReader(const std::string& path) { file_ = OpenForReading(path, &error_); }
+// Every file read line by line comes from outside (the incoming directory):
+// a link there must not bring in a file from elsewhere.
+TextFileReader::TextFileReader(const std::string& path) {
+  file_ = OpenForReading(path, &error_, Links::kRefuse);
+}
 
 bool TextFileReader::Next(Line& line) {
   if (!file_) return false;

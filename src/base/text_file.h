@@ -13,7 +13,9 @@ namespace tovrak {
 
 // Reads a file line by line. A line ends at LF; a CR before it is dropped
 // (so CR LF and LF both end a line). The reader owns its file handle and
-// closes it when destroyed; it opens the file through the file system seam.
+// closes it when destroyed; it opens the file through the file system seam
+// as a file from outside: a symbolic link, a FIFO or a directory does not
+// open (ok() is false), and the open never waits.
 class TextFileReader {
  public:
   struct Line {

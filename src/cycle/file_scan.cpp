@@ -1,9 +1,11 @@
 #include "cycle/file_scan.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "base/errors.h"
+#include "base/file_names.h"
 #include "base/file_system.h"
 #include "base/logs.h"
 #include "base/paths.h"
@@ -49,12 +51,28 @@ bool LessNoCase(const std::string& a, const std::string& b) {
   return ua != ub ? ua < ub : a < b;
 }
 
-// The ordinary, visible files directly in `dir`, with their sizes.
-std::vector<FileEntry> VisibleFiles(const std::string& dir) {
+// The entries directly in `dir`, links seen as links, with the files' sizes.
+std::vector<DirEntry> Entries(const std::string& dir) {
   ErrorInfo err;
-  auto files = ListFiles(dir, &err);
-  if (!files) throw Error(err.number, "cannot list " + dir);
-  return std::move(*files);
+  auto entries = ListEntries(dir, &err);
+  if (!entries) throw Error(err.number, "cannot list " + dir);
+  return std::move(*entries);
+}
+
+// The trace line that refuses an entry named like an incoming file; empty
+// when the pass may take it.
+std::string Refusal(const DirEntry& entry) {
+  switch (CheckName(entry.name)) {
+    case NameFault::kControl:
+      return "檔名含有控制字元,不轉入, 檔案: " + EscapedName(entry.name);
+    case NameFault::kUndecodable:
+      return "檔名不是UTF-8或Big5文字,不轉入, 檔案: " + EscapedName(entry.name);
+    case NameFault::kNone:
+      break;
+  }
+  if (entry.kind == EntryKind::kLink)
+    return "檔案是符號連結,不轉入, 檔案: " + DisplayName(entry.name);
+  return {};
 }
 
 // Size of a file; throws when it is gone.
@@ -67,20 +85,32 @@ long long SizeOf(const std::string& path) {
 
 }  // namespace
 
-void ListDirDDfiles(const std::string& directory, Grid& list) {
+void ListDirDDfiles(const std::string& directory, Grid& list, RefusedNames* refused) {
   try {
     list.Reset(2, 0);
     if (directory.empty() || !DirExists(directory)) return;
     const std::string d = AddPathSep(directory, kPathSep);
-    // The listing already read each file's size: no second look per file.
-    std::vector<FileEntry> all = VisibleFiles(d);
+    // One read of the directory gives each entry's kind and size.
+    std::vector<DirEntry> all = Entries(d);
     std::sort(all.begin(), all.end(),
-              [](const FileEntry& a, const FileEntry& b) { return LessNoCase(a.name, b.name); });
+              [](const DirEntry& a, const DirEntry& b) { return LessNoCase(a.name, b.name); });
+    if (refused) {
+      std::set<std::string> present;
+      for (const DirEntry& e : all) present.insert(e.name);
+      refused->KeepOnly(present);
+    }
     for (const Pattern& p : kPatterns) {
-      for (const FileEntry& file : all) {
-        if (!Matches(p, file.name) || !MeetsCondition(p, file.name)) continue;
-        if (file.size == 0) continue;
-        list.AddItem(file.name + "\t" + std::to_string(file.size));
+      for (const DirEntry& entry : all) {
+        const std::string& name = entry.name;
+        if (name.starts_with('.') || entry.kind == EntryKind::kOther) continue;
+        if (!Matches(p, name) || !MeetsCondition(p, name)) continue;
+        if (refused && refused->Held(name)) continue;
+        if (const std::string why = Refusal(entry); !why.empty()) {
+          if (!refused || refused->FirstRefusal(name)) WriteLog(why);
+          continue;
+        }
+        if (entry.size == 0) continue;
+        list.AddItem(name + "\t" + std::to_string(entry.size));
         Ui().ProcessEvents();
       }
       Ui().ProcessEvents();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/grid.h"
+#include "base/refused_names.h"
 
 namespace tovrak {
 
@@ -13,7 +14,16 @@ namespace tovrak {
 // "StoreMenu.txt", "PC*.txt", "TC*.txt", "SE*.txt", each pattern's files by
 // name without regard to case. Empty files, hidden files (a leading ".")
 // and directories are left out. A missing directory leaves the list empty.
-void ListDirDDfiles(const std::string& directory, Grid& list);
+// Column 0 holds the name's bytes as the directory holds them.
+//
+// Entries named like one of the kinds that the pass must not take are
+// refused and stay where they are: a symbolic link (it would bring in a
+// file from elsewhere), a FIFO or other non-file (left out silently, as a
+// directory), a name holding a control character, a name that is neither
+// UTF-8 nor CP950. Each refusal writes one trace line (the name escaped
+// where it must be); with `refused`, only the first time while the entry
+// stays, and names `refused` holds are left out silently.
+void ListDirDDfiles(const std::string& directory, Grid& list, RefusedNames* refused = nullptr);
 
 // Waits 3 seconds (only when the list holds a file) and drops every row
 // whose file in `directory` has another size now than when it was listed.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/grid.h"
+#include "base/refused_names.h"
 
 namespace tovrak {
 
@@ -15,6 +16,7 @@ struct PassStatus {
   std::string LastCheckTime;  // start of the last completed pass
   std::string ImportFile;     // file being handled, without extension
   Grid FileList;              // incoming files of the pass: name, size
+  RefusedNames Refused;       // incoming entries refused so far, each reported once
 };
 
 }  // namespace tovrak

@@ -3,6 +3,7 @@
 #include "base/app_info.h"
 #include "base/clock.h"
 #include "base/date_format.h"
+#include "base/file_names.h"
 #include "base/file_system.h"
 #include "base/logs.h"
 #include "base/paths.h"
@@ -39,11 +40,18 @@ std::string FtpUpdateDir(const Settings& settings) {
   return AddPathSep(dir, kPathSep);
 }
 
-// The pass's store connections live as long as the pass's file loop.
+// The pass's store connections live as long as the pass's file loop, and
+// so does the handlings' access to the refused names.
 class StoresOfPass {
  public:
-  explicit StoresOfPass(PassContext& ctx) : ctx_(ctx) { ctx_.stores = &cache_; }
-  ~StoresOfPass() { ctx_.stores = nullptr; }
+  StoresOfPass(PassContext& ctx, RefusedNames& refused) : ctx_(ctx) {
+    ctx_.stores = &cache_;
+    ctx_.refused = &refused;
+  }
+  ~StoresOfPass() {
+    ctx_.stores = nullptr;
+    ctx_.refused = nullptr;
+  }
 
  private:
   PassContext& ctx_;
@@ -74,24 +82,38 @@ bool HandleFile(PassContext& ctx, PassFile& pass, const KindHandlers& h) {
 
 void HandlePublishFile(PassContext& ctx, PassFile& pass) {
   if (ctx.ftpUpdateDir.empty()) {
-    pass.message = "FTP目錄未設定或設定錯誤,檔名:" + pass.name;
+    pass.message = "FTP目錄未設定或設定錯誤,檔名:" + DisplayName(pass.name);
     return;
   }
   const std::string source = AddPathSep(ctx.settings.OrderDir, kPathSep) + pass.name;
   const std::string target = ctx.ftpUpdateDir + pass.name;
   // A store may be downloading the previous copy: the new one appears whole.
   ErrorInfo err;
-  if (!PublishCopy(source, target, &err)) throw Error(err.number, err.description);
+  if (!PublishCopy(source, target, &err)) {
+    // A name too long for the download area is refused once; it must not
+    // end every pass here and keep the files behind it waiting.
+    if (RefuseUnmovable(ctx.refused, pass.name, err)) {
+      pass.message.clear();
+      return;
+    }
+    // Replaced since the listing by a link or a FIFO: that file fails alone.
+    if (err.number == kNotRegularFile) {
+      WriteLog("檔案不是一般檔案,不轉入, 檔案: " + DisplayName(pass.name));
+      pass.message.clear();
+      return;
+    }
+    throw Error(err.number, err.description);
+  }
   pass.message = (FileKind(pass.name) == "PC" ? "將變價檔移至FTP下載目錄中,檔名"
                                               : "將類別更新檔移至FTP下載目錄中,檔名") +
-                 target;
+                 ctx.ftpUpdateDir + DisplayName(pass.name);
 }
 
 void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& handlers) {
   try {
     PassFile pass;
     status.CheckTime = FormatDate(ctx.clock.Now(), "YYYY/MM/DD HH:mm:SS");
-    ListDirDDfiles(ctx.settings.OrderDir, status.FileList);
+    ListDirDDfiles(ctx.settings.OrderDir, status.FileList, &status.Refused);
     CheckFile(ctx.settings.OrderDir, status.FileList);
 
     if (status.FileList.Rows() > 0) {
@@ -101,11 +123,11 @@ void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& ha
         return;
       }
       // Orders of one store share its database connection for this pass.
-      StoresOfPass stores(ctx);
+      StoresOfPass stores(ctx, status.Refused);
       const int count = status.FileList.Rows();
       for (int row = 0; row < count; ++row) {
         pass.name = status.FileList.TextMatrix(row, 0);
-        status.ImportFile = GetFileNameNoExt(pass.name);
+        status.ImportFile = GetFileNameNoExt(DisplayName(pass.name));
         if (!HandleFile(ctx, pass, handlers)) continue;
         if (!pass.message.empty()) {
           ctx.activity.Write("資料轉入", pass.message);

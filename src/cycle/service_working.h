@@ -29,13 +29,18 @@ std::string FileKind(const std::string& name);
 
 // Runs one pass over ctx.settings.OrderDir (the snapshot: a directory
 // changed meanwhile counts from the next pass), showing its progress in
-// `status`. Keeps the store connections it opens in ctx.stores for the
+// `status`; status.Refused remembers, from pass to pass, the incoming
+// entries refused (each reported once) and lends them to the handlings as
+// ctx.refused for the file loop. Keeps the store connections it opens in ctx.stores for the
 // pass and closes them at its end. Handles its own errors and always
 // returns.
 void ServiceWorking(PassContext& ctx, PassStatus& status,
                     const KindHandlers& handlers = DefaultHandlers());
 
-// Copies a price-change or category file into the FTP update directory.
+// Copies a price-change or category file into the FTP update directory. A
+// file that is no longer a regular file, or whose name is too long for the
+// download area, gets one trace line and no entry (message emptied); any
+// other failed copy throws and ends the pass.
 void HandlePublishFile(PassContext& ctx, PassFile& file);
 
 }  // namespace tovrak

@@ -9,6 +9,7 @@
 
 #include "base/activity_log.h"
 #include "base/clock.h"
+#include "base/refused_names.h"
 #include "base/settings.h"
 #include "base/ui_port.h"
 #include "db/headquarters.h"
@@ -31,6 +32,9 @@ struct PassContext {
   StoreConnectionCache* stores = nullptr;
   // The stores' FTP download directory with a trailing separator; empty: none.
   std::string ftpUpdateDir;
+  // The incoming entries the program refuses (kept by the pass's owner for
+  // the program's life); null outside a pass.
+  RefusedNames* refused = nullptr;
 };
 
 // The variables of the file being handled. A handling reads `name` and
@@ -39,7 +43,7 @@ struct PassContext {
 // within a pass, as the pass's log rows have always shown.
 struct PassFile {
   std::string message;   // outcome of the file being handled
-  std::string name;      // file name from the list; the full path for a daily data file
+  std::string name;      // file name from the list (its bytes); the full path for a daily data file
   std::string storeID;   // from ImportOrder or a daily data file's name
   std::string orderNo;   // from ImportOrder, for the delivery plan
   std::string bizDate;   // business date of a daily data file

@@ -5,9 +5,11 @@
 #include "base/app_info.h"
 #include "base/date_format.h"
 #include "base/errors.h"
+#include "base/file_names.h"
 #include "base/file_system.h"
 #include "base/logs.h"
 #include "base/paths.h"
+#include "base/refused_names.h"
 #include "base/text.h"
 #include "base/ui_port.h"
 #include "db/dialect.h"
@@ -34,11 +36,14 @@ std::string LogFolder() {
 
 // A loaded file leaves the incoming directory for the LOG folder. The copy
 // is published whole before the original goes, so the file exists in full
-// in one place or the other at every moment.
-void MoveToLog(const std::string& path) {
+// in one place or the other at every moment. A name too long to go there
+// is refused once, so that the day is not loaded again by every pass.
+void MoveToLog(const std::string& path, RefusedNames* refused) {
   const std::string dir = LogFolder();
   if (!DirExists(dir)) return;
-  PublishMove(path, AddPathSep(dir, kPathSep) + GetFileName(path));
+  ErrorInfo err;
+  if (!PublishMove(path, AddPathSep(dir, kPathSep) + GetFileName(path), &err))
+    RefuseUnmovable(refused, GetFileName(path), err);
 }
 
 std::string DeleteStatement(const SqlDialect& dialect, const std::string& table,
@@ -69,14 +74,15 @@ std::string StatusDate(const std::string& bizDate) {
 }  // namespace
 
 bool LoadSEFile(Connection* conn, const std::string& path, const std::string& storeID,
-                const std::string& bizDate) {
+                const std::string& bizDate, RefusedNames* refused) {
+  const std::string shown = DisplayPath(path);
   long lineNo = 0, rowNo = 0;
   ErrorInfo failure;
   bool failed = false;
   {
     TableReader in(path);
     if (!in.ok()) {
-      LogError("LoadSEFile_" + path + "_ERR> Line: , Rec: ", in.error());
+      LogError("LoadSEFile_" + shown + "_ERR> Line: , Rec: ", in.error());
       return false;
     }
     std::string table;  // empty before the first section
@@ -144,12 +150,12 @@ bool LoadSEFile(Connection* conn, const std::string& path, const std::string& st
   }  // the file is closed here, before it is moved
   if (failed) {
     // Written after the rollback, so the report outlives what was undone.
-    LogError("LoadSEFile_" + path + "_ERR> Line: " + std::to_string(lineNo) +
+    LogError("LoadSEFile_" + shown + "_ERR> Line: " + std::to_string(lineNo) +
                  ", Rec: " + std::to_string(rowNo),
              failure);
     return false;
   }
-  MoveToLog(path);
+  MoveToLog(path, refused);
   return true;
 }
 
@@ -163,28 +169,32 @@ std::string SEFileStoreID(const std::string& fileName) {
 }
 
 void HandleSEFile(PassContext& ctx, PassFile& pass) {
+  // The name's bytes find the file; its text gives the date and the store
+  // and is what the logs and rows show.
   const std::string fileName = pass.name;
-  pass.bizDate = dateAddSep(MidChars(fileName, 3, 8));
-  pass.storeID = SEFileStoreID(fileName);
+  const std::string shownName = DisplayName(fileName);
+  pass.bizDate = dateAddSep(MidChars(shownName, 3, 8));
+  pass.storeID = SEFileStoreID(shownName);
   pass.name = AddPathSep(ctx.settings.OrderDir, kPathSep) + fileName;
+  const std::string shown = AddPathSep(ctx.settings.OrderDir, kPathSep) + shownName;
 
   bool loaded = false;
   if (IsUsableStoreID(pass.storeID)) {
-    loaded = LoadSEFile(ctx.hq.get(), pass.name, pass.storeID, pass.bizDate);
+    loaded = LoadSEFile(ctx.hq.get(), pass.name, pass.storeID, pass.bizDate, ctx.refused);
   } else {
     // Without its store the file cannot replace anyone's rows, and its
     // store id must never become part of a path: refused, left in place.
-    LogError("LoadSEFile_" + pass.name + "_ERR> Line: , Rec: ",
-             {3001, "檔名沒有可用的分店代號: " + fileName});
+    LogError("LoadSEFile_" + shown + "_ERR> Line: , Rec: ",
+             {3001, "檔名沒有可用的分店代號: " + shownName});
   }
   const std::string statusDate = StatusDate(pass.bizDate);
   if (loaded) {
-    pass.message = "成功轉入SE資料檔,檔名:" + pass.name;
+    pass.message = "成功轉入SE資料檔,檔名:" + shown;
     WriteAPLog(ctx.hq.get(), "DD檔轉入", pass.storeID, pass.bizDate);
     WriteAPLogUser(ctx.hq.get(), statusDate, "DD檔轉入", "轉入成功", "OK", pass.storeID);
   } else {
-    pass.message = "SE資料檔轉入失敗,檔名:" + pass.name;
-    WriteAPLog(ctx.hq.get(), "DD檔轉入", pass.storeID, pass.bizDate + "轉入失敗,檔名:" + pass.name);
+    pass.message = "SE資料檔轉入失敗,檔名:" + shown;
+    WriteAPLog(ctx.hq.get(), "DD檔轉入", pass.storeID, pass.bizDate + "轉入失敗,檔名:" + shown);
     WriteAPLogUser(ctx.hq.get(), statusDate, "DD檔轉入", "轉入失敗", "ERROR", pass.storeID);
   }
 }

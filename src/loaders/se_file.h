@@ -7,6 +7,7 @@
 namespace tovrak {
 
 class Connection;
+class RefusedNames;
 struct PassContext;
 struct PassFile;
 
@@ -16,7 +17,9 @@ struct PassFile;
 // `storeID` and `bizDate` and gets the file's rows (MATORDER and M_SLIP are
 // only emptied). True when the file was read to its end or to an empty
 // field-definition line; the file has then been moved into the program's
-// LOG folder (a failed move is ignored). False after the first error: the
+// LOG folder (a failed move is ignored, except that a name too long to go
+// there is refused once and held in `refused`, see RefuseUnmovable). The
+// logs show the path's name as DisplayPath does. False after the first error: the
 // tables are as before the call, the file stays where it is, and the error
 // log names the line and the row ("LoadSEFile_<path>_ERR> Line: n, Rec: m").
 // A line that is not CP950 text fails the file only as a section header or
@@ -24,7 +27,7 @@ struct PassFile;
 // the first header, in a missing table's section, in MATORDER or M_SLIP) is
 // passed over whatever its bytes.
 bool LoadSEFile(Connection* conn, const std::string& path, const std::string& storeID,
-                const std::string& bizDate);
+                const std::string& bizDate, RefusedNames* refused = nullptr);
 
 // The store id a daily data file's name carries: the text after the first
 // "_" (from the second character on), cut before ".txt" (any case) when

@@ -5,6 +5,7 @@
 
 #include "base/app_info.h"
 #include "base/errors.h"
+#include "base/file_names.h"
 #include "base/file_system.h"
 #include "base/logs.h"
 #include "base/paths.h"
@@ -278,14 +279,18 @@ bool ImportPickUp(Headquarters& headquarters, const std::string& fileName,
 }
 
 // The store's backup directory beside the incoming one (its parent for an
-// empty store id), created when missing; "../LOG" when it cannot be.
-void MoveToBackup(const std::string& dir, const std::string& path, const std::string& fileName,
-                  const std::string& storeID) {
+// empty store id), created when missing; "../LOG" when it cannot be. A
+// name too long to go there is refused once, so that the file is not
+// imported again by every pass.
+void MoveToBackup(PassContext& ctx, const std::string& dir, const std::string& path,
+                  const std::string& fileName, const std::string& storeID) {
   std::string target = dir + ".." + kPathSep;
   if (!storeID.empty()) target += storeID + kPathSep;
   if (!DirExists(target) && !MakeDirectory(target))
     target = dir + ".." + kPathSep + "LOG" + kPathSep;
-  if (DirExists(target)) PublishMove(path, target + fileName);
+  ErrorInfo err;
+  if (DirExists(target) && !PublishMove(path, target + fileName, &err))
+    RefuseUnmovable(ctx.refused, fileName, err);
 }
 
 // Closes a connection opened for this call; a lent one stays with the pass.
@@ -304,6 +309,8 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
   std::string dir, path, previousStatus;
   OrderFileName name;
   StoreLink store;
+  // The name's bytes open and move the file; logs and rows get its text.
+  const std::string shown = DisplayName(fileName);
   try {
     dir = ctx.settings.OrderDir;
     if (Trim(dir).empty() || !DirExists(dir) || fileName.empty()) return false;
@@ -311,13 +318,13 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
     path = dir + fileName;
     if (!FileExists(path)) return false;
 
-    name = ParseOrderFileName(fileName);
+    name = ParseOrderFileName(shown);
     if (!IsSafeStoreDirName(name.storeID)) {
       // The store id names the backup directory: it must stay a name.
-      WriteLog("店代號不是有效的目錄名稱:" + name.storeID + ", 檔案: " + fileName);
+      WriteLog("店代號不是有效的目錄名稱:" + name.storeID + ", 檔案: " + shown);
       return false;
     }
-    if (name.isStoreOrder) store = OpenStoreDatabase(ctx, name.storeID, fileName);
+    if (name.isStoreOrder) store = OpenStoreDatabase(ctx, name.storeID, shown);
     storeID = name.storeID;
     orderNo = name.orderNo;
     previousStatus = PreviousStatus(ctx.hq.Require(), name.orderNo);
@@ -340,12 +347,12 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
   }
 
   const bool ok = name.isOrder
-                      ? ImportOrderFile(ctx.hq, path, fileName, name, previousStatus, store.conn)
-                      : ImportPickUp(ctx.hq, fileName, name);
+                      ? ImportOrderFile(ctx.hq, path, shown, name, previousStatus, store.conn)
+                      : ImportPickUp(ctx.hq, shown, name);
   CloseQuietly(store);
   if (ok) {
     try {
-      MoveToBackup(dir, path, fileName, name.storeID);
+      MoveToBackup(ctx, dir, path, fileName, name.storeID);
     } catch (...) {
       // the file stays and is imported again by the next pass
     }

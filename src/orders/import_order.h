@@ -30,6 +30,14 @@ struct PassContext;
 // reported (application log, trace log) after the rollback, so the report
 // survives it. A store id that would lead out of the backup directories
 // (path separators, only dots) refuses the file before anything is touched.
+//
+// `fileName` holds the name's bytes, which open and move the file; the
+// order number, the store id and every log line and row take the name's
+// text (DisplayName: UTF-8, else CP950). A file opened there is read only
+// when it is a regular file (no link, no FIFO). When an imported file
+// cannot be moved because its name is too long for the backup directory,
+// it is refused once and held in ctx.refused (RefuseUnmovable); the result
+// stays true.
 bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& storeID,
                  std::string& orderNo);
 

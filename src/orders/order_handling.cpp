@@ -1,6 +1,7 @@
 #include "orders/order_handling.h"
 
 #include "base/app_info.h"
+#include "base/file_names.h"
 #include "base/logs.h"
 #include "db/params.h"
 #include "db/pass_context.h"
@@ -11,24 +12,24 @@ namespace tovrak {
 
 void HandlePO(PassContext& ctx, PassFile& pass) {
   if (!ImportOrder(ctx, pass.name, pass.storeID, pass.orderNo)) {
-    pass.message = "PO訂單轉入失敗, 檔名:" + pass.name;
+    pass.message = "PO訂單轉入失敗, 檔名:" + DisplayName(pass.name);
     WriteLog(pass.message);
     return;
   }
   std::string reason;
   if (!AutoGenSendData(ctx, pass.orderNo, reason)) {
     WriteAPLog(ctx.hq.get(), App().exeName, "產生配送檔", reason);
-    WriteLog(reason + ", 檔案:" + pass.name);
+    WriteLog(reason + ", 檔案:" + DisplayName(pass.name));
   }
   // The order itself is in, whatever became of its plan.
-  pass.message = "成功轉入PO訂單,檔名:" + pass.name;
+  pass.message = "成功轉入PO訂單,檔名:" + DisplayName(pass.name);
 }
 
 void HandlePT(PassContext& ctx, PassFile& pass) {
   if (ImportOrder(ctx, pass.name, pass.storeID, pass.orderNo)) {
-    pass.message = "成功轉入PT訂單取貨檔,檔名:" + pass.name;
+    pass.message = "成功轉入PT訂單取貨檔,檔名:" + DisplayName(pass.name);
   } else {
-    pass.message = "PT訂單取貨檔轉入失敗, 檔名:" + pass.name;
+    pass.message = "PT訂單取貨檔轉入失敗, 檔名:" + DisplayName(pass.name);
     WriteLog(pass.message);
   }
 }

@@ -171,5 +171,79 @@ TEST(FileSystemTest, PublishReplacesTargetAndKeepsTimeWhenAsked) {
   EXPECT_EQ(test::Slurp(dir / "moved"), "new contents");
 }
 
+// What others put in a directory is read only when it is a regular file: a
+// link is refused where the caller says so, and a FIFO fails at once
+// instead of waiting for a writer that never comes.
+TEST(FileSystemTest, OpensOfFilesFromOutsideRefuseLinksAndNeverWaitOnAFifo) {
+  test::TempDir dir;
+  test::Spit(dir / "real.txt", "abc");
+  fs::create_symlink(dir / "real.txt", dir / "link.txt");
+  ASSERT_EQ(::mkfifo((dir / "pipe.txt").c_str(), 0644), 0);
+  fs::create_symlink(dir / "pipe.txt", dir / "pipelink.txt");
+  fs::create_directory(dir / "sub.txt");
+  struct Case {
+    std::string name;
+    bool opensFollowing, opensRefusing;
+  } cases[] = {{"real.txt", true, true},
+               {"link.txt", true, false},
+               {"pipe.txt", false, false},
+               {"pipelink.txt", false, false},
+               {"sub.txt", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ErrorInfo err;
+    EXPECT_EQ(OpenForReading(dir / c.name, &err, Links::kFollow) != nullptr, c.opensFollowing);
+    EXPECT_EQ(OpenForReading(dir / c.name, &err, Links::kRefuse) != nullptr, c.opensRefusing);
+    if (!c.opensRefusing) {
+      EXPECT_EQ(err.number, kNotRegularFile);
+    }
+    // A file published or moved from outside is read the same way.
+    const auto before = AllNames(dir.path());
+    EXPECT_EQ(PublishCopy(dir / c.name, dir / "copy.txt", &err), c.opensRefusing);
+    if (c.opensRefusing) {
+      EXPECT_EQ(test::Slurp(dir / "copy.txt"), "abc");
+      fs::remove(dir / "copy.txt");
+    } else {
+      EXPECT_EQ(err.number, kNotRegularFile);
+      EXPECT_FALSE(PublishMove(dir / c.name, dir / "moved.txt"));
+    }
+    EXPECT_EQ(AllNames(dir.path()), before);
+  }
+}
+
+TEST(FileSystemTest, ListEntriesSeesALinkAsALink) {
+  test::TempDir dir;
+  test::Spit(dir / "a.txt", "12345");
+  fs::create_symlink(dir / "a.txt", dir / "b.txt");
+  fs::create_symlink(dir / "gone.txt", dir / "c.txt");
+  ASSERT_EQ(::mkfifo((dir / "d.txt").c_str(), 0644), 0);
+  fs::create_directory(dir / "e.txt");
+  test::Spit(dir / ".f.txt", "x");
+  const auto entries = ListEntries(dir.path());
+  ASSERT_TRUE(entries);
+  std::vector<std::string> seen;
+  for (const DirEntry& e : *entries)
+    seen.push_back(e.name + ":" + std::to_string(static_cast<int>(e.kind)) + ":" +
+                   std::to_string(e.size));
+  EXPECT_EQ(seen, (std::vector<std::string>{".f.txt:0:1", "a.txt:0:5", "b.txt:1:0", "c.txt:1:0",
+                                            "d.txt:2:0", "e.txt:2:0"}));
+}
+
+// A name as long as the system allows (255 bytes) still publishes and moves:
+// the temporary copy has a short name of its own.
+TEST(FileSystemTest, PublishWorksForTheLongestLegalName) {
+  test::TempDir dir;
+  fs::create_directory(dir / "to");
+  const std::string name = std::string(251, 'P') + ".txt";
+  test::Spit(dir / name, "long");
+  ErrorInfo err;
+  ASSERT_TRUE(PublishCopy(dir / name, dir / ("to/" + name), &err)) << err.description;
+  fs::remove(dir / ("to/" + name));
+  ASSERT_TRUE(PublishMove(dir / name, dir / ("to/" + name), &err)) << err.description;
+  EXPECT_EQ(AllNames(dir / "to"), std::vector<std::string>{name});
+  EXPECT_EQ(AllNames(dir.path()), std::vector<std::string>{"to"});
+  EXPECT_EQ(test::Slurp(dir / ("to/" + name)), "long");
+}
+
 }  // namespace
 }  // namespace tovrak

@@ -1,7 +1,9 @@
 #include "cycle/file_scan.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "base/cp950.h"
 #include "base/global_settings.h"
 #include "base/logs.h"
 #include "shell/main_model.h"
@@ -94,6 +96,55 @@ TEST_F(FileScanTest, CheckFileStopsAtAVanishedFileAndLogsIt) {
   // PO003 was checked; the check ended at PO002, which stays with PO001 unchecked.
   EXPECT_EQ(Names(), (std::vector<std::string>{"PO001.txt", "PO002.txt", "PO003.txt"}));
   EXPECT_NE(test::Slurp(GlobalSettings.ErrFile).find("fmTovrak_CheckFile"), std::string::npos);
+}
+
+// Entries named like incoming files that the pass must not take stay where
+// they are; each gets one trace line while it stays, however many passes
+// list the directory, and no trace line holds a raw control character.
+TEST_F(FileScanTest, RefusesLinksAndBadNamesWithOneTraceLineEachWhileTheyStay) {
+  const std::string taipei = "PO\xA5\x78\xA5\x5F.txt";  // "PO台北.txt" from a Windows client
+  Spit(dir / "secret.txt", "the service's own file");
+  for (const char* link : {"PO001.txt", "SE20240131_S1.txt", "PC01.txt"})
+    std::filesystem::create_symlink(dir / "secret.txt", incoming + "/" + link);
+  ASSERT_EQ(::mkfifo((incoming + "/PO002.txt").c_str(), 0644), 0);
+  Put("PO003\n2024-01-31 13:45:07 => forged.txt");
+  Put("PO\xFF\xFE.txt");
+  Put(taipei);
+  Put("PO004.txt");
+  const std::vector<std::string> refusals = {
+      "檔案是符號連結,不轉入, 檔案: PO001.txt",
+      "檔名含有控制字元,不轉入, 檔案: PO003\\x0A2024-01-31 13:45:07 => forged.txt",
+      "檔名不是UTF-8或Big5文字,不轉入, 檔案: PO\\xFF\\xFE.txt",
+      "檔案是符號連結,不轉入, 檔案: PC01.txt",
+      "檔案是符號連結,不轉入, 檔案: SE20240131_S1.txt",
+  };
+  RefusedNames refused;
+  auto traceLines = [&] {
+    std::vector<std::string> lines;
+    const std::string text = FromCp950(test::Slurp(GlobalSettings.LogFile)).value_or("?");
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+      lines.push_back(text.substr(at, end - at));
+    return lines;
+  };
+  for (int pass = 1; pass <= 3; ++pass) {
+    SCOPED_TRACE(pass);
+    ListDirDDfiles(incoming, model.pass.FileList, &refused);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"PO004.txt", taipei}));
+    std::vector<std::string> expected;
+    for (const std::string& r : refusals) expected.push_back("2024-01-31 13:45:07 => " + r);
+    EXPECT_EQ(traceLines(), expected);
+  }
+  for (const char* name : {"PO001.txt", "PO002.txt", "PC01.txt", "SE20240131_S1.txt"})
+    EXPECT_TRUE(std::filesystem::is_symlink(incoming + "/" + name) ||
+                std::filesystem::is_fifo(incoming + "/" + name))
+        << name;
+
+  // A link taken away and put back is a new entry: it is reported again.
+  std::filesystem::remove(incoming + "/PC01.txt");
+  ListDirDDfiles(incoming, model.pass.FileList, &refused);
+  std::filesystem::create_symlink(dir / "secret.txt", incoming + "/PC01.txt");
+  ListDirDDfiles(incoming, model.pass.FileList, &refused);
+  EXPECT_EQ(traceLines().size(), refusals.size() + 1);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Faults met by the real receive pass on the test server: a file still
 // being written, a file that cannot be read, bytes that are not CP950, a
-// backup directory that cannot be made. Whatever happens, no order and no
-// store day is lost, half-loaded or doubled, and no file disappears.
+// backup directory that cannot be made, and hostile entries in the
+// incoming directory (links, FIFOs, the longest names, CP950 names). Whatever happens, no order and
+// no store day is lost, half-loaded or doubled, and no file disappears.
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -227,6 +228,146 @@ TEST_F(PassFaultTest, ABackupDirectoryThatCannotBeMadeKeepsTheFileAndTheNextPass
   ExpectImportedAndMoved("1/2/鮮奶油蛋糕,綠豆椪", "5/A");
   EXPECT_EQ(Slurp(ftp + "/" + store + "/" + poName), poBytes);
   EXPECT_EQ(Slurp(dir / "LOG/" + seName), seBytes);
+}
+
+TEST_F(PassFaultTest, LinksInTheIncomingDirectoryAreNeverFollowedAndEachIsTracedOnce) {
+  model.settings.FTPRoot = ftp;
+  PutVersion('A');
+  RunReceivePass(model, hq, activity);
+  ASSERT_EQ(Order(), "1/2/鮮奶油蛋糕,綠豆椪");
+  const std::string backup = Slurp(ftp + "/" + store + "/" + poName);
+  const std::string activityBefore = Activity();
+  // Files elsewhere that the service can read, linked in under the names
+  // of an existing order, a store day and a price-change file.
+  const std::string elsewhere = dir / "elsewhere";
+  fs::create_directories(elsewhere);
+  Spit(elsewhere + "/delete.txt", StoreFileBytes({"TABLECSV_DELETE"}));
+  Spit(elsewhere + "/day.txt", StoreFileBytes(DailyLines(store, day, 8, "B")));
+  Spit(elsewhere + "/secret.txt", "the service's own file\r\n");
+  fs::create_symlink(elsewhere + "/delete.txt", incoming + "/" + poName);
+  fs::create_symlink(elsewhere + "/day.txt", incoming + "/" + seName);
+  fs::create_symlink(elsewhere + "/secret.txt", incoming + "/PC01.txt");
+  for (int pass = 1; pass <= 2; ++pass) RunReceivePass(model, hq, activity);
+
+  EXPECT_EQ(Order(), "1/2/鮮奶油蛋糕,綠豆椪");
+  EXPECT_EQ(Day(), "5/A");
+  EXPECT_EQ(Activity(), activityBefore);
+  EXPECT_EQ(Slurp(ftp + "/" + store + "/" + poName), backup);
+  EXPECT_FALSE(fs::exists(ftp + "/Update/PC01.txt"));
+  for (const std::string& name : {poName, seName, std::string("PC01.txt")}) {
+    EXPECT_TRUE(fs::is_symlink(incoming + "/" + name)) << name;
+    const std::string line = "檔案是符號連結,不轉入, 檔案: " + name;
+    const std::string trace = Trace();
+    EXPECT_NE(trace.find(line), std::string::npos) << trace;
+    EXPECT_EQ(trace.find(line), trace.rfind(line)) << "one line over two passes\n" << trace;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 3);
+}
+
+// A listed file swapped for a FIFO before its turn: opening it would wait
+// for a writer for ever. It fails alone; the pass ends normally.
+TEST_F(PassFaultTest, AFileReplacedByAFifoAfterTheListingFailsAloneAndThePassGoesOn) {
+  PutVersion('A');
+  const std::string se = incoming + "/" + seName;
+  const std::string seBytes = Slurp(se);
+  const int token = activity.Subscribe([&](const ActivityEntry&) {
+    if (fs::is_regular_file(se)) {  // once the order's entry is written
+      fs::remove(se);
+      ASSERT_EQ(::mkfifo(se.c_str(), 0644), 0);
+    }
+  });
+  RunReceivePass(model, hq, activity);
+  activity.Unsubscribe(token);
+  EXPECT_EQ(Order(), "1/2/鮮奶油蛋糕,綠豆椪");
+  EXPECT_EQ(Day(), "0/");
+  EXPECT_TRUE(fs::is_fifo(se));
+  EXPECT_NE(Activity().find("SE資料檔轉入失敗,檔名:" + se), std::string::npos) << Activity();
+  EXPECT_EQ(ErrLog().find("fmAutoSend_ServiceWorking"), std::string::npos) << ErrLog();
+  EXPECT_FALSE(model.pass.LastCheckTime.empty());
+
+  fs::remove(se);
+  Spit(se, seBytes);
+  RunReceivePass(model, hq, activity);
+  EXPECT_EQ(Day(), "5/A");
+  EXPECT_TRUE(fs::exists(dir / "LOG/" + seName));
+}
+
+// Names of 255 bytes, the longest the file system allows: each file is
+// handled once and moved, and nothing waits behind the price-change file.
+TEST_F(PassFaultTest, TheLongestLegalNamesAreHandledOnceAndBlockNothingBehindThem) {
+  model.settings.FTPRoot = ftp;
+  auto padded = [](const std::string& head, const std::string& tail) {
+    return head + std::string(255 - head.size() - tail.size(), '9') + tail;
+  };
+  const std::string pt = padded("PT", "_" + store + ".txt");
+  const std::string pc = padded("PC", ".txt");
+  const std::string se = padded("SE" + day.digits + "_" + store + ".txt", ".txt");
+  Put(pt, "pick-up\r\n");
+  Put(pc, "price\r\n");
+  Put(se, StoreFileBytes(DailyLines(store, day, 8, "B")));
+  for (int pass = 1; pass <= 2; ++pass) RunReceivePass(model, hq, activity);
+
+  EXPECT_EQ(Day(), "8/B");
+  EXPECT_TRUE(fs::exists(ftp + "/" + store + "/" + pt));
+  EXPECT_TRUE(fs::exists(dir / "LOG/" + se));
+  EXPECT_TRUE(fs::exists(ftp + "/Update/" + pc));
+  EXPECT_FALSE(Waiting(pt));
+  EXPECT_FALSE(Waiting(se));
+  // The pick-up and the day once; the price-change file on every pass.
+  const std::string activityText = Activity();
+  auto count = [&](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = activityText.find(text); at != std::string::npos;
+         at = activityText.find(text, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count("成功轉入PT訂單取貨檔,檔名:" + pt), 1u) << activityText;
+  EXPECT_EQ(count("成功轉入SE資料檔,檔名:" + incoming + "/" + se), 1u) << activityText;
+  EXPECT_EQ(count("將變價檔移至FTP下載目錄中,檔名" + ftp + "/Update/" + pc), 2u) << activityText;
+  EXPECT_EQ(ErrLog().find("fmAutoSend_ServiceWorking"), std::string::npos) << ErrLog();
+}
+
+// A download area so deep that no 255-byte name fits under it: the file is
+// refused once with one line and stays; the day behind it is loaded.
+TEST_F(PassFaultTest, ANameTooLongForWhereItGoesIsRefusedOnceAndTheFilesBehindAreLoaded) {
+  std::string root = dir / "deep";
+  while (root.size() + 201 < 3900) root += "/" + std::string(200, 'd');
+  fs::create_directories(root);
+  model.settings.FTPRoot = root;
+  const std::string pc = "PC" + std::string(249, '9') + ".txt";
+  Put(pc, "price\r\n");
+  Put(seName, StoreFileBytes(DailyLines(store, day, 5, "A")));
+  for (int pass = 1; pass <= 2; ++pass) RunReceivePass(model, hq, activity);
+
+  EXPECT_EQ(Day(), "5/A");
+  EXPECT_TRUE(Waiting(pc));
+  const std::string line = "檔名過長,無法搬移檔案,不再轉入, 檔案: " + pc;
+  const std::string trace = Trace();
+  EXPECT_NE(trace.find(line), std::string::npos) << trace;
+  EXPECT_EQ(trace.find(line), trace.rfind(line)) << trace;
+  EXPECT_EQ(std::distance(fs::directory_iterator(root + "/Update"), fs::directory_iterator()), 0);
+  EXPECT_EQ(ErrLog().find("fmAutoSend_ServiceWorking"), std::string::npos) << ErrLog();
+}
+
+// A name in CP950 bytes, as a Windows client uploads it: the file is found
+// and moved by its bytes, and logged and stored as its text.
+TEST_F(PassFaultTest, ANameInCp950BytesIsImportedAndLoggedAsItsText) {
+  const std::string bytes = "PO" + orderNo + "_" + store + "\xA5\x78\xA5\x5F.txt";  // 台北
+  const std::string text = "PO" + orderNo + "_" + store + "台北.txt";
+  Put(bytes, StoreFileBytes(OrderLines(orderNo, store, kItemsA)));
+  RunReceivePass(model, hq, activity);
+
+  EXPECT_EQ(Order(), "1/2/鮮奶油蛋糕,綠豆椪");
+  EXPECT_NE(Activity().find("成功轉入PO訂單,檔名:" + text), std::string::npos) << Activity();
+  EXPECT_EQ(Scalar(*hq.get(),
+                   "SELECT count(*) FROM xxAPLOG WHERE ActionID = '資料轉入' AND LogMsg "
+                   "LIKE '%" +
+                       text + "' AND Remark = '" + store + "台北'"),
+            "1");
+  EXPECT_FALSE(Waiting(bytes));
+  EXPECT_TRUE(fs::exists(ftp + "/" + store + "台北/" + bytes));
+  EXPECT_EQ(ErrLog(), "");
 }
 
 }  // namespace
