@@ -50,6 +50,9 @@ std::string QtDialogs::BrowseForFolder(const std::string& title) {
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  // Folder names only, as a folder browser shows them; the detail view
+  // (kind, size, date as the desktop writes them) stays one click away.
+  dialog.setViewMode(QFileDialog::List);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return S(QDir::cleanPath(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath()));
 }

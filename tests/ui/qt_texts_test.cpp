@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -71,17 +72,20 @@ class QtTextsTest : public QObject {
     QString start;
     QStringList english;
     QString accept;
+    QString folderKind;  // as the detail view shows it
     test::WhileModal([&] {
       auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       QVERIFY(chooser);
       QCOMPARE(chooser->windowTitle(), QString("選擇轉入檔案目錄"));
       start = chooser->directory().absolutePath();
+      folderKind = chooser->iconProvider()->type(QFileInfo(QDir::tempPath()));
       accept = chooser->labelText(QFileDialog::Accept);
       english = EnglishTexts(chooser);
     });
     QCOMPARE(dialogs.BrowseForFolder("選擇轉入檔案目錄"), std::string());  // closed: cancelled
     QCOMPARE(start, QDir::rootPath());
     QVERIFY(!accept.isEmpty());
+    QCOMPARE(folderKind, QString("資料夾"));
     QCOMPARE(english.join(" | "), QString());
   }
 
