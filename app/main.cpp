@@ -22,6 +22,7 @@
 #include "ui/fm_tovrak.h"
 #include "ui/qt_dialogs.h"
 #include "ui/qt_text.h"
+#include "ui/qt_translations.h"
 #include "ui/qt_ui.h"
 #else
 #include <csignal>
@@ -64,6 +65,7 @@ int Run(int argc, char** argv) {
   using namespace tovrak;
   const int endFd = EndSignalFd();
   QApplication app(argc, argv);
+  InstallQtTranslations();
   app.setApplicationDisplayName(Q(App().title));
   // Hidden in the tray the window is closed to Qt, yet the program runs on.
   app.setQuitOnLastWindowClosed(false);

@@ -6,6 +6,7 @@
 #include "db/backend.h"
 #include "db/connection_string.h"
 #include "db/dialect.h"
+#include "db/server_text.h"
 
 namespace tovrak {
 
@@ -184,15 +185,14 @@ void Connection::Savepoint(const std::string& name) {
     pendingSavepoints_ += "SAVEPOINT " + name + "; ";
     return;
   }
-  ExecuteWithPending((IsSqlServer() ? "SAVE TRANSACTION " : "SAVEPOINT ") + name, nullptr);
+  ExecuteWithPending(SavepointText(IsSqlServer(), name), nullptr);
 }
 
 void Connection::RollbackToSavepoint(const std::string& name) {
   RequireOpen();
   if (!inTransaction_ || !IsPlainIdentifier(name))
     throw Error(3001, "Savepoint outside a transaction or with an invalid name.");
-  ExecuteWithPending((IsSqlServer() ? "ROLLBACK TRANSACTION " : "ROLLBACK TO SAVEPOINT ") + name,
-                     nullptr);
+  ExecuteWithPending(RollbackToSavepointText(IsSqlServer(), name), nullptr);
 }
 
 void Connection::ReleaseSavepoint(const std::string& name) {

@@ -17,7 +17,7 @@ Connection& Headquarters::Require() const {
 bool Headquarters::Answers() const {
   if (!conn_) return false;
   try {
-    conn_->Execute(std::string("select * from xxcode ") + " where 1 <> 1 ");
+    conn_->Execute(kHeadquartersProbe);
     return true;
   } catch (...) {
     return false;

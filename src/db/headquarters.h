@@ -10,6 +10,9 @@
 
 namespace tovrak {
 
+// The query of Answers: no rows, only whether the server answers.
+inline constexpr char kHeadquartersProbe[] = "select * from xxcode  where 1 <> 1 ";
+
 class Headquarters {
  public:
   Headquarters();

@@ -71,9 +71,8 @@ bool ConnectServer(Headquarters& hq, const Settings& settings, ActivityLog& acti
     SetDBType(conn.get());
     hq.factories.Reset(2, 1);
     hq.factories.SetFormatString("代號|工廠別");
-    const std::string sql = std::string("Select Code ,Dscp From xxCode ") +
-                            " Where CodeType = 'Factory' " + " Order by Code ";
-    LoadFG(conn.get(), hq.factories, sql);  // an empty or failed list still counts as connected
+    LoadFG(conn.get(), hq.factories,
+           kFactoryListQuery);  // an empty or failed list still counts as connected
     return true;
   } catch (...) {
     LogError("fmVadaZU_ConnectServer", CurrentError());

@@ -32,6 +32,10 @@ inline std::optional<std::string> HQConnectionString(const Settings& settings) {
 bool ConnectADO(const std::string& connStr, std::unique_ptr<Connection>& conn,
                 const std::string& sqlDriver);
 
+// The factory list's query (code and name, ordered by code).
+inline constexpr char kFactoryListQuery[] =
+    "Select Code ,Dscp From xxCode  Where CodeType = 'Factory'  Order by Code ";
+
 // Closes hq's connection when open, opens the headquarters database of the
 // settings into it, sets the dialect and reloads hq.factories. False for an
 // unknown provider (silently) or a failed open ("連線" line in `activity`).

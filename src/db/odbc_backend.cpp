@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "db/backend.h"
 #include "db/connection_string.h"
+#include "db/server_text.h"
 
 namespace tovrak {
 
@@ -211,31 +212,20 @@ class OdbcBackend : public ConnectionBackend {
   void BulkLoad(const std::string& table, const std::vector<std::string>& columns,
                 const std::vector<BulkRow>& rows) override {
     constexpr size_t kBatch = 500;  // SQL Server takes at most 1000 rows per VALUES
-    std::string head = "INSERT INTO " + table + " (";
-    for (size_t i = 0; i < columns.size(); ++i) {
-      if (i) head += ",";
-      head += columns[i];
-    }
-    head += ") VALUES ";
+    const bool sqlServer = IsSqlServer();
     const std::string sp = "tovrak_bulk_batch";
     for (size_t start = 0; start < rows.size(); start += kBatch) {
       const size_t end = std::min(rows.size(), start + kBatch);
-      std::string sql = head;
-      for (size_t r = start; r < end; ++r) {
-        if (r > start) sql += ",";
-        sql += RowValues(rows[r]);
-      }
-      Execute(IsSqlServer() ? "SAVE TRANSACTION " + sp : "SAVEPOINT " + sp, nullptr, 0);
+      Execute(SavepointText(sqlServer, sp), nullptr, 0);
       try {
-        Execute(sql, nullptr, 0);
+        Execute(BulkInsertText(sqlServer, table, columns, rows, start, end), nullptr, 0);
         continue;
       } catch (const Error&) {
-        Execute(IsSqlServer() ? "ROLLBACK TRANSACTION " + sp : "ROLLBACK TO SAVEPOINT " + sp,
-                nullptr, 0);
+        Execute(RollbackToSavepointText(sqlServer, sp), nullptr, 0);
       }
       for (size_t r = start; r < end; ++r) {
         try {
-          Execute(head + RowValues(rows[r]), nullptr, 0);
+          Execute(BulkInsertText(sqlServer, table, columns, rows, r, r + 1), nullptr, 0);
         } catch (const Error& e) {
           throw BulkLoadError(e.number(), e.what(), r + 1);
         }
@@ -245,24 +235,6 @@ class OdbcBackend : public ConnectionBackend {
   }
 
  private:
-  std::string RowValues(const BulkRow& row) const {
-    std::string v = "(";
-    for (size_t c = 0; c < row.size(); ++c) {
-      if (c) v += ",";
-      if (!row[c]) {
-        v += "NULL";
-        continue;
-      }
-      v += IsSqlServer() ? "N'" : "'";
-      for (char ch : *row[c]) {
-        v += ch;
-        if (ch == '\'') v += '\'';
-      }
-      v += "'";
-    }
-    return v + ")";
-  }
-
   std::optional<std::string> ReadColumn(SQLHSTMT st, SQLSMALLINT c, int type) {
     std::basic_string<SQLWCHAR> value;
     SQLWCHAR buf[1024];

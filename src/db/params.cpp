@@ -15,15 +15,33 @@ Connection& Require(Connection* hq) {
 }
 }  // namespace
 
+std::string ParamQuery(const SqlDialect& dialect, std::string_view name) {
+  std::string sql = std::string("Select * ") + " from xxPARAM";
+  if (dialect.type == "PG_SQL")
+    sql += " WHERE upper(ParamID) = " + QuotStr(UCase(name));
+  else
+    sql += " WHERE ParamID = " + QuotStr(name);
+  return sql;
+}
+
+std::string ParamUpdate(const SqlDialect& dialect, std::string_view name, std::string_view value) {
+  return std::string("Update xxPARAM ") + " Set ParamValue = " + QuotCleanStr(value) +
+         " , UpdDate = " + dialect.now + " WHERE ParamID = " + QuotCleanStr(name);
+}
+
+std::string ParamInsert(const SqlDialect& dialect, std::string_view name, std::string_view value) {
+  return std::string("INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) ") + " VALUES ( " +
+         QuotStr(name) + " , " + QuotStr(value) + " , " + dialect.now + ")";
+}
+
+std::string TableProbe(std::string_view table) {
+  return "Select count(*) from " + std::string(table) + " Where 1 <> 1 ";
+}
+
 bool getParamValue(Connection* hq, std::string_view name, std::string& value) {
   try {
     Connection& conn = Require(hq);
-    std::string sql = std::string("Select * ") + " from xxPARAM";
-    if (conn.Dialect().type == "PG_SQL")
-      sql += " WHERE upper(ParamID) = " + QuotStr(UCase(name));
-    else
-      sql += " WHERE ParamID = " + QuotStr(name);
-    Recordset rs = conn.Execute(sql);
+    Recordset rs = conn.Execute(ParamQuery(conn.Dialect(), name));
     bool found = false;
     if (!rs.Eof()) {
       value = rs.Text("ParamValue");
@@ -40,15 +58,10 @@ bool getParamValue(Connection* hq, std::string_view name, std::string& value) {
 bool SetParamValue(Connection* hq, std::string_view name, std::string_view value) {
   try {
     Connection& conn = Require(hq);
-    const std::string& now = conn.Dialect().now;
     long affected = 0;
-    conn.Execute(std::string("Update xxPARAM ") + " Set ParamValue = " + QuotCleanStr(value) +
-                     " , UpdDate = " + now + " WHERE ParamID = " + QuotCleanStr(name),
-                 &affected);
+    conn.Execute(ParamUpdate(conn.Dialect(), name, value), &affected);
     if (affected > 0) return true;
-    conn.Execute(std::string("INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) ") +
-                     " VALUES ( " + QuotStr(name) + " , " + QuotStr(value) + " , " + now + ")",
-                 &affected);
+    conn.Execute(ParamInsert(conn.Dialect(), name, value), &affected);
     return affected > 0;
   } catch (...) {
     ReportError("SetParamValue", CurrentError());
@@ -60,7 +73,7 @@ bool DBTableExists(Connection* conn, std::string_view table) {
   try {
     if (!conn || conn->State() != adStateOpen) return false;
     if (!IsPlainTableName(table)) return false;
-    const std::string sql = "Select count(*) from " + std::string(table) + " Where 1 <> 1 ";
+    const std::string sql = TableProbe(table);
     const bool guarded = conn->InTransaction();
     const std::string sp = "tovrak_table_probe";
     if (guarded) conn->Savepoint(sp);

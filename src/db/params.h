@@ -34,6 +34,13 @@ std::string APLogStatement(const SqlDialect& dialect, std::string_view user,
                            std::string_view progID, std::string_view actionID,
                            std::string_view logMsg, std::optional<std::string_view> remark);
 
+// The statements of getParamValue, of SetParamValue (the update, then the
+// insert) and of DBTableExists, in `dialect`.
+std::string ParamQuery(const SqlDialect& dialect, std::string_view name);
+std::string ParamUpdate(const SqlDialect& dialect, std::string_view name, std::string_view value);
+std::string ParamInsert(const SqlDialect& dialect, std::string_view name, std::string_view value);
+std::string TableProbe(std::string_view table);
+
 // As WriteAPLog, with `userID` (when given) in the UserID column; ends by
 // setting the dialect of `hq` again, also after an error.
 void WriteAPLogUser(Connection* hq, std::string_view progID, std::string_view actionID,

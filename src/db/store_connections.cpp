@@ -16,7 +16,7 @@ void CloseQuietly(Connection& conn) {
 bool Usable(Connection& conn) {
   try {
     if (conn.State() != adStateOpen || conn.InTransaction()) return false;
-    conn.Execute("SELECT 1");
+    conn.Execute(kStoreProbe);
     return true;
   } catch (...) {
     return false;

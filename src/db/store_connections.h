@@ -18,6 +18,9 @@ namespace tovrak {
 // it is closed and the file opens the database as if for the first time
 // (with the same message when that fails). Failed opens are not kept. The
 // destructor closes every kept connection.
+// The query that tells whether a kept store connection still answers.
+inline constexpr char kStoreProbe[] = "SELECT 1";
+
 class StoreConnectionCache {
  public:
   StoreConnectionCache() = default;

@@ -17,13 +17,11 @@
 #include "format/literal.h"
 #include "format/table_reader.h"
 #include "format/table_text.h"
+#include "loaders/loader_statements.h"
 #include "loaders/section_rows.h"
 
 namespace tovrak {
 
-namespace {
-
-// The customer file's own "#" rule: only a piece enclosed in "#" is a date.
 std::string ConvertCustPiece(std::string piece) {
   if (piece.empty()) return "NULL";
   if (piece.size() >= 2 && piece.front() == '#' && piece.back() == '#')
@@ -31,6 +29,8 @@ std::string ConvertCustPiece(std::string piece) {
       if (c == '#') c = '\'';
   return piece;
 }
+
+namespace {
 
 // Whole seconds: a backup folder on FAT, exFAT or a network mount keeps
 // coarser times than the incoming directory, and the copy's time is the
@@ -133,21 +133,19 @@ bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, l
       // One transaction: the table is replaced at once; a refused row is
       // undone alone (savepoint) and the load goes on.
       conn.BeginTrans();
-      conn.Execute("Delete from Cust ");
+      conn.Execute(kEmptyCust);
       Ui().ProcessEvents();
       std::optional<std::string> line;
       const std::string sp = "tovrak_cust_row";
       while (in.NextLine(line)) {
         ++counter;
-        std::string values;
+        std::vector<std::string> literals;
         std::string bad = namesPlain ? "" : header;
         if (line)
           for (const std::string& piece : SplitCommas(*line)) {
-            const std::string v = ConvertCustPiece(piece);
-            if (bad.empty() && !IsSqlLiteral(v)) bad = v;
-            values += v + ",";
+            literals.push_back(ConvertCustPiece(piece));
+            if (bad.empty() && !IsSqlLiteral(literals.back())) bad = literals.back();
           }
-        values += conn.Dialect().now;
         ErrorInfo err;
         if (!line) {
           err = in.NotCp950().info();  // a line that cannot be read is one refused row
@@ -156,8 +154,7 @@ bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, l
         } else if (!bad.empty()) {
           err = NotPlainSql(bad);  // refused like the server refuses a bad statement
         } else {
-          const std::string sql =
-              "INSERT INTO Cust  ( " + columns + " )  Values ( " + values + " ) ";
+          const std::string sql = CustInsert(conn.Dialect(), columns, literals);
           conn.Savepoint(sp);
           try {
             conn.Execute(sql);

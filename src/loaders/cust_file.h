@@ -16,6 +16,11 @@ struct PassFile;
 // characters, or one that would become empty, stays as it is; '' gives "".
 std::string StripQuotes(std::string_view text);
 
+// One value of a customer line as it goes into the statement: empty is
+// NULL, a piece enclosed in "#" is a date (its "#" become apostrophes),
+// anything else stays as written (the literal check comes after).
+std::string ConvertCustPiece(std::string piece);
+
 // Replaces the rows of Cust on `conn` with the rows of `fileName` in the
 // incoming directory of ctx.settings, in one transaction; each row the
 // database refuses is skipped and written to the trace log, and so is a data

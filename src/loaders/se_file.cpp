@@ -17,6 +17,7 @@
 #include "db/pass_context.h"
 #include "format/table_reader.h"
 #include "format/table_text.h"
+#include "loaders/loader_statements.h"
 #include "loaders/section_rows.h"
 
 namespace tovrak {
@@ -44,15 +45,6 @@ void MoveToLog(const std::string& path, RefusedNames* refused) {
   ErrorInfo err;
   if (!PublishMove(path, AddPathSep(dir, kPathSep) + GetFileName(path), &err))
     RefuseUnmovable(refused, GetFileName(path), err);
-}
-
-std::string DeleteStatement(const SqlDialect& dialect, const std::string& table,
-                            const std::string& storeID, const std::string& bizDate) {
-  if (UCase(table) == "VCARDLOG")
-    return "delete from " + table + " WHERE TxnDate = " + QuotDate(bizDate, dialect) +
-           "   AND TxnDept = " + QuotStr(storeID);
-  return "delete from " + table + " where storeid = " + QuotStr(storeID) +
-         " and opdate = " + QuotDate(bizDate, dialect);
 }
 
 // The characters `from` (1-based) to `from + count - 1` of a name.
@@ -116,7 +108,7 @@ bool LoadSEFile(Connection* conn, const std::string& path, const std::string& st
           readingFields = false;
           if (fields && fields->empty()) break;
           if (tableExists) {
-            conn->Execute(DeleteStatement(conn->Dialect(), table, storeID, bizDate));
+            conn->Execute(DailyDelete(conn->Dialect(), table, storeID, bizDate));
             Ui().ProcessEvents();
           }
           rows.Begin(table, fields.value_or(""));

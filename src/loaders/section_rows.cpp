@@ -4,6 +4,7 @@
 #include "db/recordset.h"
 #include "format/literal.h"
 #include "format/table_text.h"
+#include "loaders/loader_statements.h"
 
 namespace tovrak {
 
@@ -40,7 +41,7 @@ void SectionRows::ProbeTypes() {
   // The column types decide which numbers may go the fast way. A probe the
   // server refuses (a misspelt column) must not spoil the transaction: the
   // row statements then report the server's own error at the right line.
-  const std::string sql = "SELECT " + columnList_ + " FROM " + bulkTable_ + " WHERE 1 <> 1";
+  const std::string sql = ColumnTypesProbe(bulkTable_, columnList_);
   const bool guarded = conn_.InTransaction();
   const std::string sp = "tovrak_type_probe";
   try {

@@ -9,6 +9,7 @@
 #include "db/pass_context.h"
 #include "format/table_reader.h"
 #include "format/table_text.h"
+#include "loaders/loader_statements.h"
 #include "loaders/section_rows.h"
 
 namespace tovrak {
@@ -70,7 +71,7 @@ bool LoadStoreMenu(PassContext& ctx, const std::string& fileName) {
           // exist: its deletion fails the file.
           if (!IsPlainTableName(table))
             throw Error(NotPlainSql(table).number, NotPlainSql(table).description);
-          conn->Execute("Delete from " + table);
+          conn->Execute(EmptyTable(table));
           const std::string fields = in.Need();
           if (fields.empty()) break;
           rows.Begin(table, fields);

@@ -15,6 +15,7 @@
 #include "db/params.h"
 #include "db/pass_context.h"
 #include "orders/guarded.h"
+#include "orders/order_statements.h"
 
 namespace tovrak {
 
@@ -53,15 +54,7 @@ void WriteItemReports(PassContext& ctx, const std::vector<std::string>& reports)
 bool ADD_PRODPLAN(ProdPlanRow& row, Connection& conn) {
   try {
     const SqlDialect& dialect = conn.Dialect();
-    const std::string sql =
-        std::string("INSERT INTO PRODPLAN ( ") + " OrderNo, " + " BatchID, " + " OrderDate, " +
-        " OrderTime, " + " TypeNo, " + " ItemName, " + " KPType, " + " FactoryID, " + " Qty, " +
-        " Remark, " + " StoreID, " + " FileDate " + " ) VALUES ( " + QuotStr(row.OrderNo) + ", " +
-        QuotStr(row.BatchID) + ", " + QuotDate(std::string_view(row.OrderDate), dialect) + ", " +
-        QuotStr(row.OrderTime) + ", " + std::to_string(row.TypeNo) + ", " + QuotStr(row.ItemName) +
-        ", " + QuotStr(row.KPType) + ", " + QuotStr(row.FactoryID) + ", " +
-        std::to_string(row.Qty) + ", " + QuotStr(row.Remark) + ", " + QuotStr(row.StoreID) + ", " +
-        dialect.now + ") ";
+    const std::string sql = ProdPlanInsert(dialect, row);
     long newID = 0;
     RunGuarded(conn, "tovrak_prodplan", [&] {
       conn.Execute(sql);
@@ -80,9 +73,7 @@ std::string GetFactory(PassContext& ctx, const std::string& itemName, const std:
                        long typeNo) {
   try {
     std::string factory;
-    const std::string sql =
-        std::string("Select FactoryID from ProdFSet ") + " Where StoreID = " + QuotStr(storeID) +
-        "   and ItemName = " + QuotStr(itemName) + "   and TypeNO = " + std::to_string(typeNo);
+    const std::string sql = FactoryQuery(storeID, itemName, typeNo);
     Connection& hq = ctx.hq.Require();
     bool found = false;
     RunGuarded(hq, "tovrak_factory", [&] {
@@ -114,8 +105,7 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
   std::vector<std::string> itemReports;
   try {
     hq = &ctx.hq.Require();
-    Recordset header =
-        hq->Execute(std::string("Select * from PO_H ") + " Where orderno = " + QuotStr(orderNo));
+    Recordset header = hq->Execute(OrderHeaderQuery(orderNo));
     if (header.Eof()) {
       message = "訂單號不存在:" + orderNo;
       return false;
@@ -146,8 +136,7 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
       return false;
     }
 
-    Recordset items =
-        hq->Execute(std::string("Select * from PO_I ") + " Where orderno = " + QuotStr(orderNo));
+    Recordset items = hq->Execute(OrderItemsQuery(orderNo));
     if (items.Eof()) {
       message = "該訂單無明細資料,訂單號:" + orderNo;
       return false;
@@ -160,11 +149,8 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
     const auto ship = ParseDate(shipDate);
     row.OrderNo = "P" + (ship ? FormatDate(*ship, "YYMMDD") : std::string()) + "S" + batch;
 
-    const std::string condition =
-        " where OrderDate = " + QuotDate(std::string_view(shipDate), hq->Dialect()) +
-        "   And StoreID = " + QuotStr(storeID) + "   And BatchID  = " + QuotStr(batch);
     hq->BeginTrans();
-    hq->Execute(" Delete from prodplan " + condition);
+    hq->Execute(DeletePlan(hq->Dialect(), shipDate, storeID, batch));
     ctx.ui.ProcessEvents();
 
     for (; !items.Eof(); items.MoveNext()) {
@@ -179,9 +165,7 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
       }
       if (qty == 0) continue;
       // The first line of an item name makes its plan row.
-      if (!hq->Execute("Select * from prodplan " + condition +
-                       " and itemname =  " + QuotStr(itemName))
-               .Eof())
+      if (!hq->Execute(PlanItemQuery(hq->Dialect(), shipDate, storeID, batch, itemName)).Eof())
         continue;
 
       row.TypeNo = typeNo;

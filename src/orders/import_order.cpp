@@ -22,6 +22,7 @@
 #include "format/table_text.h"
 #include "orders/guarded.h"
 #include "orders/order_file_name.h"
+#include "orders/order_statements.h"
 #include "orders/order_tables.h"
 
 namespace tovrak {
@@ -53,10 +54,6 @@ void Report(Connection* hq, const std::string& action, const std::string& messag
   WriteLog(message + ", 檔案: " + fileName);
 }
 
-std::string WhereOrder(const std::string& orderNo) {
-  return " Where OrderNO = " + QuotStr(orderNo);
-}
-
 // The store connection of one import: owned for this call alone, or lent
 // by the pass's cache (then `owned` is empty and the pass closes it).
 struct StoreLink {
@@ -73,8 +70,7 @@ struct StoreLink {
 // that is an unexpected error of the import.
 StoreLink OpenStoreDatabase(PassContext& ctx, const std::string& storeID,
                             const std::string& fileName) {
-  Recordset rs = ctx.hq.Require().Execute(std::string("Select compno from Store ") +
-                                          " Where StoreID = " + QuotStr(storeID));
+  Recordset rs = ctx.hq.Require().Execute(StoreCompNoQuery(storeID));
   const std::string compNo = rs.Eof() ? "" : rs.Text("compno");
   rs.Close();
   if (compNo.empty()) return {};
@@ -108,7 +104,7 @@ StoreLink OpenStoreDatabase(PassContext& ctx, const std::string& storeID,
 }
 
 std::string PreviousStatus(Connection& hq, const std::string& orderNo) {
-  Recordset rs = hq.Execute(std::string("select status from po_H") + WhereOrder(orderNo));
+  Recordset rs = hq.Execute(OrderStatusQuery(orderNo));
   return rs.Eof() ? "" : rs.Text("status");
 }
 
@@ -131,11 +127,11 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name,
   const std::string& orderNo = name.orderNo;
   const std::string keys = orderNo + " ,店代號:" + name.storeID;
 
-  const std::string deleteItems = std::string("Delete from PO_I ") + WhereOrder(orderNo);
+  const std::string deleteItems = DeleteOrderItems(orderNo);
   RunOrStop(hq, deleteItems, "資料轉入", "無法刪除原有的訂單明細,訂單號:" + keys);
   if (store)
     RunOrStop(*store, deleteItems, "資料轉入", "無法刪除分店原有的訂單明細,訂單號:" + keys);
-  const std::string deleteHeader = std::string("Delete from PO_H ") + WhereOrder(orderNo);
+  const std::string deleteHeader = DeleteOrderHeader(orderNo);
   RunOrStop(hq, deleteHeader, "轉入PO檔", "無法刪除原有的訂單,訂單號:" + keys);
   if (store) RunOrStop(*store, deleteHeader, "轉入PO檔", "無法刪除分店原有的訂單,訂單號:" + keys);
 
@@ -194,8 +190,7 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name,
       if (!DBTableExists(&hq, table)) Stop("資料轉入", "Table不存在,TableName = " + table);
       if (!previousTable.empty() && previousTable != table) {
         // The previous table's rows of this order are complete: stamp them.
-        const std::string stamp =
-            "Update " + previousTable + " Set FileDate = " + hq.Dialect().now + WhereOrder(orderNo);
+        const std::string stamp = StampOrderRows(hq.Dialect(), previousTable, orderNo);
         TryGuarded(hq, "tovrak_filedate", [&] { hq.Execute(stamp); });
       }
       previousTable = table;
@@ -216,8 +211,7 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name,
 
   // An order changed after shipping keeps the mark that it was.
   if (previousStatus.starts_with("已出貨")) {
-    const std::string mark =
-        std::string("Update PO_H") + " Set status = '已出貨*' " + WhereOrder(orderNo);
+    const std::string mark = MarkChangedAfterShipping(orderNo);
     TryGuarded(hq, "tovrak_shipped", [&] { hq.Execute(mark); });
     if (store) TryGuarded(*store, "tovrak_shipped", [&] { store->Execute(mark); });
   }
@@ -261,9 +255,7 @@ bool ImportPickUp(Headquarters& headquarters, const std::string& fileName,
   long changed = 0;
   try {
     Connection& hq = headquarters.Require();
-    hq.Execute(std::string("Update PO_H set Status = '已取貨' ") +
-                   " , UpdDate = " + hq.Dialect().now + WhereOrder(orderNo),
-               &changed);
+    hq.Execute(MarkPickedUp(hq.Dialect(), orderNo), &changed);
   } catch (...) {
     Report(headquarters.get(), "轉入PT檔", "無法更新訂單為己取貨,訂單號:" + orderNo, name.storeID,
            fileName);

@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "orders/guarded.h"
+#include "orders/order_statements.h"
 
 namespace tovrak {
 
@@ -167,8 +168,7 @@ std::string IndexStatement(const std::string& name, const std::string& table,
 bool CheckTable(Connection& conn, const std::string& table, const std::string& create,
                 const std::vector<std::string>& indexes) {
   try {
-    if (TryGuarded(conn, "tovrak_check_probe",
-                   [&] { conn.Execute("select * from " + table + " " + " Where 1 <> 1 "); }))
+    if (TryGuarded(conn, "tovrak_check_probe", [&] { conn.Execute(OrderTableProbe(table)); }))
       return true;
     if (!TryGuarded(conn, "tovrak_check_create", [&] { conn.Execute(create); })) return false;
     for (const std::string& index : indexes)

@@ -11,6 +11,7 @@
 #include "db/pass_context.h"
 #include "format/literal.h"
 #include "orders/guarded.h"
+#include "orders/order_statements.h"
 
 namespace tovrak {
 
@@ -18,43 +19,12 @@ namespace {
 
 const char kCategory[] = "訂單轉銷售";
 
-// A number as the database gave it, kept exact; NULL counts as 0.
-std::string PlainNumber(const std::optional<std::string>& value) {
-  if (!value || value->empty()) return "0";
-  const auto literal = ParseLiteral(*value);
-  if (literal && literal->kind == Literal::Kind::Number) return *value;
-  return NumberText(Val(*value));
-}
-
-std::string GroupingQuery(const SqlDialect& dialect, const std::string& day,
-                          const std::string& codes) {
-  return std::string(
-             "select storeid , itemname, itemcode ,kptype,itemtype , price, pricetype, pricecap , "
-             "sum(qty) as sumQty , sum(amt) as sumamt from po_i ") +
-         " where shipdate =  " + QuotDate(std::string_view(day), dialect) + "   and orderno in ( " +
-         "       select distinct orderno from po_h " +
-         "       where shipdate = " + QuotDate(std::string_view(day), dialect) +
-         "         and status <> '已取消' " + "         and shipterm in ( " + codes + " ) " +
-         "       )  " +
-         " group by storeid , itemname, itemcode ,kptype,itemtype , price, pricetype, pricecap " +
-         " having sum(qty) <> 0 ";
-}
-
 }  // namespace
 
 bool ADD_ORDERSUM(OrderSumRow& row, Connection& conn) {
   try {
     const SqlDialect& dialect = conn.Dialect();
-    const std::string sql =
-        std::string("INSERT INTO ORDERSUM ( ") + " StoreID, " + " OPDate, " + " ItemCode, " +
-        " KPType, " + " KPTypeDscp, " + " ItemName, " + " ItemType, " + " PriceType, " +
-        " PriceCap, " + " Price, " + " Qty, " + " Amt, " + " Remark, " + " FileDate " +
-        " ) VALUES ( " + QuotStr(row.StoreID) + ", " +
-        QuotDate(std::string_view(row.OPDate), dialect) + ", " + QuotStr(row.ItemCode) + ", " +
-        QuotStr(row.KPType) + ", " + QuotStr(row.KPTypeDscp) + ", " + QuotStr(row.ItemName) + ", " +
-        QuotStr(row.ItemType) + ", " + QuotStr(row.PriceType) + ", " + QuotStr(row.PriceCap) +
-        ", " + PlainNumber(row.Price) + ", " + PlainNumber(row.Qty) + ", " + PlainNumber(row.Amt) +
-        ", " + QuotStr(row.Remark) + ", " + dialect.now + ") ";
+    const std::string sql = OrderSumInsert(dialect, row);
     long newID = 0;
     RunGuarded(conn, "tovrak_ordersum", [&] {
       conn.Execute(sql);
@@ -77,8 +47,7 @@ void WritePO_Order(PassContext& ctx, std::optional<std::string> date) {
     ctx.ui.ProcessEvents();
 
     hq = &ctx.hq.Require();
-    Recordset terms = hq->Execute(std::string("select code , dscp from xxcode ") +
-                                  " where upper( codeType ) =  'SHIPTERM' " + " ORDER BY CODE ");
+    Recordset terms = hq->Execute(kShipTermsQuery);
     if (terms.Eof()) {
       const std::string message = "未設定任何送貨方式";
       ctx.activity.Write(kCategory, message);
@@ -104,9 +73,7 @@ void WritePO_Order(PassContext& ctx, std::optional<std::string> date) {
 
     // The date's earlier transfer and the new one are replaced as a whole.
     hq->BeginTrans();
-    hq->Execute(
-        "delete from ordersum where opdate = " + QuotDate(std::string_view(day), hq->Dialect()) +
-        " and storeid = 'ZHQ' " + " and remark like 'PO:%' ");
+    hq->Execute(DeleteOrderSum(hq->Dialect(), day));
     ctx.ui.ProcessEvents();
 
     OrderSumRow row;

@@ -21,6 +21,8 @@ namespace tovrak {
 namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 536;
+// How often a missing tray is looked for: one cheap query of the desktop.
+constexpr int kTrayWatchMs = 5000;
 
 // The built-in icon, used unless a picture lies beside the executable.
 QIcon BuiltInIcon() {
@@ -77,6 +79,8 @@ fmTovrak::fmTovrak(MainModel& model, ServiceControl& service, TrayCheck trayAvai
 
   timerStart_ = new QTimer(this);
   timer1_ = new QTimer(this);
+  trayWatch_ = new QTimer(this);
+  trayWatch_->setInterval(kTrayWatchMs);
 
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
@@ -193,6 +197,7 @@ void fmTovrak::Connect() {
 
   connect(timerStart_, &QTimer::timeout, this, &fmTovrak::TimerStart_Timer);
   connect(timer1_, &QTimer::timeout, this, &fmTovrak::Timer1_Timer);
+  connect(trayWatch_, &QTimer::timeout, this, &fmTovrak::TrayWatch_Timer);
 }
 
 void fmTovrak::TimerStart_Timer() {
@@ -216,8 +221,15 @@ void fmTovrak::Run(const std::function<void()>& handler) {
 
 void fmTovrak::Form_Load() {
   m_.Form_Load();
-  if (m_.trayIconAdded) AddTrayIcon();
+  if (m_.trayIconAdded && !AddTrayIcon()) trayWatch_->start();
   Refresh();
+}
+
+void fmTovrak::TrayWatch_Timer() {
+  if (!AddTrayIcon()) return;
+  trayWatch_->stop();
+  // As after a load with a tray: a minimized window now hides behind the icon.
+  if (isMinimized() && HidesWhenMinimized(m_, true)) hide();
 }
 
 void fmTovrak::Show() {
@@ -257,9 +269,10 @@ void fmTovrak::Refresh() {
   SyncTimer(timer1_, m_.Timer1.interval, m_.Timer1.enabled);
 }
 
-void fmTovrak::AddTrayIcon() {
+bool fmTovrak::AddTrayIcon() {
   // Without a tray host there is no icon, and minimizing keeps the window.
-  if (tray_ || !trayAvailable_()) return;
+  if (tray_) return true;
+  if (!trayAvailable_()) return false;
   if (!m_.trayIconFile.empty()) {
     const QIcon icon(Q(m_.trayIconFile));
     if (!icon.isNull()) setWindowIcon(icon);
@@ -268,6 +281,7 @@ void fmTovrak::AddTrayIcon() {
   tray_->setToolTip(Q(m_.trayTip));
   connect(tray_, &QSystemTrayIcon::activated, this, &fmTovrak::TrayActivated);
   tray_->show();
+  return true;
 }
 
 void fmTovrak::RemoveTrayIcon() {
@@ -289,7 +303,8 @@ void fmTovrak::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange) return;
   m_.windowState = isMinimized() ? WindowState::Minimized : WindowState::Normal;
-  if (isMinimized() && HidesWhenMinimized(m_, tray_ != nullptr))
+  // A tray that has gone away since the icon was added takes no window.
+  if (isMinimized() && HidesWhenMinimized(m_, tray_ != nullptr && trayAvailable_()))
     QTimer::singleShot(0, this, [this] {
       if (isMinimized()) hide();
     });
@@ -305,6 +320,7 @@ void fmTovrak::cmdExit_Click() {
   m_.elaMsg.caption.clear();
   elaMsg_->clear();
   RemoveTrayIcon();
+  trayWatch_->stop();
   timerStart_->stop();
   timer1_->stop();
   if (onExit) onExit();

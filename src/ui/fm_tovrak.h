@@ -48,6 +48,11 @@ class fmTovrak : public QWidget {
   // while the previous one still runs (it lets events run) is dropped.
   void TimerStart_Timer();
   void Timer1_Timer();
+  // The tray watch: while the model asks for a tray icon that could not be
+  // added (no tray yet, as when the program starts before the desktop's
+  // panel), the tray is looked for again every few seconds; once one is
+  // there the icon is added as the load would have added it.
+  void TrayWatch_Timer();
   // What ending the program does; QCoreApplication::exit(0) by default.
   std::function<void()> onExit;
 
@@ -62,6 +67,7 @@ class fmTovrak : public QWidget {
   QPushButton* cmdExit() const { return cmdExit_; }
   QTimer* TimerStart() const { return timerStart_; }
   QTimer* Timer1() const { return timer1_; }
+  QTimer* TrayWatch() const { return trayWatch_; }
   // The tray icon, or null when none is shown.
   QSystemTrayIcon* trayIcon() const { return tray_; }
 
@@ -75,7 +81,8 @@ class fmTovrak : public QWidget {
   void Connect();
   // Runs a core handler, then shows the model again.
   void Run(const std::function<void()>& handler);
-  void AddTrayIcon();
+  // True when the icon is shown (added now or before).
+  bool AddTrayIcon();
   void RemoveTrayIcon();
   void TrayActivated(QSystemTrayIcon::ActivationReason reason);
   static void SyncTimer(QTimer* timer, int interval, bool enabled);
@@ -96,6 +103,7 @@ class fmTovrak : public QWidget {
   QPushButton* cmdExit_ = nullptr;
   QTimer* timerStart_ = nullptr;
   QTimer* timer1_ = nullptr;
+  QTimer* trayWatch_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
   bool inTimerStart_ = false;
   bool inTimer1_ = false;

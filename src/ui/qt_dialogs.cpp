@@ -44,10 +44,15 @@ void QtDialogs::ShowMsg(const std::string& msg, int seconds) {
 }
 
 std::string QtDialogs::BrowseForFolder(const std::string& title) {
-  QFileDialog dialog(owner_, Q(title));
+  // The chooser starts at the top of the file system, as a folder browser
+  // without a root item starts at the top of everything.
+  QFileDialog dialog(owner_, Q(title), QDir::rootPath());
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  // Folder names only, as a folder browser shows them; the detail view
+  // (kind, size, date as the desktop writes them) stays one click away.
+  dialog.setViewMode(QFileDialog::List);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return S(QDir::cleanPath(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath()));
 }

@@ -25,11 +25,11 @@ class MainWindowTest : public QObject {
 
   // One program start: files, model, service, dialogs and the window.
   struct Program {
-    explicit Program(bool trayHost, bool hideForm = false) {
+    explicit Program(bool trayHost, bool hideForm = false) : tray(trayHost) {
       if (hideForm) WriteINI(GlobalSettings.IniFile, "Param", "HideForm", "Y");
       SetDialogs(&dialogs);
       model.ShowActivityOf(activity);
-      window = std::make_unique<fmTovrak>(model, service, [trayHost] { return trayHost; });
+      window = std::make_unique<fmTovrak>(model, service, [this] { return tray; });
       window->onExit = [this] { ++exits; };
       window->Form_Load();
     }
@@ -40,6 +40,7 @@ class MainWindowTest : public QObject {
     BasicServiceControl service{model};
     std::unique_ptr<fmTovrak> window;
     int exits = 0;
+    bool tray;  // whether the desktop offers a tray right now
   };
 
   static bool Shown(QWidget* w) { return w->isVisible(); }
@@ -321,6 +322,41 @@ class MainWindowTest : public QObject {
     QVERIFY(w.isMinimized());
     w.close();  // closing ends the program
     QCOMPARE(p.exits, 1);
+  }
+
+  // The desktop's tray often starts after the program (both start with the
+  // login): the icon must come once the tray is there.
+  void aTrayThatAppearsLaterGetsTheIcon() {
+    Program p(false, true);
+    fmTovrak& w = *p.window;
+    w.Show();
+    QCoreApplication::processEvents();
+    QVERIFY(w.TrayWatch()->isActive());
+    w.TrayWatch_Timer();  // still no tray: the window stays in reach
+    QVERIFY(!w.trayIcon());
+    QVERIFY(w.TrayWatch()->isActive());
+    QVERIFY(w.isVisible());
+
+    p.tray = true;
+    w.TrayWatch_Timer();
+    QVERIFY(w.trayIcon());
+    QCOMPARE(w.trayIcon()->toolTip(), QString("自動接收服務"));
+    QVERIFY(!w.TrayWatch()->isActive());
+    QVERIFY(!w.isVisible());  // minimized, so behind the icon as after a load with a tray
+    emit w.trayIcon()->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(w.isVisible());
+
+    // A tray gone again takes no window: minimizing leaves it reachable.
+    p.tray = false;
+    w.showMinimized();
+    QCoreApplication::processEvents();
+    QVERIFY(w.isVisible());
+  }
+
+  void withoutTheTrayOptionNoTrayIsWatchedFor() {
+    Program p(false);
+    QVERIFY(!p.window->TrayWatch()->isActive());
+    QVERIFY(!p.window->trayIcon());
   }
 
   void aPictureBesideTheExecutableBecomesTheIcon() {

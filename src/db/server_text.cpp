@@ -1,0 +1,49 @@
+#include "db/server_text.h"
+
+namespace tovrak {
+
+std::string SavepointText(bool sqlServer, const std::string& name) {
+  return (sqlServer ? "SAVE TRANSACTION " : "SAVEPOINT ") + name;
+}
+
+std::string RollbackToSavepointText(bool sqlServer, const std::string& name) {
+  return (sqlServer ? "ROLLBACK TRANSACTION " : "ROLLBACK TO SAVEPOINT ") + name;
+}
+
+namespace {
+std::string RowValues(bool sqlServer, const BulkRow& row) {
+  std::string v = "(";
+  for (size_t c = 0; c < row.size(); ++c) {
+    if (c) v += ",";
+    if (!row[c]) {
+      v += "NULL";
+      continue;
+    }
+    v += sqlServer ? "N'" : "'";
+    for (char ch : *row[c]) {
+      v += ch;
+      if (ch == '\'') v += '\'';
+    }
+    v += "'";
+  }
+  return v + ")";
+}
+}  // namespace
+
+std::string BulkInsertText(bool sqlServer, const std::string& table,
+                           const std::vector<std::string>& columns,
+                           const std::vector<BulkRow>& rows, size_t from, size_t to) {
+  std::string sql = "INSERT INTO " + table + " (";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i) sql += ",";
+    sql += columns[i];
+  }
+  sql += ") VALUES ";
+  for (size_t r = from; r < to; ++r) {
+    if (r > from) sql += ",";
+    sql += RowValues(sqlServer, rows[r]);
+  }
+  return sql;
+}
+
+}  // namespace tovrak
