@@ -30,7 +30,9 @@ std::string FileKind(const std::string& name);
 // Runs one pass over ctx.settings.OrderDir (the snapshot: a directory
 // changed meanwhile counts from the next pass), showing its progress in
 // `status`. Keeps the store connections it opens in ctx.stores for the
-// pass and closes them at its end. Handles its own errors and always
+// pass and closes them at its end. With ctx.lease, no file is handled
+// unless the session holds the lease once the database answers (a pass
+// that stands by ends there, like one that cannot reconnect). Handles its own errors and always
 // returns.
 void ServiceWorking(PassContext& ctx, PassStatus& status,
                     const KindHandlers& handlers = DefaultHandlers());
