@@ -3,6 +3,7 @@
 // the same service runs on the terminal (src/shell/headless.h).
 #include "base/activity_log.h"
 #include "base/app_info.h"
+#include "base/clock.h"
 #include "base/ui_port.h"
 #include "db/headquarters.h"
 #include "shell/command_line.h"
@@ -85,6 +86,8 @@ int Run(int, char**) {
   const int endFd = BlockEndSignals();
   TerminalUi ui(endFd);
   SetUi(&ui);
+  TerminalClock clock(endFd);
+  SetClock(&clock);
   SingleInstance instance;
   if (const int code = EndCode(Main(instance)); code >= 0) return code;
   ActivityLog activity;
@@ -96,6 +99,7 @@ int Run(int, char**) {
   model.Form_Load();
   const int rc = RunHeadless(model, service, endFd);
   SetUi(nullptr);
+  SetClock(nullptr);
   return rc;
 }
 #endif

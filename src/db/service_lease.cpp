@@ -49,11 +49,12 @@ std::string TakeLeaseSql(const SqlDialect& dialect, std::int64_t key) {
     return "SET NOCOUNT ON; DECLARE @r int; "
            "IF APPLOCK_MODE('public', " +
            resource +
-           ", 'Session') = 'Exclusive' SET @r = 0 "
-           "ELSE EXEC @r = sp_getapplock @Resource = " +
+           ", 'Session') = 'Exclusive' SET @r = 1 "
+           "ELSE BEGIN EXEC @r = sp_getapplock @Resource = " +
            resource +
            ", @LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 0; "
-           "SELECT CASE WHEN @r >= 0 THEN 1 ELSE 0 END AS lease";
+           "SET @r = CASE WHEN @r >= 0 THEN 2 ELSE 0 END END; "
+           "SELECT @r AS lease";
   }
   // pg_locks shows a bigint advisory key as its high and low halves.
   const auto u = static_cast<std::uint64_t>(key);
@@ -62,7 +63,7 @@ std::string TakeLeaseSql(const SqlDialect& dialect, std::int64_t key) {
          " and pid = pg_backend_pid() and classid = '" +
          std::to_string(u >> 32) + "' and objid = '" + std::to_string(u & 0xffffffffu) +
          "' and objsubid = 1 and granted) then 1 when pg_try_advisory_lock(" + k +
-         ") then 1 else 0 end as lease";
+         ") then 2 else 0 end as lease";
 }
 
 std::string ReleaseLeaseSql(const SqlDialect& dialect, std::int64_t key) {
@@ -102,8 +103,9 @@ LeaseState ServiceLease::Hold(Headquarters& hq, const std::string& orderDir,
       haveKey_ = true;
     }
     Recordset rs = conn.Execute(TakeLeaseSql(conn.Dialect(), key_));
-    now = !rs.Eof() && rs.Text(0) == "1" ? LeaseState::Active : LeaseState::Standby;
-    if (now == LeaseState::Active && state_ != LeaseState::Active) AskForKeepalives(conn);
+    const std::string held = rs.Eof() ? "0" : rs.Text(0);
+    now = held == "1" || held == "2" ? LeaseState::Active : LeaseState::Standby;
+    if (held == "2") AskForKeepalives(conn);  // taken now, on this session
   } catch (...) {
     now = LeaseState::Unknown;  // nothing known: the caller touches nothing
   }

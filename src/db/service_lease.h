@@ -27,7 +27,8 @@ std::int64_t LeaseKey(const std::string& orderDir);
 
 // One statement that makes this session hold the lease `key`: finds it
 // already held by this session, or takes it without waiting. One row with
-// the column "lease": 1 held by this session, 0 held by another.
+// the column "lease": 1 held by this session already, 2 taken now, 0 held
+// by another session.
 std::string TakeLeaseSql(const SqlDialect& dialect, std::int64_t key);
 // Gives the lease `key` of this session back (once taken, once given).
 std::string ReleaseLeaseSql(const SqlDialect& dialect, std::int64_t key);

@@ -17,6 +17,8 @@
 
 namespace tovrak {
 
+using Ms = std::chrono::milliseconds;
+
 int BlockEndSignals(sigset_t* mask) {
   sigset_t endSignals;
   sigemptyset(&endSignals);
@@ -33,16 +35,37 @@ bool EndSignalPending(int endFd) {
   return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
+namespace {
+
+// The program ends where it stands, as after the window's exit: what is
+// not committed is rolled back by the server when the session ends.
+[[noreturn]] void EndNow() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+}  // namespace
+
 void TerminalUi::ProcessEvents() {
   // Long imports let events run after every line: look at the descriptor
   // every few milliseconds only (a real, not a test, clock: this is a cost).
   const auto now = std::chrono::steady_clock::now();
   if (now - lastLook_ < std::chrono::milliseconds(5)) return;
   lastLook_ = now;
-  if (!EndSignalPending(endFd_)) return;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(0);
+  if (EndSignalPending(endFd_)) EndNow();
+}
+
+void TerminalClock::Sleep(std::chrono::milliseconds ms) {
+  if (endFd_ < 0) return clock_.Sleep(ms);
+  const auto end = std::chrono::steady_clock::now() + ms;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<Ms>(end - std::chrono::steady_clock::now()).count();
+    pollfd p{endFd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(std::max<long>(0, left))) > 0) EndNow();
+    if (left <= 0 || std::chrono::steady_clock::now() >= end) return;
+  }
 }
 
 void PrintActivity(const ActivityEntry& e) {
@@ -51,8 +74,6 @@ void PrintActivity(const ActivityEntry& e) {
 }
 
 namespace {
-
-using Ms = std::chrono::milliseconds;
 
 // A window timer as a deadline: armed when its state is enabled with an
 // interval, re-armed when the interval changes, disarmed when disabled.

@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "base/clock.h"
 #include "base/ui_port.h"
 
 namespace tovrak {
@@ -38,6 +39,23 @@ class TerminalUi : public UiPort {
  private:
   int endFd_;
   std::chrono::steady_clock::time_point lastLook_{};
+};
+
+// The clock in use when it is made (the system's), except that a wait ends
+// the process at once, as ProcessEvents does, when an end signal arrives
+// meanwhile. The program waits only outside an import's uncommitted work:
+// the 3 seconds of the size check, the status panel's flash, the daily
+// transfer's minute, so an end request never waits for them.
+class TerminalClock : public Clock {
+ public:
+  explicit TerminalClock(int endFd) : endFd_(endFd), clock_(GetClock()) {}
+  DateTime Now() override { return clock_.Now(); }
+  std::chrono::milliseconds Monotonic() override { return clock_.Monotonic(); }
+  void Sleep(std::chrono::milliseconds ms) override;
+
+ private:
+  int endFd_;
+  Clock& clock_;
 };
 
 // One activity entry as a line "YYYY/MM/DD HH:MM:SS  type  message" on

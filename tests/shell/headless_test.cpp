@@ -78,7 +78,7 @@ TEST(HeadlessTest, TheTimersRunUntilAnEndSignalThenTheLoopEndsWithZero) {
   }
 }
 
-TEST(HeadlessTest, AnEndRequestDuringARoutineEndsTheProcessAtItsNextEventsWithZero) {
+TEST(HeadlessTest, AnEndRequestDuringARoutineEndsTheProcessAtItsNextEventsOrWaitWithZero) {
   // As the window's exit: nothing after that point runs (the server rolls
   // back what was not committed), and the exit code is 0.
   EXPECT_EXIT(
@@ -90,6 +90,17 @@ TEST(HeadlessTest, AnEndRequestDuringARoutineEndsTheProcessAtItsNextEventsWithZe
         ui.ProcessEvents();
         ::usleep(10000);  // past the interval between two looks
         ui.ProcessEvents();
+        std::exit(3);
+      },
+      testing::ExitedWithCode(0), "");
+  // The waits (the size check's 3 seconds) end at once too.
+  EXPECT_EXIT(
+      {
+        EndSignals signals;
+        TerminalClock clock(signals.fd);
+        clock.Sleep(std::chrono::milliseconds(1));
+        ::kill(::getpid(), SIGTERM);
+        clock.Sleep(std::chrono::hours(1));
         std::exit(3);
       },
       testing::ExitedWithCode(0), "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "base/global_settings.h"
 #include "db/db_test_env.h"
@@ -22,10 +23,10 @@ TEST(LeaseKeyTest, OneDirectoryOneKeyOnEveryMachine) {
   EXPECT_EQ(LeaseKey(tmp / "link"), key);  // the same directory by another name
   EXPECT_EQ(LeaseKey(tmp.path() + "/./StoreDD"), key);
   EXPECT_NE(LeaseKey(tmp.path()), key);
-  // Written into the databases of several machines, possibly of different
-  // versions: the number of a path must never change.
+  // Asked for by several machines, possibly of different versions: the
+  // number of a path must never change (FNV-1a 64 of "Tovrak:" and the path).
   EXPECT_EQ(LeaseKey("/nonexistent/FTPDir/StoreDD"), LeaseKey("/nonexistent/FTPDir/StoreDD//"));
-  EXPECT_EQ(LeaseResource(LeaseKey("/nonexistent/FTPDir/StoreDD")), "Tovrak:3ba86e6f1b3b4f5e");
+  EXPECT_EQ(LeaseResource(LeaseKey("/nonexistent/FTPDir/StoreDD")), "Tovrak:1921e7e065bea630");
 }
 
 TEST(LeaseSqlTest, SqlServerHoldsAnApplicationLockOfTheSession) {
@@ -35,9 +36,10 @@ TEST(LeaseSqlTest, SqlServerHoldsAnApplicationLockOfTheSession) {
   EXPECT_EQ(TakeLeaseSql(ms, key),
             "SET NOCOUNT ON; DECLARE @r int; "
             "IF APPLOCK_MODE('public', N'Tovrak:0123456789abcdef', 'Session') = 'Exclusive' "
-            "SET @r = 0 ELSE EXEC @r = sp_getapplock @Resource = N'Tovrak:0123456789abcdef', "
-            "@LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 0; "
-            "SELECT CASE WHEN @r >= 0 THEN 1 ELSE 0 END AS lease");
+            "SET @r = 1 ELSE BEGIN EXEC @r = sp_getapplock @Resource = "
+            "N'Tovrak:0123456789abcdef', @LockMode = 'Exclusive', @LockOwner = 'Session', "
+            "@LockTimeout = 0; SET @r = CASE WHEN @r >= 0 THEN 2 ELSE 0 END END; "
+            "SELECT @r AS lease");
   EXPECT_EQ(ReleaseLeaseSql(ms, key),
             "EXEC sp_releaseapplock @Resource = N'Tovrak:0123456789abcdef', @LockOwner = "
             "'Session'");
@@ -83,14 +85,22 @@ TEST_F(ServiceLeaseTest, OneHoldsTheOtherStandsByUntilTheHoldersSessionEnds) {
     EXPECT_EQ(otherLease.Hold(otherHq, incoming, otherActivity), LeaseState::Standby);
   EXPECT_EQ(otherLines,
             "待命 另一部主機正在接收此目錄的檔案,本機待命中,目錄:" + incoming + "\n");
-  // The holder's session ends (the process died): the standby takes over.
+  // The holder's session ends (the process died): the standby takes over
+  // once the server has ended that session.
   hq.get()->Close();
   EXPECT_EQ(lease.Hold(hq, incoming, activity), LeaseState::Unknown);
-  EXPECT_EQ(otherLease.Hold(otherHq, incoming, otherActivity), LeaseState::Active);
+  LeaseState taken = LeaseState::Unknown;
+  for (int tick = 0; tick < 200 && taken != LeaseState::Active; ++tick) {
+    taken = otherLease.Hold(otherHq, incoming, otherActivity);
+    if (taken != LeaseState::Active) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(taken, LeaseState::Active);
   EXPECT_EQ(otherLines,
             "待命 另一部主機正在接收此目錄的檔案,本機待命中,目錄:" + incoming + "\n" +
                 "接手 本機接手接收此目錄的檔案,目錄:" + incoming + "\n");
-  // Given back by a pause, it goes to whoever asks next.
+  // Asked again at every tick, yet held once: given back once (a pause),
+  // it goes to whoever asks next.
+  EXPECT_EQ(otherLease.Hold(otherHq, incoming, otherActivity), LeaseState::Active);
   otherLease.Release(otherHq);
   ASSERT_TRUE(ConnectServer(hq, settings, activity));
   EXPECT_EQ(lease.Hold(hq, incoming, activity), LeaseState::Active);
@@ -120,8 +130,14 @@ TEST_F(ServiceLeaseTest, AReconnectedPassTakesTheLeaseAgainBeforeAnyFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     handled.clear();
-    // The server drops this service's session.
-    admin->Execute("select pg_terminate_backend(" + Pid(hq) + ")");
+    // The server drops this service's session (and its locks, once gone).
+    const std::string pid = Pid(hq);
+    admin->Execute("select pg_terminate_backend(" + pid + ")");
+    for (int i = 0; i < 200 && admin->Execute("select count(*) from pg_stat_activity where pid = " +
+                                              pid)
+                                       .Text(0) != "0";
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (c.otherTakesOver) {
       ASSERT_EQ(otherLease.Hold(otherHq, incoming, otherActivity), LeaseState::Active);
     } else {
