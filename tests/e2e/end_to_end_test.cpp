@@ -46,8 +46,7 @@ TEST_P(EndToEndTest, ADayOfStoreFilesIsImportedByTheRealProgram) {
   ASSERT_FALSE(TestPgPort().empty()) << "start the test server with scripts/pg-start.sh";
   const bool headless = GetParam() == Build::Headless;
   const int salt = headless ? 3 : 1;
-  const Day day = UniqueDay(salt), yesterday = UniqueDay(salt, -1),
-            tomorrow = UniqueDay(salt, 1);
+  const Day day = UniqueDay(salt), yesterday = UniqueDay(salt, -1), tomorrow = UniqueDay(salt, 1);
   TempDir root;
   const std::string app = root / "app", ftp = root / "FTPDir", incoming = root / "FTPDir/StoreDD";
   fs::create_directories(app);

@@ -26,7 +26,8 @@ TEST(ProgramStartTest, TheCommandLineOfBothBuilds) {
   };
   for (const Build build : {Build::Window, Build::Headless}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::PrintToString(c.args) + (build == Build::Window ? " window" : " headless"));
+      SCOPED_TRACE(testing::PrintToString(c.args) +
+                   (build == Build::Window ? " window" : " headless"));
       TempDir app;
       RealProgram program(app.path(), "TovrakCli", build);
       program.Start(c.args);

@@ -21,8 +21,7 @@ class RealProgram {
  public:
   // `programDir` must exist; the executable of `build` is copied into it
   // as `stem` + the test process id.
-  RealProgram(const std::string& programDir, const std::string& stem,
-              Build build = Build::Window);
+  RealProgram(const std::string& programDir, const std::string& stem, Build build = Build::Window);
   ~RealProgram();  // kills a program still running
   RealProgram(const RealProgram&) = delete;
   RealProgram& operator=(const RealProgram&) = delete;

@@ -68,14 +68,15 @@ TEST(StandbyTest, EachFileIsImportedOnceAndTheStandbyTakesOverFromAKilledService
   const int active = services[0]->Output().find("成功轉入") != std::string::npos ? 0 : 1;
   RealProgram& standby = *services[1 - active];
   for (const std::string& l : lines) EXPECT_EQ(Occurrences(both(), l), 1u) << l;
-  EXPECT_EQ(Occurrences(both(), "  待命  另一部主機正在接收此目錄的檔案,本機待命中,目錄:" + incoming),
-            1u)
+  EXPECT_EQ(
+      Occurrences(both(), "  待命  另一部主機正在接收此目錄的檔案,本機待命中,目錄:" + incoming), 1u)
       << both();
   EXPECT_EQ(standby.Output().find("資料轉入"), std::string::npos) << standby.Output();
   for (const std::string& s : stores)
-    EXPECT_EQ(Count(*hq, "SELECT count(*) FROM xxAPLOG WHERE ActionID = '資料轉入' AND LogMsg "
-                         "LIKE '%SE" +
-                             day.digits + "_" + s + ".txt'"),
+    EXPECT_EQ(Count(*hq,
+                    "SELECT count(*) FROM xxAPLOG WHERE ActionID = '資料轉入' AND LogMsg "
+                    "LIKE '%SE" +
+                        day.digits + "_" + s + ".txt'"),
               1)
         << s;
 

@@ -59,10 +59,14 @@ TEST(CommandLineTest, AnswersGoToTheirStreamWithTheirExitCode) {
     std::free(outText);
     std::free(errText);
     SCOPED_TRACE(testing::PrintToString(c.args));
-    if (c.out.empty()) EXPECT_EQ(o, "");
-    else EXPECT_NE(o.find(c.out), std::string::npos) << o;
-    if (c.err.empty()) EXPECT_EQ(e, "");
-    else EXPECT_NE(e.find(c.err), std::string::npos) << e;
+    if (c.out.empty())
+      EXPECT_EQ(o, "");
+    else
+      EXPECT_NE(o.find(c.out), std::string::npos) << o;
+    if (c.err.empty())
+      EXPECT_EQ(e, "");
+    else
+      EXPECT_NE(e.find(c.err), std::string::npos) << e;
   }
   EXPECT_NE(HelpText("Tovrak").find("--version"), std::string::npos);
   EXPECT_NE(HelpText("Tovrak").find("Tovrak.INI"), std::string::npos);

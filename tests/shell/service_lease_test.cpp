@@ -57,7 +57,8 @@ class ServiceLeaseTest : public test::DbTest {
     settings.OrderDir = incoming;
     ASSERT_TRUE(ConnectServer(hq, settings, activity));
     ASSERT_TRUE(ConnectServer(otherHq, settings, otherActivity));
-    activity.Subscribe([this](const ActivityEntry& e) { lines += e.type + " " + e.message + "\n"; });
+    activity.Subscribe(
+        [this](const ActivityEntry& e) { lines += e.type + " " + e.message + "\n"; });
     otherActivity.Subscribe(
         [this](const ActivityEntry& e) { otherLines += e.type + " " + e.message + "\n"; });
   }
@@ -65,9 +66,7 @@ class ServiceLeaseTest : public test::DbTest {
     if (otherHq.get()) otherHq.get()->Close();
     DbTest::TearDown();
   }
-  std::string Pid(Headquarters& h) {
-    return h.get()->Execute("select pg_backend_pid()").Text(0);
-  }
+  std::string Pid(Headquarters& h) { return h.get()->Execute("select pg_backend_pid()").Text(0); }
 
   Settings settings;
   std::string incoming;
@@ -83,8 +82,7 @@ TEST_F(ServiceLeaseTest, OneHoldsTheOtherStandsByUntilTheHoldersSessionEnds) {
   EXPECT_EQ(lines, "");  // a lone service says nothing
   for (int tick = 0; tick < 3; ++tick)
     EXPECT_EQ(otherLease.Hold(otherHq, incoming, otherActivity), LeaseState::Standby);
-  EXPECT_EQ(otherLines,
-            "待命 另一部主機正在接收此目錄的檔案,本機待命中,目錄:" + incoming + "\n");
+  EXPECT_EQ(otherLines, "待命 另一部主機正在接收此目錄的檔案,本機待命中,目錄:" + incoming + "\n");
   // The holder's session ends (the process died): the standby takes over
   // once the server has ended that session.
   hq.get()->Close();
@@ -95,9 +93,8 @@ TEST_F(ServiceLeaseTest, OneHoldsTheOtherStandsByUntilTheHoldersSessionEnds) {
     if (taken != LeaseState::Active) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(taken, LeaseState::Active);
-  EXPECT_EQ(otherLines,
-            "待命 另一部主機正在接收此目錄的檔案,本機待命中,目錄:" + incoming + "\n" +
-                "接手 本機接手接收此目錄的檔案,目錄:" + incoming + "\n");
+  EXPECT_EQ(otherLines, "待命 另一部主機正在接收此目錄的檔案,本機待命中,目錄:" + incoming + "\n" +
+                            "接手 本機接手接收此目錄的檔案,目錄:" + incoming + "\n");
   // Asked again at every tick, yet held once: given back once (a pause),
   // it goes to whoever asks next.
   EXPECT_EQ(otherLease.Hold(otherHq, incoming, otherActivity), LeaseState::Active);
@@ -133,9 +130,9 @@ TEST_F(ServiceLeaseTest, AReconnectedPassTakesTheLeaseAgainBeforeAnyFile) {
     // The server drops this service's session (and its locks, once gone).
     const std::string pid = Pid(hq);
     admin->Execute("select pg_terminate_backend(" + pid + ")");
-    for (int i = 0; i < 200 && admin->Execute("select count(*) from pg_stat_activity where pid = " +
-                                              pid)
-                                       .Text(0) != "0";
+    for (int i = 0;
+         i < 200 &&
+         admin->Execute("select count(*) from pg_stat_activity where pid = " + pid).Text(0) != "0";
          ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (c.otherTakesOver) {
