@@ -1,10 +1,13 @@
-// Tovrak, the automatic receiving service: start-up, then the window until
-// the program is asked to end. Built without the window, it keeps the
-// window's model running on the terminal.
+// Tovrak, the automatic receiving service: the command line, start-up, then
+// the window until the program is asked to end. Built without the window,
+// the same service runs on the terminal (src/shell/headless.h).
 #include "base/activity_log.h"
 #include "base/app_info.h"
-#include "base/global_settings.h"
+#include "base/clock.h"
+#include "base/ui_port.h"
 #include "db/headquarters.h"
+#include "shell/command_line.h"
+#include "shell/headless.h"
 #include "shell/main_model.h"
 #include "shell/scheduler.h"
 #include "shell/startup.h"
@@ -15,8 +18,6 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
-#include <csignal>
-#include <cstdio>
 
 #include "shell/dialog_port.h"
 #include "ui/fm_tovrak.h"
@@ -24,10 +25,9 @@
 #include "ui/qt_text.h"
 #include "ui/qt_translations.h"
 #include "ui/qt_ui.h"
-#else
-#include <csignal>
-#include <cstdio>
 #endif
+
+#include <cstdio>
 
 namespace {
 
@@ -37,33 +37,12 @@ int EndCode(tovrak::StartResult r) {
   return r == tovrak::StartResult::Ok ? -1 : r == tovrak::StartResult::AlreadyRunning ? 0 : 1;
 }
 
-// SIGINT and SIGTERM, blocked so that they are taken where the program waits for them.
-sigset_t BlockEndSignals() {
-  sigset_t endSignals;
-  sigemptyset(&endSignals);
-  sigaddset(&endSignals, SIGINT);
-  sigaddset(&endSignals, SIGTERM);
-  sigprocmask(SIG_BLOCK, &endSignals, nullptr);
-  return endSignals;
-}
-
 #ifdef TOVRAK_UI
-// One line per activity entry on the terminal.
-void PrintActivity(const tovrak::ActivityEntry& e) {
-  std::printf("%s  %s  %s\n", e.time.c_str(), e.type.c_str(), e.message.c_str());
-  std::fflush(stdout);
-}
-
-// SIGINT and SIGTERM arrive as a readable descriptor, so an end request
-// is handled on the window's thread like the exit button.
-int EndSignalFd() {
-  const sigset_t endSignals = BlockEndSignals();
-  return signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
-}
-
 int Run(int argc, char** argv) {
   using namespace tovrak;
-  const int endFd = EndSignalFd();
+  // SIGINT and SIGTERM arrive as a readable descriptor, so an end request
+  // is handled on the window's thread like the exit button.
+  const int endFd = BlockEndSignals();
   QApplication app(argc, argv);
   InstallQtTranslations();
   app.setApplicationDisplayName(Q(App().title));
@@ -102,31 +81,36 @@ int Run(int argc, char** argv) {
   return rc;
 }
 #else
+// The service on the terminal: the window's model and scheduler without
+// the window, the activity log on standard output.
 int Run(int, char**) {
   using namespace tovrak;
-  // The end request is taken synchronously, whenever it comes.
-  const sigset_t endSignals = BlockEndSignals();
+  const int endFd = BlockEndSignals();
+  TerminalUi ui(endFd);
+  SetUi(&ui);
+  TerminalClock clock(endFd);
+  SetClock(&clock);
   SingleInstance instance;
   if (const int code = EndCode(Main(instance)); code >= 0) return code;
-  MainModel window;
-  window.Form_Load();
-
-  std::printf("%s %s %s\n", window.lblHead0Caption.c_str(), window.lblHead1Caption.c_str(),
-              VersionText().c_str());
-  std::printf("設定: %s\n", GlobalSettings.IniFile.c_str());
-  std::printf("  資料檢查間隔(秒) %s, 主機名稱 %s, 資料檔路徑 %s, 資料庫 %s, 轉入銷售檔時間 %s\n",
-              window.settings.CheckInterval.c_str(), window.settings.DataSource.c_str(),
-              window.settings.OrderDir.c_str(), window.settings.DBProvider.c_str(),
-              window.settings.POTime.c_str());
-  std::printf("狀態: %s (停止)\n", window.elaMsg.caption.c_str());
-  std::fflush(stdout);
-
-  int sig = 0;
-  sigwait(&endSignals, &sig);
-  return 0;
+  ActivityLog activity;
+  activity.Subscribe(PrintActivity);
+  Headquarters hq;
+  MainModel model;
+  model.ShowActivityOf(activity);
+  Scheduler service(model, hq, activity);
+  model.Form_Load();
+  const int rc = RunHeadless(model, service, endFd);
+  SetUi(nullptr);
+  SetClock(nullptr);
+  return rc;
 }
 #endif
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv) {
+  const int answered = tovrak::AnswerCommandLine(tovrak::ParseCommandLine(argc, argv),
+                                                 tovrak::App().exeName, stdout, stderr);
+  if (answered >= 0) return answered;
+  return Run(argc, argv);
+}

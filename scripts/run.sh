@@ -4,13 +4,24 @@
 # demo's), it first sets up the demo: a private PostgreSQL with demo data
 # and an incoming directory full of store files (scripts/demo-setup.sh),
 # which it stops again when the program ends.
+#
+#   scripts/run.sh              the window (offscreen where there is no display)
+#   scripts/run.sh --headless   the service without a window, build/app/headless/Tovrak:
+#                               its activity log on standard output; Ctrl+C ends it
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
+HEADLESS=0
+case "${1:-}" in
+  "") ;;
+  --headless) HEADLESS=1 ;;
+  *) echo "usage: $0 [--headless]" >&2; exit 2 ;;
+esac
 bash scripts/install-deps.sh
 bash scripts/build.sh >/dev/null
 
 APPDIR="$ROOT/build/app"
+[ "$HEADLESS" = 1 ] && APPDIR="$ROOT/build/app/headless"
 INI="$APPDIR/Tovrak.INI"
 if [ ! -f "$INI" ] || head -c 200 "$INI" | grep -q "Tovrak demo"; then
   echo "No database configured: starting the demo (private PostgreSQL, files in $ROOT/demo/StoreDD)."
@@ -19,9 +30,18 @@ if [ ! -f "$INI" ] || head -c 200 "$INI" | grep -q "Tovrak demo"; then
   # shellcheck disable=SC1090
   . "$ENVFILE"
   trap 'bash "$ROOT/scripts/pg-stop.sh" "$TOVRAK_PG_DIR" >/dev/null 2>&1 || true; rm -f "$ENVFILE"' EXIT
-  echo "The service starts by itself 30 seconds after the window opens and imports the files."
+  if [ "$HEADLESS" = 1 ]; then
+    echo "The service starts by itself in 30 seconds and imports the files; each outcome is printed here."
+  else
+    echo "The service starts by itself 30 seconds after the window opens and imports the files."
+  fi
 fi
 
+if [ "$HEADLESS" = 1 ]; then
+  # Not exec: the demo's server is stopped when the service ends (Ctrl+C).
+  "$APPDIR/Tovrak" || true
+  exit 0
+fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
   echo "No display: the window runs under the offscreen platform; its activity log is printed here."

@@ -12,6 +12,7 @@
 #include "cycle/file_scan.h"
 #include "db/hq_connection.h"
 #include "db/params.h"
+#include "db/service_lease.h"
 #include "db/store_connections.h"
 
 namespace tovrak {
@@ -122,6 +123,11 @@ void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& ha
         WriteLog("重新連線資料庫失敗( in ServiceWorking)");
         return;
       }
+      // A reconnection opened a session without the lease: no file is
+      // touched before this session holds it; another machine's files otherwise.
+      if (ctx.lease &&
+          ctx.lease->Hold(ctx.hq, ctx.settings.OrderDir, ctx.activity) != LeaseState::Active)
+        return;
       // Orders of one store share its database connection for this pass.
       StoresOfPass stores(ctx, status.Refused);
       const int count = status.FileList.Rows();

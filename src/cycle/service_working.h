@@ -31,8 +31,11 @@ std::string FileKind(const std::string& name);
 // changed meanwhile counts from the next pass), showing its progress in
 // `status`; status.Refused remembers, from pass to pass, the incoming
 // entries refused (each reported once) and lends them to the handlings as
-// ctx.refused for the file loop. Keeps the store connections it opens in ctx.stores for the
-// pass and closes them at its end. Handles its own errors and always
+// ctx.refused for the file loop. Keeps the store connections it opens in
+// ctx.stores for the pass and closes them at its end. With ctx.lease, no
+// file is handled unless the session holds the lease once the database
+// answers (a pass that stands by ends there, like one that cannot
+// reconnect). Handles its own errors and always
 // returns.
 void ServiceWorking(PassContext& ctx, PassStatus& status,
                     const KindHandlers& handlers = DefaultHandlers());

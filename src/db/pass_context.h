@@ -16,6 +16,7 @@
 
 namespace tovrak {
 
+class ServiceLease;
 class StoreConnectionCache;
 
 struct PassContext {
@@ -30,6 +31,9 @@ struct PassContext {
   // The store databases kept open for this pass (see StoreConnectionCache);
   // null outside a pass: each order then opens and closes its own.
   StoreConnectionCache* stores = nullptr;
+  // The lease of the incoming directory, when machines share it: the pass
+  // touches a file only while this session holds it. Null: no lease needed.
+  ServiceLease* lease = nullptr;
   // The stores' FTP download directory with a trailing separator; empty: none.
   std::string ftpUpdateDir;
   // The incoming entries the program refuses (kept by the pass's owner for

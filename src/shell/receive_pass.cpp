@@ -6,11 +6,12 @@
 namespace tovrak {
 
 void RunReceivePass(MainModel& model, Headquarters& hq, ActivityLog& activity,
-                    const KindHandlers& handlers) {
+                    const KindHandlers& handlers, ServiceLease* lease) {
   model.CycleBusy = true;
   model.Timer1 = {0, false};
   {
     PassContext ctx(model.settings, hq, activity);
+    ctx.lease = lease;
     ServiceWorking(ctx, model.pass, handlers);
   }
   // A pass that had to reconnect loaded the factory list again.

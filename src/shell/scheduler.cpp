@@ -77,6 +77,8 @@ void Scheduler::cmdStop_Click() {
     DispElaMsg(model_.elaMsg, message);
     activity_.Write("ShutDown", message);
     model_.Timer1.enabled = false;
+    // A paused service leaves the directory to a standby.
+    if (hooks_.releaseLease) hooks_.releaseLease(model_);
   } catch (...) {
     LogError("fmAutoSend_cmdStop_Click", CurrentError());
   }
@@ -97,9 +99,12 @@ void Scheduler::Timer1_Timer() {
       PurgeLog();
       PurgeErrLog();
     }
-    hooks_.dailyTransferCheck(model_);
+    // Machines sharing the directory: only the lease holder works on it.
+    const LeaseState lease = hooks_.holdLease ? hooks_.holdLease(model_) : LeaseState::Active;
+    if (lease == LeaseState::Active) hooks_.dailyTransferCheck(model_);
     // The interval is read at every tick: a change in the window counts at once.
-    if (static_cast<double>(TickCount) >= Val(model_.settings.CheckInterval)) {
+    if (lease != LeaseState::Standby &&
+        static_cast<double>(TickCount) >= Val(model_.settings.CheckInterval)) {
       TickCount = 0;
       InCycle = true;
       hooks_.serviceWorking(model_);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "db/service_lease.h"
 #include "shell/service_control.h"
 
 namespace tovrak {
@@ -22,12 +23,17 @@ struct ServiceHooks {
   std::function<void(MainModel&)> serviceWorking;      // one receive pass
   std::function<void(MainModel&)> dailyTransferCheck;  // orders to sales at POTime
   std::function<void(MainModel&, const std::string&)> writeOrderByDate;  // by hand, a chosen day
+  // Whether this machine may work on the incoming directory now (the lease
+  // shared with the other machines watching it); empty: always Active.
+  std::function<LeaseState(MainModel&)> holdLease;
+  std::function<void(MainModel&)> releaseLease;  // the service paused; may be empty
 };
 
 // The program's own routines on `hq`, writing to `activity`: ConnectServer,
 // a receive pass with the importers, the daily transfer check and
-// WritePO_Order. Each works on a PassContext with a copy of the model's
-// settings taken when it starts. Both must outlive the hooks.
+// WritePO_Order, and the lease of the incoming directory on hq's session.
+// Each works on a PassContext with a copy of the model's settings taken
+// when it starts. Both must outlive the hooks.
 ServiceHooks DefaultServiceHooks(Headquarters& hq, ActivityLog& activity);
 
 class Scheduler : public ServiceControl {
@@ -42,9 +48,12 @@ class Scheduler : public ServiceControl {
   // minute; any start or pause by hand ends the retries.
   void TimerStart_Timer() override;
   void cmdStart_Click() override;  // "啟動服務"; a failure is not retried
-  void cmdStop_Click() override;   // "暫停服務"
+  void cmdStop_Click() override;   // "暫停服務"; gives the lease back
   // The tick; it also purges the logs over their limit once the day has
-  // turned since the last purge (start-up purges the first time).
+  // turned since the last purge (start-up purges the first time). The
+  // daily transfer runs only while this machine holds the lease, a pass
+  // not while another machine holds it (a pass whose lease is unknown
+  // asks again once it has the database: it may have to reconnect).
   void Timer1_Timer() override;
   void WriteOrderByDate(const std::string& date) override;
   // True once the headquarters connection has been made (or tried).

@@ -1,5 +1,8 @@
+#include <memory>
+
 #include "db/hq_connection.h"
 #include "db/pass_context.h"
+#include "db/service_lease.h"
 #include "orders/daily_transfer.h"
 #include "orders/orders_to_sales.h"
 #include "shell/main_model.h"
@@ -10,12 +13,19 @@ namespace tovrak {
 
 ServiceHooks DefaultServiceHooks(Headquarters& hq, ActivityLog& activity) {
   ServiceHooks hooks;
+  auto lease = std::make_shared<ServiceLease>();
   hooks.connectServer = [&hq, &activity](MainModel& m) {
     const bool ok = ConnectServer(hq, m.settings, activity);
     m.fgFactory = hq.factories;
     return ok;
   };
-  hooks.serviceWorking = [&hq, &activity](MainModel& m) { RunReceivePass(m, hq, activity); };
+  hooks.serviceWorking = [&hq, &activity, lease](MainModel& m) {
+    RunReceivePass(m, hq, activity, DefaultHandlers(), lease.get());
+  };
+  hooks.holdLease = [&hq, &activity, lease](MainModel& m) {
+    return lease->Hold(hq, m.settings.OrderDir, activity);
+  };
+  hooks.releaseLease = [&hq, lease](MainModel&) { lease->Release(hq); };
   hooks.dailyTransferCheck = [&hq, &activity](MainModel& m) {
     PassContext ctx(m.settings, hq, activity);
     DailyTransferCheck(ctx);

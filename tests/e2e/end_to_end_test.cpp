@@ -38,9 +38,15 @@ std::map<std::string, std::string> FilesOf(const std::string& dir) {
   return files;
 }
 
-TEST(EndToEndTest, ADayOfStoreFilesIsImportedByTheRealProgram) {
+// Both builds, each on a day of its own; the service without a window is
+// started as its systemd unit starts it.
+class EndToEndTest : public testing::TestWithParam<Build> {};
+
+TEST_P(EndToEndTest, ADayOfStoreFilesIsImportedByTheRealProgram) {
   ASSERT_FALSE(TestPgPort().empty()) << "start the test server with scripts/pg-start.sh";
-  const Day day = UniqueDay(1), yesterday = UniqueDay(1, -1), tomorrow = UniqueDay(1, 1);
+  const bool headless = GetParam() == Build::Headless;
+  const int salt = headless ? 3 : 1;
+  const Day day = UniqueDay(salt), yesterday = UniqueDay(salt, -1), tomorrow = UniqueDay(salt, 1);
   TempDir root;
   const std::string app = root / "app", ftp = root / "FTPDir", incoming = root / "FTPDir/StoreDD";
   fs::create_directories(app);
@@ -58,7 +64,7 @@ TEST(EndToEndTest, ADayOfStoreFilesIsImportedByTheRealProgram) {
   const auto sent = FilesOf(incoming);
   ASSERT_EQ(sent.size(), 11u);
 
-  RealProgram program(app, "TovrakE2E");
+  RealProgram program(app, "TovrakE2E", GetParam());
   program.WriteIni({{"CheckInterval", "2"},
                     {"DataSource", "127.0.0.1"},
                     {"DBPort", TestPgPort()},
@@ -66,7 +72,10 @@ TEST(EndToEndTest, ADayOfStoreFilesIsImportedByTheRealProgram) {
                     {"DBProvider", "POSTGRES"},
                     {"FTPRoot", ftp},
                     {"POTime", FarPOTime()}});
-  program.Start();
+  if (headless)
+    program.StartAsUnit(TOVRAK_SOURCE_DIR "/packaging/tovrak.service");
+  else
+    program.Start();
 
   const std::string po012 = "PO" + day.yymmdd + "S012-1.txt",
                     po001 = "PO" + day.yymmdd + "S001-2.txt",
@@ -87,7 +96,8 @@ TEST(EndToEndTest, ADayOfStoreFilesIsImportedByTheRealProgram) {
                        store + ".txt");
   // 30 seconds until the service starts by itself, then one pass.
   ASSERT_TRUE(program.WaitForOutput(expected, 120)) << program.Output();
-  EXPECT_EQ(program.Terminate(), 0);
+  // Stopped as the unit stops it: SIGTERM, within its TimeoutStopSec.
+  EXPECT_EQ(program.Terminate(30), 0);
   EXPECT_EQ(program.Output().find("失敗"), std::string::npos) << program.Output();
 
   // The orders, at headquarters and in each store's own database.
@@ -208,6 +218,11 @@ TEST(EndToEndTest, ADayOfStoreFilesIsImportedByTheRealProgram) {
   EXPECT_NE(trace.find("未設定工廠別:2-鳳梨酥"), std::string::npos) << trace;
   EXPECT_EQ(trace.find("失敗"), std::string::npos) << trace;
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, EndToEndTest, testing::Values(Build::Window, Build::Headless),
+                         [](const testing::TestParamInfo<Build>& i) {
+                           return i.param == Build::Window ? "Window" : "Headless";
+                         });
 
 }  // namespace
 }  // namespace tovrak::test

@@ -8,16 +8,20 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "base/cp950.h"
 #include "support/test_env.h"
 
 namespace tovrak::test {
 
-RealProgram::RealProgram(const std::string& programDir, const std::string& stem)
+RealProgram::RealProgram(const std::string& programDir, const std::string& stem, Build build)
     : dir_(programDir), exeName_(stem + std::to_string(::getpid())) {
-  std::filesystem::copy_file(TOVRAK_EXE, Path(exeName_));
+  std::filesystem::copy_file(build == Build::Window ? TOVRAK_EXE : TOVRAK_HEADLESS_EXE,
+                             Path(exeName_));
 }
 
 RealProgram::~RealProgram() {
@@ -30,11 +34,32 @@ void RealProgram::WriteIni(const std::vector<std::pair<std::string, std::string>
   Spit(IniFile(), ToCp950(text));
 }
 
-void RealProgram::Start() {
+void RealProgram::Start(const std::vector<std::string>& args) { Launch(Path(exeName_), args); }
+
+void RealProgram::StartAsUnit(const std::string& unitFile) {
+  std::string workDir, execStart;
+  std::istringstream unit(Slurp(unitFile));
+  for (std::string line; std::getline(unit, line);) {
+    if (line.starts_with("WorkingDirectory=")) workDir = line.substr(17);
+    if (line.starts_with("ExecStart=")) execStart = line.substr(10);
+  }
+  ASSERT_FALSE(workDir.empty()) << unitFile;
+  std::vector<std::string> words;
+  std::istringstream split(execStart);
+  for (std::string w; split >> w;) words.push_back(w);
+  ASSERT_FALSE(words.empty()) << unitFile;
+  // The program of the unit is the one in its working directory.
+  ASSERT_EQ(std::filesystem::path(words[0]).parent_path().string(), workDir) << execStart;
+  Launch(Path(exeName_), std::vector<std::string>(words.begin() + 1, words.end()));
+}
+
+void RealProgram::Launch(const std::string& exe, const std::vector<std::string>& args) {
   const std::string out = Path("stdout.txt");
   const std::string err = Path("stderr.txt");
-  const std::string exe = Path(exeName_);
   const std::string config = Path("config");
+  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   pid_ = ::fork();
   if (pid_ == 0) {
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
@@ -43,7 +68,8 @@ void RealProgram::Start() {
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     ::dup2(o, 1);
     ::dup2(e, 2);
-    ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+    ::execv(exe.c_str(), argv.data());
     ::_exit(127);
   }
 }
@@ -51,6 +77,7 @@ void RealProgram::Start() {
 bool RealProgram::Running() { return pid_ > 0 && WaitExit(0) == -1; }
 
 std::string RealProgram::Output() const { return Slurp(Path("stdout.txt")); }
+std::string RealProgram::ErrorOutput() const { return Slurp(Path("stderr.txt")); }
 
 bool RealProgram::WaitForOutput(const std::vector<std::string>& texts, int seconds) {
   for (int i = 0; i <= seconds * 10; ++i) {

@@ -2,6 +2,9 @@
 // its own into a program directory (so its single-instance mark and its
 // INI, logs and LOG folder are this test's alone), started with the
 // offscreen platform, its activity log read from its standard output.
+// Either build: the window, or the service without it (build/app/headless).
+// Two copies made with the same stem in one test share their name, and so
+// the single-instance mark, whatever their build.
 #pragma once
 
 #include <sys/types.h>
@@ -12,11 +15,13 @@
 
 namespace tovrak::test {
 
+enum class Build { Window, Headless };
+
 class RealProgram {
  public:
-  // `programDir` must exist; the executable is copied into it as
-  // `stem` + the test process id.
-  RealProgram(const std::string& programDir, const std::string& stem);
+  // `programDir` must exist; the executable of `build` is copied into it
+  // as `stem` + the test process id.
+  RealProgram(const std::string& programDir, const std::string& stem, Build build = Build::Window);
   ~RealProgram();  // kills a program still running
   RealProgram(const RealProgram&) = delete;
   RealProgram& operator=(const RealProgram&) = delete;
@@ -30,12 +35,22 @@ class RealProgram {
   // Writes the [Param] section of the program's INI (CP950, CR LF).
   void WriteIni(const std::vector<std::pair<std::string, std::string>>& keys) const;
 
-  // Starts the program; its standard output is appended to one file over
-  // all starts. The service starts by itself 30 seconds later.
-  void Start();
+  // Starts the program with `args`, in the test's directory; its standard
+  // output and error are appended to one file each over all starts. The
+  // service starts by itself 30 seconds later.
+  void Start(const std::vector<std::string>& args = {});
+  // Starts the program as the systemd unit `unitFile` does: its ExecStart
+  // line as written, in its WorkingDirectory, where the unit's program
+  // directory stands for this one and its executable's file name for this
+  // copy's.
+  void StartAsUnit(const std::string& unitFile);
   bool Running();
   // Everything the program printed so far (its activity log lines).
   std::string Output() const;
+  std::string ErrorOutput() const;  // its standard error
+  // Waits up to `seconds` for the program to end by itself: its exit code,
+  // or -1 while it still runs.
+  int WaitExit(int seconds);
   // Waits up to `seconds` for every text of `texts` to appear in the output.
   bool WaitForOutput(const std::vector<std::string>& texts, int seconds);
   // SIGTERM, as the operator's exit; the exit code, or -1 when it did not
@@ -45,7 +60,7 @@ class RealProgram {
   void Kill();
 
  private:
-  int WaitExit(int seconds);
+  void Launch(const std::string& exe, const std::vector<std::string>& args);
 
   std::string dir_, exeName_;
   pid_t pid_ = -1;

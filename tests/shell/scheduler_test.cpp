@@ -199,5 +199,36 @@ TEST_F(SchedulerTest, NoTransferCheckWhilePaused) {
   EXPECT_EQ(transferChecks, 2);
 }
 
+// Machines sharing the incoming directory: the lease of each tick decides.
+TEST_F(SchedulerTest, OnlyTheLeaseHolderTransfersAndOnlyAStandbySkipsThePass) {
+  struct Case {
+    LeaseState lease;
+    int transfers;
+    std::vector<int> passes;
+  } cases[] = {
+      {LeaseState::Active, 5, {4}},
+      {LeaseState::Standby, 0, {}},
+      // Not known (the connection is gone): the pass reconnects and asks
+      // again before it touches a file; the transfer waits for a known lease.
+      {LeaseState::Unknown, 0, {4}},
+  };
+  int releases = 0;
+  for (const Case& c : cases) {
+    seconds = 0;
+    transferChecks = 0;
+    passStarts.clear();
+    model.settings.CheckInterval = "3";
+    passSeconds = 0;
+    hooks.holdLease = [&c](MainModel&) { return c.lease; };
+    hooks.releaseLease = [&releases](MainModel&) { ++releases; };
+    Start();
+    RunFor(5);
+    EXPECT_EQ(transferChecks, c.transfers);
+    EXPECT_EQ(passStarts, c.passes);
+    scheduler->cmdStop_Click();  // a paused service leaves the directory to the others
+  }
+  EXPECT_EQ(releases, 3);
+}
+
 }  // namespace
 }  // namespace tovrak

@@ -1,0 +1,68 @@
+// The lease of an incoming directory: several machines may watch the same
+// directory (a shared mount), and only the one holding the lease in the
+// headquarters database imports its files and runs the daily transfer.
+// The lease belongs to a database session (an advisory lock on PostgreSQL,
+// an application lock owned by the session on SQL Server), so it ends by
+// itself when its holder dies or loses its connection, and a standby can
+// take it over.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "db/sql_dialect.h"
+
+namespace tovrak {
+
+class ActivityLog;
+class Headquarters;
+
+// The incoming directory as the lease names it: absolute, symbolic links
+// resolved (as written when it cannot be resolved), no trailing separator.
+// Machines that share a directory must mount it at the same path.
+std::string NormalisedOrderDir(const std::string& orderDir);
+// The 64-bit key of the lease of `orderDir`: FNV-1a of "Tovrak:" and the
+// normalised directory, so every machine computes the same number.
+std::int64_t LeaseKey(const std::string& orderDir);
+
+// One statement that makes this session hold the lease `key`: finds it
+// already held by this session, or takes it without waiting. One row with
+// the column "lease": 1 held by this session already, 2 taken now, 0 held
+// by another session.
+std::string TakeLeaseSql(const SqlDialect& dialect, std::int64_t key);
+// Gives the lease `key` of this session back (once taken, once given).
+std::string ReleaseLeaseSql(const SqlDialect& dialect, std::int64_t key);
+// The application lock's resource name on SQL Server.
+std::string LeaseResource(std::int64_t key);
+
+enum class LeaseState {
+  Unknown,  // not asked yet, or the statement could not run (no connection)
+  Active,   // this session holds the lease: it may touch the files
+  Standby,  // another session holds it: touch nothing
+};
+
+class ServiceLease {
+ public:
+  // Makes hq's current session hold the lease of `orderDir`. Active when
+  // it holds it (taken now or before, on this very session: a session
+  // opened by a reconnection takes it anew); Standby when another session
+  // holds it; Unknown when the statement failed. Only Active allows a
+  // file to be touched. Writes one activity line when this service starts
+  // standing by ("待命") and one when it takes the lease over after
+  // standing by ("接手"). A changed directory gives the old lease back first.
+  LeaseState Hold(Headquarters& hq, const std::string& orderDir, ActivityLog& activity);
+  // Gives the lease back when this session holds it (the pause button);
+  // errors are ignored: a lost session holds nothing anyway.
+  void Release(Headquarters& hq);
+
+  LeaseState state() const { return state_; }
+
+ private:
+  LeaseState state_ = LeaseState::Unknown;
+  bool stoodBy_ = false;  // standing by since the lease was last held
+  bool haveKey_ = false;
+  std::int64_t key_ = 0;
+  std::string dir_;
+};
+
+}  // namespace tovrak

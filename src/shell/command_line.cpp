@@ -1,0 +1,75 @@
+#include "shell/command_line.h"
+
+#include "base/app_info.h"
+
+namespace tovrak {
+
+namespace {
+
+struct Option {
+  const char* name;
+  CommandLine::Action action;
+  const char* help;
+};
+
+constexpr Option kOptions[] = {
+    {"--help", CommandLine::Action::Help, "顯示這段說明後結束"},
+    {"--version", CommandLine::Action::Version, "顯示版本後結束"},
+};
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  for (const std::string& arg : args) {
+    bool known = false;
+    for (const Option& o : kOptions)
+      if (arg == o.name) {
+        known = true;
+        if (line.action == CommandLine::Action::Run) line.action = o.action;
+      }
+    if (!known) return {CommandLine::Action::Refused, arg};
+  }
+  return line;
+}
+
+CommandLine ParseCommandLine(int argc, char** argv) {
+  return ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+}
+
+std::string HelpText(const std::string& programName) {
+  std::string text = "用法: " + programName + " [選項]\n" + App().title +
+                     ": 每隔數秒檢查資料檔路徑,轉入分店上傳的檔案。\n"
+                     "設定檔是執行檔旁的 " +
+                     programName +
+                     ".INI;不加選項即啟動服務(30秒後自動啟動)。\n"
+                     "SIGTERM 或 SIGINT 結束程式(結束碼 0)。\n\n選項:\n";
+  for (const Option& o : kOptions) {
+    std::string name = o.name;
+    name.resize(12, ' ');
+    text += "  " + name + o.help + "\n";
+  }
+  return text;
+}
+
+int AnswerCommandLine(const CommandLine& line, const std::string& programName, std::FILE* out,
+                      std::FILE* err) {
+  switch (line.action) {
+    case CommandLine::Action::Run:
+      return -1;
+    case CommandLine::Action::Help:
+      std::fputs(HelpText(programName).c_str(), out);
+      return 0;
+    case CommandLine::Action::Version:
+      std::fprintf(out, "%s %s %s\n", programName.c_str(), App().title.c_str(),
+                   VersionText().c_str());
+      return 0;
+    case CommandLine::Action::Refused:
+      break;
+  }
+  std::fprintf(err, "%s: 不明的選項: %s\n請用 %s --help 查看可用的選項。\n", programName.c_str(),
+               line.refused.c_str(), programName.c_str());
+  return kUsageExitCode;
+}
+
+}  // namespace tovrak

@@ -1,0 +1,41 @@
+// The program's command line. The configuration stays the INI file beside
+// the executable; the command line only asks for the help text or the
+// version instead of the service. An option is one row of the table in
+// command_line.cpp and one Action here.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tovrak {
+
+struct CommandLine {
+  enum class Action {
+    Run,      // no argument: the service
+    Help,     // --help
+    Version,  // --version
+    Refused,  // anything else
+  };
+  Action action = Action::Run;
+  std::string refused;  // the argument refused
+};
+
+// Reads the arguments after the program's name. The first argument that is
+// not a known option refuses the whole line.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+CommandLine ParseCommandLine(int argc, char** argv);
+
+// The help text: usage, the options, where the settings are.
+std::string HelpText(const std::string& programName);
+
+// Exit code of a refused command line (the usual one of command-line misuse).
+constexpr int kUsageExitCode = 2;
+
+// Answers the command line: prints the help text or the version on `out`
+// (exit code 0) or the refusal on `err` (kUsageExitCode). -1 when the
+// program is to run the service.
+int AnswerCommandLine(const CommandLine& line, const std::string& programName, std::FILE* out,
+                      std::FILE* err);
+
+}  // namespace tovrak

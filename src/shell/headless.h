@@ -1,0 +1,72 @@
+// The service without a window: the window's timers run as deadlines on
+// the monotonic clock, and the process waits on the end-signal descriptor
+// between them. The activity log goes to standard output.
+#pragma once
+
+#include <signal.h>
+
+#include <chrono>
+
+#include "base/clock.h"
+#include "base/ui_port.h"
+
+namespace tovrak {
+
+class MainModel;
+class ServiceControl;
+struct ActivityEntry;
+
+// SIGINT and SIGTERM blocked in the calling thread (call it before any
+// other thread exists) and delivered as a readable descriptor instead;
+// -1 when the descriptor cannot be made (the signals then stay blocked:
+// use the mask with sigwait).
+int BlockEndSignals(sigset_t* mask = nullptr);
+
+// True when SIGINT or SIGTERM waits on `endFd`; never blocks.
+bool EndSignalPending(int endFd);
+
+// The user interface of a terminal. An end signal that arrives while a
+// routine runs ends the process at the routine's next ProcessEvents, as
+// the window's exit does: with exit code 0 and whatever it had not
+// committed left to the server, which rolls it back when the session
+// ends (a file is moved only after its import committed, so it stays).
+// Warnings and messages go to standard error and never wait for an answer.
+class TerminalUi : public UiPort {
+ public:
+  explicit TerminalUi(int endFd) : endFd_(endFd) {}
+  void ProcessEvents() override;
+
+ private:
+  int endFd_;
+  std::chrono::steady_clock::time_point lastLook_{};
+};
+
+// The clock in use when it is made (the system's), except that a wait ends
+// the process at once, as ProcessEvents does, when an end signal arrives
+// meanwhile. The program waits only outside an import's uncommitted work:
+// the 3 seconds of the size check, the status panel's flash, the daily
+// transfer's minute, so an end request never waits for them.
+class TerminalClock : public Clock {
+ public:
+  explicit TerminalClock(int endFd) : endFd_(endFd), clock_(GetClock()) {}
+  DateTime Now() override { return clock_.Now(); }
+  std::chrono::milliseconds Monotonic() override { return clock_.Monotonic(); }
+  void Sleep(std::chrono::milliseconds ms) override;
+
+ private:
+  int endFd_;
+  Clock& clock_;
+};
+
+// One activity entry as a line "YYYY/MM/DD HH:MM:SS  type  message" on
+// standard output, flushed at once.
+void PrintActivity(const ActivityEntry& entry);
+
+// Runs the service until an end signal arrives on `endFd`: the model's
+// TimerStart (or TimerRetry) and Timer1 fire `service`'s handlers when
+// their intervals have passed, counted from when each timer was enabled
+// or last fired and its handler returned. A new text in the status panel
+// is printed on standard error. Returns the exit code, 0.
+int RunHeadless(MainModel& model, ServiceControl& service, int endFd);
+
+}  // namespace tovrak

@@ -1,0 +1,93 @@
+// Two services without a window on one incoming directory, as two machines
+// on a shared mount: one imports, the other stands by and touches nothing;
+// when the active one is killed, the standby takes over the next files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "db/db_test_env.h"
+#include "e2e_env.h"
+#include "real_program.h"
+#include "support/store_files.h"
+#include "support/test_env.h"
+
+namespace tovrak::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(StandbyTest, EachFileIsImportedOnceAndTheStandbyTakesOverFromAKilledService) {
+  ASSERT_FALSE(TestPgPort().empty()) << "start the test server with scripts/pg-start.sh";
+  const Day day = UniqueDay(4);
+  TempDir root;
+  const std::string incoming = root / "FTPDir/StoreDD";
+  fs::create_directories(incoming);
+  auto hq = OpenDatabase("ZHQ");
+  // A daily data file of a store of its own; the activity line it gives.
+  auto drop = [&](const std::string& store) {
+    const std::string name = "SE" + day.digits + "_" + store + ".txt";
+    Spit(incoming + "/." + name, StoreFileBytes(DailyLines(store, day, 5, "S")));
+    fs::rename(incoming + "/." + name, incoming + "/" + name);
+    return "成功轉入SE資料檔,檔名:" + incoming + "/" + name;
+  };
+
+  std::vector<std::unique_ptr<RealProgram>> services;
+  for (const char* stem : {"TovrakStandbyA", "TovrakStandbyB"}) {
+    fs::create_directories(root / stem);
+    services.push_back(std::make_unique<RealProgram>(root / stem, stem, Build::Headless));
+    services.back()->WriteIni({{"CheckInterval", "1"},
+                               {"DataSource", "127.0.0.1"},
+                               {"DBPort", TestPgPort()},
+                               {"OrderDir", incoming},
+                               {"DBProvider", "POSTGRES"},
+                               {"POTime", ""}});
+  }
+  std::vector<std::string> stores, lines;
+  for (int n = 0; n < 3; ++n) stores.push_back(ShortUnique("W"));
+  for (const std::string& s : stores) lines.push_back(drop(s));
+  for (auto& s : services) s->Start();
+
+  // 30 seconds to the automatic start; then one takes the lease.
+  auto both = [&] { return services[0]->Output() + services[1]->Output(); };
+  auto allImported = [&] {
+    const std::string out = both();
+    for (const std::string& l : lines)
+      if (out.find(l) == std::string::npos) return false;
+    return out.find("待命") != std::string::npos;
+  };
+  for (int i = 0; i < 1200 && !allImported(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(allImported()) << both();
+  const int active = services[0]->Output().find("成功轉入") != std::string::npos ? 0 : 1;
+  RealProgram& standby = *services[1 - active];
+  for (const std::string& l : lines) EXPECT_EQ(Occurrences(both(), l), 1u) << l;
+  EXPECT_EQ(
+      Occurrences(both(), "  待命  另一部主機正在接收此目錄的檔案,本機待命中,目錄:" + incoming), 1u)
+      << both();
+  EXPECT_EQ(standby.Output().find("資料轉入"), std::string::npos) << standby.Output();
+  for (const std::string& s : stores)
+    EXPECT_EQ(Count(*hq,
+                    "SELECT count(*) FROM xxAPLOG WHERE ActionID = '資料轉入' AND LogMsg "
+                    "LIKE '%SE" +
+                        day.digits + "_" + s + ".txt'"),
+              1)
+        << s;
+
+  // The active machine dies: its session, and with it the lease, ends.
+  services[active]->Kill();
+  std::vector<std::string> next = {drop(ShortUnique("W")), drop(ShortUnique("W"))};
+  next.push_back("  接手  本機接手接收此目錄的檔案,目錄:" + incoming);
+  ASSERT_TRUE(standby.WaitForOutput(next, 60)) << standby.Output();
+  EXPECT_TRUE(fs::is_empty(incoming)) << "every file imported and moved";
+  EXPECT_EQ(standby.Terminate(30), 0);
+}
+
+}  // namespace
+}  // namespace tovrak::test

@@ -1,0 +1,155 @@
+#include "db/service_lease.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "base/global_settings.h"
+#include "db/db_test_env.h"
+#include "db/hq_connection.h"
+#include "shell/main_model.h"
+#include "shell/receive_pass.h"
+
+namespace tovrak {
+namespace {
+
+TEST(LeaseKeyTest, OneDirectoryOneKeyOnEveryMachine) {
+  test::TempDir tmp;
+  std::filesystem::create_directory(tmp / "StoreDD");
+  std::filesystem::create_directory_symlink(tmp / "StoreDD", tmp / "link");
+  const std::int64_t key = LeaseKey(tmp / "StoreDD");
+  EXPECT_EQ(LeaseKey(tmp / "StoreDD/"), key);
+  EXPECT_EQ(LeaseKey(tmp / "link"), key);  // the same directory by another name
+  EXPECT_EQ(LeaseKey(tmp.path() + "/./StoreDD"), key);
+  EXPECT_NE(LeaseKey(tmp.path()), key);
+  // Asked for by several machines, possibly of different versions: the
+  // number of a path must never change (FNV-1a 64 of "Tovrak:" and the path).
+  EXPECT_EQ(LeaseKey("/nonexistent/FTPDir/StoreDD"), LeaseKey("/nonexistent/FTPDir/StoreDD//"));
+  EXPECT_EQ(LeaseResource(LeaseKey("/nonexistent/FTPDir/StoreDD")), "Tovrak:1921e7e065bea630");
+}
+
+TEST(LeaseSqlTest, SqlServerHoldsAnApplicationLockOfTheSession) {
+  SqlDialect ms;
+  ms.type = "MS_SQL";
+  const std::int64_t key = 0x0123456789abcdefLL;
+  EXPECT_EQ(TakeLeaseSql(ms, key),
+            "SET NOCOUNT ON; DECLARE @r int; "
+            "IF APPLOCK_MODE('public', N'Tovrak:0123456789abcdef', 'Session') = 'Exclusive' "
+            "SET @r = 1 ELSE BEGIN EXEC @r = sp_getapplock @Resource = "
+            "N'Tovrak:0123456789abcdef', @LockMode = 'Exclusive', @LockOwner = 'Session', "
+            "@LockTimeout = 0; SET @r = CASE WHEN @r >= 0 THEN 2 ELSE 0 END END; "
+            "SELECT @r AS lease");
+  EXPECT_EQ(ReleaseLeaseSql(ms, key),
+            "EXEC sp_releaseapplock @Resource = N'Tovrak:0123456789abcdef', @LockOwner = "
+            "'Session'");
+}
+
+// Two services' headquarters sessions on the test server and one incoming
+// directory.
+class ServiceLeaseTest : public test::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    incoming = dir / "StoreDD";
+    std::filesystem::create_directory(incoming);
+    test::PointAtTestServer(settings);
+    settings.OrderDir = incoming;
+    ASSERT_TRUE(ConnectServer(hq, settings, activity));
+    ASSERT_TRUE(ConnectServer(otherHq, settings, otherActivity));
+    activity.Subscribe(
+        [this](const ActivityEntry& e) { lines += e.type + " " + e.message + "\n"; });
+    otherActivity.Subscribe(
+        [this](const ActivityEntry& e) { otherLines += e.type + " " + e.message + "\n"; });
+  }
+  void TearDown() override {
+    if (otherHq.get()) otherHq.get()->Close();
+    DbTest::TearDown();
+  }
+  std::string Pid(Headquarters& h) { return h.get()->Execute("select pg_backend_pid()").Text(0); }
+
+  Settings settings;
+  std::string incoming;
+  Headquarters otherHq;
+  ActivityLog otherActivity;
+  ServiceLease lease, otherLease;
+  std::string lines, otherLines;  // what each service's activity log shows
+};
+
+TEST_F(ServiceLeaseTest, OneHoldsTheOtherStandsByUntilTheHoldersSessionEnds) {
+  EXPECT_EQ(lease.Hold(hq, incoming, activity), LeaseState::Active);
+  EXPECT_EQ(lease.Hold(hq, incoming, activity), LeaseState::Active);
+  EXPECT_EQ(lines, "");  // a lone service says nothing
+  for (int tick = 0; tick < 3; ++tick)
+    EXPECT_EQ(otherLease.Hold(otherHq, incoming, otherActivity), LeaseState::Standby);
+  EXPECT_EQ(otherLines, "待命 另一部主機正在接收此目錄的檔案,本機待命中,目錄:" + incoming + "\n");
+  // The holder's session ends (the process died): the standby takes over
+  // once the server has ended that session.
+  hq.get()->Close();
+  EXPECT_EQ(lease.Hold(hq, incoming, activity), LeaseState::Unknown);
+  LeaseState taken = LeaseState::Unknown;
+  for (int tick = 0; tick < 200 && taken != LeaseState::Active; ++tick) {
+    taken = otherLease.Hold(otherHq, incoming, otherActivity);
+    if (taken != LeaseState::Active) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(taken, LeaseState::Active);
+  EXPECT_EQ(otherLines, "待命 另一部主機正在接收此目錄的檔案,本機待命中,目錄:" + incoming + "\n" +
+                            "接手 本機接手接收此目錄的檔案,目錄:" + incoming + "\n");
+  // Asked again at every tick, yet held once: given back once (a pause),
+  // it goes to whoever asks next.
+  EXPECT_EQ(otherLease.Hold(otherHq, incoming, otherActivity), LeaseState::Active);
+  otherLease.Release(otherHq);
+  ASSERT_TRUE(ConnectServer(hq, settings, activity));
+  EXPECT_EQ(lease.Hold(hq, incoming, activity), LeaseState::Active);
+  EXPECT_EQ(otherLease.Hold(otherHq, incoming, otherActivity), LeaseState::Standby);
+}
+
+// The pass after a lost connection: it reconnects and touches a file only
+// once the new session holds the lease.
+TEST_F(ServiceLeaseTest, AReconnectedPassTakesTheLeaseAgainBeforeAnyFile) {
+  MainModel model;
+  model.settings = settings;
+  std::vector<std::string> handled;
+  KindHandlers handlers;
+  handlers.se = [&](PassContext&, PassFile& p) {
+    handled.push_back(p.name);
+    p.message = "SE " + p.name;
+  };
+  test::Spit(incoming + "/SE20240131_S001.txt", "x");
+  ASSERT_EQ(lease.Hold(hq, incoming, activity), LeaseState::Active);
+  auto admin = Open(test::Backend::Libpq);
+
+  struct Case {
+    const char* name;
+    bool otherTakesOver;  // another service holds the lease when the pass reconnects
+    bool handles;
+  } cases[] = {{"another service took over", true, false}, {"nobody took over", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    handled.clear();
+    // The server drops this service's session (and its locks, once gone).
+    const std::string pid = Pid(hq);
+    admin->Execute("select pg_terminate_backend(" + pid + ")");
+    for (int i = 0;
+         i < 200 &&
+         admin->Execute("select count(*) from pg_stat_activity where pid = " + pid).Text(0) != "0";
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (c.otherTakesOver) {
+      ASSERT_EQ(otherLease.Hold(otherHq, incoming, otherActivity), LeaseState::Active);
+    } else {
+      otherLease.Release(otherHq);
+    }
+    RunReceivePass(model, hq, activity, handlers, &lease);
+    EXPECT_NE(hq.get(), nullptr);
+    EXPECT_EQ(handled.size(), c.handles ? 1u : 0u);
+    EXPECT_EQ(lease.state(), c.handles ? LeaseState::Active : LeaseState::Standby);
+    EXPECT_EQ(std::filesystem::exists(incoming + "/SE20240131_S001.txt"), true);
+  }
+  // The standby's line, then the take-over's when the pass found the lease free.
+  EXPECT_NE(lines.find("待命 另一部主機正在接收此目錄的檔案"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("接手 本機接手接收此目錄的檔案"), std::string::npos) << lines;
+}
+
+}  // namespace
+}  // namespace tovrak
