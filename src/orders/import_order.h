@@ -30,7 +30,24 @@ struct PassContext;
 // reported (application log, trace log) after the rollback, so the report
 // survives it. A store id that would lead out of the backup directories
 // (path separators, only dots) refuses the file before anything is touched.
+//
+// A store whose CompNo names the headquarters database itself (same server
+// and database, as the server names them) gets no second connection: the
+// rows are written once. Every statement has the time limit of the setting
+// DBCommandTimeout; one cut off by it (a lock held by another program)
+// fails the import with its usual report, followed in the trace log by
+// the server's error, and leaves the file for a later pass.
+//
+// With AfterImport::LeaveFile an imported file stays in the incoming
+// directory for the caller to finish its work and then MoveImportedFile.
+enum class AfterImport { MoveFile, LeaveFile };
 bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& storeID,
-                 std::string& orderNo);
+                 std::string& orderNo, AfterImport after = AfterImport::MoveFile);
+
+// Moves `fileName`, imported by ImportOrder with AfterImport::LeaveFile,
+// from the incoming directory into the backup directory of `storeID` (as
+// ImportOrder names it), as ImportOrder itself would have. A file that
+// cannot be moved stays and is imported again by the next pass.
+void MoveImportedFile(PassContext& ctx, const std::string& fileName, const std::string& storeID);
 
 }  // namespace tovrak
