@@ -133,8 +133,7 @@ class PgBackend : public ConnectionBackend {
     Result end;
     try {
       const bool sent = SendCopyRows(rows);
-      while (PQputCopyEnd(conn_, sent ? nullptr : "client stopped sending") == 0)
-        Wait(POLLOUT);
+      while (PQputCopyEnd(conn_, sent ? nullptr : "client stopped sending") == 0) Wait(POLLOUT);
       Flush();
       end = AwaitLast();
     } catch (...) {
@@ -218,7 +217,8 @@ class PgBackend : public ConnectionBackend {
   // from the events let run meanwhile, the statement is cancelled and the
   // connection left idle before the exception goes on.
   Result Run(const std::string& sql) {
-    if (!PQsendQuery(conn_, sql.c_str())) return Result(nullptr);  // Check reports the connection's error
+    if (!PQsendQuery(conn_, sql.c_str()))
+      return Result(nullptr);  // Check reports the connection's error
     try {
       Flush();
       return AwaitLast();
@@ -279,7 +279,7 @@ class PgBackend : public ConnectionBackend {
     while (PGresult* r = PQgetResult(conn_)) {
       const auto st = PQresultStatus(r);
       PQclear(r);
-      if (st == PGRES_COPY_IN) PQputCopyEnd(conn_, "client gave up");
+      if (st == PGRES_COPY_IN && PQputCopyEnd(conn_, "client gave up") != 1) break;  // lost
       if (st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH) break;
     }
     PQsetnonblocking(conn_, 1);
@@ -308,10 +308,9 @@ std::unique_ptr<ConnectionBackend> OpenLibpq(const OpenParams& p) {
                         "application_name",
                         "options",
                         nullptr};
-  const char* values[] = {p.host.c_str(), p.port.c_str(),     p.database.c_str(),
-                          p.user.c_str(), p.password.c_str(), timeout.c_str(),
-                          "UTF8",         "Tovrak",           options.c_str(),
-                          nullptr};
+  const char* values[] = {
+      p.host.c_str(),  p.port.c_str(), p.database.c_str(), p.user.c_str(),  p.password.c_str(),
+      timeout.c_str(), "UTF8",         "Tovrak",           options.c_str(), nullptr};
   PGconn* conn = PQconnectdbParams(keys, values, 0);  // 0: dbname is a name, never a string
   if (!conn) throw Error(8001, "[08001] out of memory");
   if (PQstatus(conn) != CONNECTION_OK) {

@@ -106,8 +106,8 @@ StoreLink OpenStoreDatabase(PassContext& ctx, const std::string& storeID,
     if (Connection* kept = cache->Find(*connStr)) return {nullptr, kept};
   }
   if (!connStr->empty())
-    opened = ConnectADO(*connStr, store, ctx.settings.SQLDriver,
-                        ctx.settings.DBCommandTimeoutSeconds());
+    opened =
+        ConnectADO(*connStr, store, ctx.settings.SQLDriver, ctx.settings.DBCommandTimeoutSeconds());
   if (!opened) {
     const std::string message = "連線分店資料庫失敗!";
     ctx.activity.Write("連線", message);

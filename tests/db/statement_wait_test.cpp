@@ -77,7 +77,10 @@ TEST_F(StatementWaitTest, EventsRunWhileAStatementOrABulkLoadWaitsAndTheWaitEnds
     std::function<void()> run;
   } cases[] = {
       {"statement", [&] { conn->Execute(Insert(1)); }},
-      {"bulk load", [&] { conn->BulkLoad(table, {"id", "name"}, {{"2", "y"}, {"3", "z"}}); }},
+      {"bulk load",
+       [&] {
+         conn->BulkLoad(table, {"id", "name"}, {{"2", "y"}, {"3", "z"}});
+       }},
       {"statement in a transaction",
        [&] {
          conn->BeginTrans();

@@ -148,8 +148,10 @@ TEST(KillTest, AKilledDeliveryPlanIsBuiltByTheNextRunFromTheFileThatWaited) {
   const PlannedOrder o = NewPlannedOrder(*hq, day, incoming);
   // An old plan of the same day and store, held by another session: the
   // plan's removal of it waits there, after the order was committed.
-  hq->Execute("INSERT INTO PRODPLAN (OrderNo, BatchID, OrderDate, ItemName, StoreID) VALUES "
-              "('old', '1', '" + day.iso + "', '舊品', '" + o.store + "')");
+  hq->Execute(
+      "INSERT INTO PRODPLAN (OrderNo, BatchID, OrderDate, ItemName, StoreID) VALUES "
+      "('old', '1', '" +
+      day.iso + "', '舊品', '" + o.store + "')");
   auto holder = OpenDatabase("ZHQ");
   holder->BeginTrans();
   holder->Execute("SELECT * FROM PRODPLAN WHERE StoreID = '" + o.store + "' FOR UPDATE");
@@ -163,7 +165,8 @@ TEST(KillTest, AKilledDeliveryPlanIsBuiltByTheNextRunFromTheFileThatWaited) {
                     {"POTime", ""}});
   program.Start();
   ASSERT_TRUE(Eventually(program, [&] { return WaitsForLock(*hq, o.store); }))
-      << "the plan never started\n" << program.Output();
+      << "the plan never started\n"
+      << program.Output();
   program.Kill();
   holder->RollbackTrans();
 
@@ -209,7 +212,8 @@ TEST(KillTest, AnExitAskedForWhileAStatementWaitsForALockEndsTheProgramAndTheFil
                     {"POTime", ""}});
   program.Start();
   ASSERT_TRUE(Eventually(program, [&] { return WaitsForLock(*hq, o.orderNo); }))
-      << "the import never started\n" << program.Output();
+      << "the import never started\n"
+      << program.Output();
   // The lock stays: the program must not wait for it to end.
   EXPECT_EQ(program.Terminate(20), 0) << program.Output();
   holder->RollbackTrans();
