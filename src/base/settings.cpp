@@ -35,6 +35,8 @@ constexpr SettingKey kTable[] = {
     {"Param",  "DBUser",         Fixed("KBHX"),                       N::AsWritten,  W::Never,      kFileOnly,  &Settings::DBUser},
     {"Param",  "DBPassword",     Fixed("6039"),                       N::AsWritten,  W::Never,      kFileOnly,  &Settings::DBPassword},
     {"Param",  "SQLDriver",      Fixed("FreeTDS"),                    N::AsWritten,  W::Never,      kFileOnly,  &Settings::SQLDriver},
+    // Read only: how long a statement may wait before it fails; 0: no limit.
+    {"Param",  "DBCommandTimeout", Fixed("600"),                      N::AsWritten,  W::Never,      kFileOnly,  &Settings::DBCommandTimeout},
     // Read as written, unchecked; the default is not written.
     {"PARAM",  "POTime",         Fixed("08:00"),                      N::AsWritten,  W::Never,      kWindow,    &Settings::POTime},
     {"Param",  "FTPRoot",        None(),                              N::Trimmed,    W::Never,      kWindow,    &Settings::FTPRoot},
@@ -145,6 +147,16 @@ int Settings::DBPortNumber() const {
   if (set > 0) return set;
   const SettingDefault& d = FindSetting("DBPort")->def;
   return static_cast<int>(Val(DBProvider == "SQL" ? d.sqlText : d.text));
+}
+
+int Settings::DBCommandTimeoutSeconds() const {
+  const std::string text = Trim(DBCommandTimeout);
+  const std::string_view fallback = FixedDefault("DBCommandTimeout");
+  const bool number = !text.empty() && text[0] >= '0' && text[0] <= '9';
+  const double seconds = Val(number ? text : std::string(fallback));
+  // Beyond about 24 days the limit in milliseconds would not fit a statement setting.
+  constexpr double kMax = 2000000;
+  return static_cast<int>(seconds > kMax ? kMax : seconds);
 }
 
 }  // namespace tovrak

@@ -31,6 +31,8 @@ struct Settings {
   std::string DBUser{FixedDefault("DBUser")};
   std::string DBPassword{FixedDefault("DBPassword")};  // never logged, shown or written back
   std::string SQLDriver{FixedDefault("SQLDriver")};    // ODBC driver for SQL Server
+  // Seconds a statement may run or wait for a lock, as written.
+  std::string DBCommandTimeout{FixedDefault("DBCommandTimeout")};
 
   // Section "PARAM": the general keys (InitGlobal copies them into GlobalSettings).
   std::string CustName;  // customer name shown in message windows
@@ -47,6 +49,9 @@ struct Settings {
 
   // DBPort when set, else the table's default port of the provider.
   int DBPortNumber() const;
+  // DBCommandTimeout's leading number (0: no limit); the table's default
+  // when it holds none.
+  int DBCommandTimeoutSeconds() const;
 };
 
 // When the program itself writes a key at start-up.

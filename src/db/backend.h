@@ -13,12 +13,14 @@ namespace tovrak {
 struct OpenParams {
   std::string host, port, database, user, password;
   int connectTimeout = 10;
+  int commandTimeout = 0;  // seconds per statement, lock waits included; 0: no limit
 };
 
 class ConnectionBackend {
  public:
   virtual ~ConnectionBackend() = default;
-  virtual Recordset Execute(const std::string& sql, long* rowsAffected, int commandTimeout) = 0;
+  // Runs `sql` within the statement limit given when the backend opened.
+  virtual Recordset Execute(const std::string& sql, long* rowsAffected) = 0;
   virtual void Begin() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
@@ -33,9 +35,9 @@ class ConnectionBackend {
 
 std::unique_ptr<ConnectionBackend> OpenLibpq(const OpenParams& p);
 // `connStr` a complete ODBC connection string; `secret` is scrubbed from the
-// error of a failed connection.
+// error of a failed connection; `commandTimeout` seconds per statement (0: none).
 std::unique_ptr<ConnectionBackend> OpenOdbc(const std::string& connStr, const std::string& secret,
-                                            int connectTimeout);
+                                            int connectTimeout, int commandTimeout);
 
 // The error of a commit that the server answered by rolling back (the
 // transaction had been aborted by an earlier error): nothing was stored.

@@ -41,6 +41,28 @@ std::string Required(const std::vector<ConnAttribute>& attrs, const char* key) {
 }
 }  // namespace
 
+bool IsStatementTimeout(const ErrorInfo& error) {
+  const std::string_view d = error.description;
+  return d.starts_with("[57014]") || d.starts_with("[HYT00]") || d.starts_with("[HY008]");
+}
+
+// Marks the connection busy for one call into the backend; a call made
+// meanwhile by events the backend let run is refused.
+class Connection::BusyGuard {
+ public:
+  explicit BusyGuard(Connection& c) : c_(c) {
+    if (c_.busy_)
+      throw Error(3711, "Operation cannot be performed while executing asynchronously.");
+    c_.busy_ = true;
+  }
+  ~BusyGuard() { c_.busy_ = false; }
+  BusyGuard(const BusyGuard&) = delete;
+  BusyGuard& operator=(const BusyGuard&) = delete;
+
+ private:
+  Connection& c_;
+};
+
 Error CommitRolledBack() {
   return Error(std::strtol("25P02", nullptr, 36),
                "[25P02] COMMIT ended in ROLLBACK: the transaction had been aborted by an "
@@ -89,7 +111,7 @@ void Connection::OpenBackend() {
     const std::string odbc = "DRIVER={" + odbcDriver_ + "};SERVER=" + p.host + ";PORT=" + p.port +
                              ";DATABASE=" + p.database + ";UID=" + p.user +
                              ";PWD=" + OdbcQuote(p.password) + ";ClientCharset=UTF-8;";
-    backend_ = OpenOdbc(odbc, p.password, ConnectionTimeout);
+    backend_ = OpenOdbc(odbc, p.password, ConnectionTimeout, CommandTimeout);
     return;
   }
   if (provider_ != "MSDASQL") throw Error(8001, "Connection string: unknown provider");
@@ -99,7 +121,8 @@ void Connection::OpenBackend() {
     std::string odbc;
     for (const auto& a : *attrs)
       if (!EqualsNoCase(a.key, "Provider")) odbc += a.key + "=" + OdbcQuote(a.value) + ";";
-    backend_ = OpenOdbc(odbc, FindAttribute(*attrs, "PWD").value_or(""), ConnectionTimeout);
+    backend_ = OpenOdbc(odbc, FindAttribute(*attrs, "PWD").value_or(""), ConnectionTimeout,
+                        CommandTimeout);
     return;
   }
   const std::string driver = FindAttribute(*attrs, "DRIVER").value_or("");
@@ -112,10 +135,12 @@ void Connection::OpenBackend() {
   p.user = Required(*attrs, "UID");
   p.password = FindAttribute(*attrs, "PWD").value_or("");
   p.connectTimeout = ConnectionTimeout;
+  p.commandTimeout = CommandTimeout;
   backend_ = OpenLibpq(p);
 }
 
 void Connection::Close() {
+  BusyGuard busy(*this);
   backend_.reset();
   inTransaction_ = false;
   pendingSavepoints_.clear();
@@ -140,16 +165,18 @@ Recordset Connection::Execute(const std::string& sql, long* rowsAffected) {
 }
 
 Recordset Connection::ExecuteWithPending(const std::string& sql, long* rowsAffected) {
-  if (pendingSavepoints_.empty()) return backend_->Execute(sql, rowsAffected, CommandTimeout);
+  BusyGuard busy(*this);
+  if (pendingSavepoints_.empty()) return backend_->Execute(sql, rowsAffected);
   // Cleared first: whatever the outcome, the server has seen them.
   const std::string batch = std::move(pendingSavepoints_) + sql;
   pendingSavepoints_.clear();
-  return backend_->Execute(batch, rowsAffected, CommandTimeout);
+  return backend_->Execute(batch, rowsAffected);
 }
 
 void Connection::BeginTrans() {
   RequireOpen();
   if (inTransaction_) throw Error(3001, "A transaction is already open on this connection.");
+  BusyGuard busy(*this);
   backend_->Begin();
   inTransaction_ = true;
 }
@@ -157,6 +184,7 @@ void Connection::BeginTrans() {
 void Connection::CommitTrans() {
   RequireOpen();
   if (!inTransaction_) throw Error(3001, "No transaction is open on this connection.");
+  BusyGuard busy(*this);
   inTransaction_ = false;
   pendingSavepoints_.clear();  // the commit ends every savepoint
   backend_->Commit();
@@ -165,6 +193,7 @@ void Connection::CommitTrans() {
 void Connection::RollbackTrans() {
   RequireOpen();
   if (!inTransaction_) throw Error(3001, "No transaction is open on this connection.");
+  BusyGuard busy(*this);
   inTransaction_ = false;
   pendingSavepoints_.clear();
   backend_->Rollback();
@@ -234,6 +263,7 @@ size_t Connection::BulkLoad(const std::string& table, const std::vector<std::str
   try {
     // COPY goes alone: what is pending is sent first.
     if (!pendingSavepoints_.empty()) ExecuteWithPending("SELECT 1", nullptr);
+    BusyGuard busy(*this);
     backend_->BulkLoad(table, columns, rows);
   } catch (...) {
     try {

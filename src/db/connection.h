@@ -12,6 +12,19 @@
 // Every failure throws tovrak::Error carrying the server's code (the
 // SQLSTATE, or the driver's native code) and message; the password never
 // appears in an error text or in ConnectionString().
+//
+// Waiting for the server (libpq): every statement, transaction command and
+// bulk load waits on the connection's socket, and each time the server has
+// kept silent for 100 ms (a lock wait, a long statement) it calls
+// Ui().ProcessEvents() once, so the window keeps answering and an end
+// request is honoured where it stands: the process ends inside
+// ProcessEvents and the server rolls back the open transaction with the
+// session. An exception thrown by ProcessEvents cancels the statement and
+// passes on; the connection stays usable (inside a transaction, that
+// transaction has failed). While a statement waits, the connection refuses
+// any other use (Error 3711): handlers run by those events must not use it.
+// Callers that let events run must keep their own work from being
+// re-entered. The ODBC backend waits inside the driver without events.
 #pragma once
 
 #include <functional>
@@ -48,6 +61,10 @@ class BulkLoadError : public Error {
 
 class ConnectionBackend;
 
+// True for the error of a statement cancelled because it ran past its
+// connection's CommandTimeout (PostgreSQL 57014, ODBC HYT00/HY008).
+bool IsStatementTimeout(const ErrorInfo& error);
+
 class Connection {
  public:
   Connection();
@@ -56,7 +73,10 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   int ConnectionTimeout = 10;  // seconds to wait for the server at Open
-  int CommandTimeout = 0;      // seconds per statement; 0: no limit
+  // Seconds a statement may run, waiting for locks included, before the
+  // server (or driver) cancels it with an error (IsStatementTimeout); 0: no
+  // limit. Read when the connection opens.
+  int CommandTimeout = 0;
 
   void SetConnectionString(std::string text);
   // The string as set, with the password shown as "****".
@@ -68,6 +88,7 @@ class Connection {
   // unreadable, names an unknown provider, or the server refuses.
   void Open();
   // Closes when open (an open transaction is rolled back by the server).
+  // Refused (Error 3711) while a statement of this connection waits.
   void Close();
   ObjectState State() const;
   // "MSDASQL" or "SQLOLEDB" once a string is set; "" before.
@@ -133,6 +154,9 @@ class Connection {
   bool inTransaction_ = false;
   SqlDialect dialect_;
   std::string lastStatement_;
+  // True while the backend works: events it lets run must not re-enter.
+  bool busy_ = false;
+  class BusyGuard;
   // Savepoint commands not sent yet, each ended by "; ": they go ahead of
   // the next statement; ending the transaction drops them.
   std::string pendingSavepoints_;

@@ -34,11 +34,13 @@ std::optional<std::string> ServerConnectionString(const Settings& settings,
 }
 
 bool ConnectADO(const std::string& connStr, std::unique_ptr<Connection>& conn,
-                const std::string& sqlDriver) {
+                const std::string& sqlDriver, int commandTimeout) {
   try {
     conn = std::make_unique<Connection>();
     conn->ConnectionTimeout = 10;
-    conn->CommandTimeout = 0;
+    // A lock held by another program ends the statement with an error
+    // instead of holding the service for good.
+    conn->CommandTimeout = commandTimeout;
     conn->SetConnectionString(connStr);
     conn->SetOdbcDriver(sqlDriver);
     conn->Open();
@@ -64,7 +66,7 @@ bool ConnectServer(Headquarters& hq, const Settings& settings, ActivityLog& acti
       return false;
     }
     if (!connStr) return false;
-    if (!ConnectADO(*connStr, conn, settings.SQLDriver)) {
+    if (!ConnectADO(*connStr, conn, settings.SQLDriver, settings.DBCommandTimeoutSeconds())) {
       activity.Write("連線", "連線POS主機資料庫失敗!");
       return false;
     }

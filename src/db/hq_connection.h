@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "base/settings.h"
 #include "db/connection.h"
 
 namespace tovrak {
 
 class ActivityLog;
 class Headquarters;
-struct Settings;
 
 // The connection string of database `database` on the server of the
 // settings (host upper-cased, port, login): nullopt when the provider
@@ -27,10 +27,12 @@ inline std::optional<std::string> HQConnectionString(const Settings& settings) {
 }
 
 // Puts a new connection into `conn` (in every case) and opens it with
-// `connStr` (10 s to connect, no statement limit). False after logging the
-// error under "ConnectADO". `sqlDriver` is the ODBC driver for SQL Server.
+// `connStr` (10 s to connect; `commandTimeout` seconds per statement, the
+// setting DBCommandTimeout, 0 for no limit). False after logging the error
+// under "ConnectADO". `sqlDriver` is the ODBC driver for SQL Server.
 bool ConnectADO(const std::string& connStr, std::unique_ptr<Connection>& conn,
-                const std::string& sqlDriver);
+                const std::string& sqlDriver,
+                int commandTimeout = Settings().DBCommandTimeoutSeconds());
 
 // The factory list's query (code and name, ordered by code).
 inline constexpr char kFactoryListQuery[] =

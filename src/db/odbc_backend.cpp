@@ -127,7 +127,8 @@ ErrorInfo Diagnose(SQLSMALLINT type, SQLHANDLE h, const std::string& secret = {}
 
 class OdbcBackend : public ConnectionBackend {
  public:
-  OdbcBackend(SQLHENV env, SQLHDBC dbc) : env_(env), dbc_(dbc) {
+  OdbcBackend(SQLHENV env, SQLHDBC dbc, int commandTimeout)
+      : env_(env), dbc_(dbc), commandTimeout_(commandTimeout > 0 ? commandTimeout : 0) {
     SQLWCHAR name[128];
     SQLSMALLINT len = 0;
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc_, SQL_DBMS_NAME, name, sizeof name, &len)))
@@ -139,13 +140,14 @@ class OdbcBackend : public ConnectionBackend {
     SQLFreeHandle(SQL_HANDLE_ENV, env_);
   }
 
-  Recordset Execute(const std::string& sql, long* rowsAffected, int commandTimeout) override {
+  Recordset Execute(const std::string& sql, long* rowsAffected) override {
     SQLHSTMT st = SQL_NULL_HSTMT;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st))) Fail(SQL_HANDLE_DBC, dbc_);
     std::unique_ptr<void, void (*)(void*)> guard(
         st, [](void* h) { SQLFreeHandle(SQL_HANDLE_STMT, h); });
+    // The driver cancels a statement (a lock wait too) that runs longer.
     SQLSetStmtAttrW(st, SQL_ATTR_QUERY_TIMEOUT,
-                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(commandTimeout)), 0);
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(commandTimeout_)), 0);
     auto wide = ToWide(sql);
     SQLRETURN rc = SQLExecDirectW(st, wide.data(), static_cast<SQLINTEGER>(wide.size()));
     if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_STMT, st);
@@ -191,7 +193,7 @@ class OdbcBackend : public ConnectionBackend {
     // refuses any statement. (SQL Server refuses such a commit itself.)
     if (dbms_.find("POSTGRES") != std::string::npos) {
       try {
-        Execute("SELECT 1", nullptr, 0);
+        Execute("SELECT 1", nullptr);
       } catch (const Error& e) {
         try {
           End(SQL_ROLLBACK);
@@ -216,16 +218,16 @@ class OdbcBackend : public ConnectionBackend {
     const std::string sp = "tovrak_bulk_batch";
     for (size_t start = 0; start < rows.size(); start += kBatch) {
       const size_t end = std::min(rows.size(), start + kBatch);
-      Execute(SavepointText(sqlServer, sp), nullptr, 0);
+      Execute(SavepointText(sqlServer, sp), nullptr);
       try {
-        Execute(BulkInsertText(sqlServer, table, columns, rows, start, end), nullptr, 0);
+        Execute(BulkInsertText(sqlServer, table, columns, rows, start, end), nullptr);
         continue;
       } catch (const Error&) {
-        Execute(RollbackToSavepointText(sqlServer, sp), nullptr, 0);
+        Execute(RollbackToSavepointText(sqlServer, sp), nullptr);
       }
       for (size_t r = start; r < end; ++r) {
         try {
-          Execute(BulkInsertText(sqlServer, table, columns, rows, r, r + 1), nullptr, 0);
+          Execute(BulkInsertText(sqlServer, table, columns, rows, r, r + 1), nullptr);
         } catch (const Error& e) {
           throw BulkLoadError(e.number(), e.what(), r + 1);
         }
@@ -280,13 +282,14 @@ class OdbcBackend : public ConnectionBackend {
 
   SQLHENV env_;
   SQLHDBC dbc_;
+  SQLULEN commandTimeout_;
   std::string dbms_;
 };
 
 }  // namespace
 
 std::unique_ptr<ConnectionBackend> OpenOdbc(const std::string& connStr, const std::string& secret,
-                                            int connectTimeout) {
+                                            int connectTimeout, int commandTimeout) {
   SQLHENV env = SQL_NULL_HENV;
   SQLHDBC dbc = SQL_NULL_HDBC;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
@@ -310,7 +313,7 @@ std::unique_ptr<ConnectionBackend> OpenOdbc(const std::string& connStr, const st
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     throw Error(e.number ? e.number : 8001, e.description);
   }
-  return std::make_unique<OdbcBackend>(env, dbc);
+  return std::make_unique<OdbcBackend>(env, dbc, commandTimeout);
 }
 
 }  // namespace tovrak

@@ -1,10 +1,17 @@
-// The libpq backend: PostgreSQL's own client library.
+// The libpq backend: PostgreSQL's own client library. Statements are sent
+// without blocking and their answers awaited on the connection's socket,
+// letting the window's events run while the server keeps silent (a lock
+// wait, a long statement): the window answers and an end request ends the
+// program, whose session the server then rolls back.
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
 
+#include "base/ui_port.h"
 #include "db/backend.h"
 #include "db/connection_string.h"
 
@@ -55,12 +62,15 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 class PgBackend : public ConnectionBackend {
  public:
-  explicit PgBackend(PGconn* conn) : conn_(conn) {}
+  explicit PgBackend(PGconn* conn) : conn_(conn) {
+    // Sending never blocks either: a server that stops reading is waited
+    // for like one that stops answering.
+    PQsetnonblocking(conn_, 1);
+  }
   ~PgBackend() override { PQfinish(conn_); }
 
-  Recordset Execute(const std::string& sql, long* rowsAffected, int commandTimeout) override {
-    SetTimeout(commandTimeout);
-    Result r(PQexec(conn_, sql.c_str()));
+  Recordset Execute(const std::string& sql, long* rowsAffected) override {
+    Result r = Run(sql);
     Check(r.get());
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
       if (rowsAffected) {
@@ -98,15 +108,14 @@ class PgBackend : public ConnectionBackend {
     return Recordset(std::move(fields), std::move(data));
   }
 
-  void Begin() override { Execute("BEGIN", nullptr, 0); }
+  void Begin() override { Execute("BEGIN", nullptr); }
   void Commit() override {
-    SetTimeout(0);
-    Result r(PQexec(conn_, "COMMIT"));
+    Result r = Run("COMMIT");
     Check(r.get());
     // An aborted transaction answers COMMIT with the tag ROLLBACK and no error.
     if (std::string_view(PQcmdStatus(r.get())) != "COMMIT") throw CommitRolledBack();
   }
-  void Rollback() override { Execute("ROLLBACK", nullptr, 0); }
+  void Rollback() override { Execute("ROLLBACK", nullptr); }
   bool IsSqlServer() const override { return false; }
   bool TakesStatementBatches() const override { return true; }
 
@@ -118,46 +127,20 @@ class PgBackend : public ConnectionBackend {
       sql += columns[i];
     }
     sql += ") FROM STDIN";
-    Result start(PQexec(conn_, sql.c_str()));
+    // The start waits for the table's lock like any statement.
+    Result start = Run(sql);
     if (PQresultStatus(start.get()) != PGRES_COPY_IN) Check(start.get());
-    std::string line;
-    bool sent = true;
-    for (const auto& row : rows) {
-      line.clear();
-      for (size_t c = 0; c < row.size(); ++c) {
-        if (c) line += '\t';
-        if (!row[c]) {
-          line += "\\N";
-          continue;
-        }
-        for (char ch : *row[c]) {
-          switch (ch) {
-            case '\\':
-              line += "\\\\";
-              break;
-            case '\t':
-              line += "\\t";
-              break;
-            case '\n':
-              line += "\\n";
-              break;
-            case '\r':
-              line += "\\r";
-              break;
-            default:
-              line += ch;
-          }
-        }
-      }
-      line += '\n';
-      if (PQputCopyData(conn_, line.data(), static_cast<int>(line.size())) != 1) {
-        sent = false;
-        break;
-      }
+    Result end;
+    try {
+      const bool sent = SendCopyRows(rows);
+      while (PQputCopyEnd(conn_, sent ? nullptr : "client stopped sending") == 0) Wait(POLLOUT);
+      Flush();
+      end = AwaitLast();
+    } catch (...) {
+      // Events let run meanwhile gave up on the load: the server drops it.
+      Abandon();
+      throw;
     }
-    if (PQputCopyEnd(conn_, sent ? nullptr : "client stopped sending") != 1) sent = false;
-    Result end(PQgetResult(conn_));
-    while (PGresult* more = PQgetResult(conn_)) PQclear(more);
     if (end && PQresultStatus(end.get()) == PGRES_COMMAND_OK) return;
     // The server names the line it refused: "COPY table, line N...".
     size_t failed = 0;
@@ -190,21 +173,131 @@ class PgBackend : public ConnectionBackend {
   }
 
  private:
-  void SetTimeout(int seconds) {
-    if (seconds == timeout_) return;
-    Result r(PQexec(conn_, ("SET statement_timeout = " + std::to_string(seconds * 1000)).c_str()));
-    Check(r.get());
-    timeout_ = seconds;
+  // The rows of a COPY under way; false when the connection failed.
+  bool SendCopyRows(const std::vector<BulkRow>& rows) {
+    std::string line;
+    for (const auto& row : rows) {
+      line.clear();
+      for (size_t c = 0; c < row.size(); ++c) {
+        if (c) line += '\t';
+        if (!row[c]) {
+          line += "\\N";
+          continue;
+        }
+        for (char ch : *row[c]) {
+          switch (ch) {
+            case '\\':
+              line += "\\\\";
+              break;
+            case '\t':
+              line += "\\t";
+              break;
+            case '\n':
+              line += "\\n";
+              break;
+            case '\r':
+              line += "\\r";
+              break;
+            default:
+              line += ch;
+          }
+        }
+      }
+      line += '\n';
+      int r;
+      while ((r = PQputCopyData(conn_, line.data(), static_cast<int>(line.size()))) == 0)
+        Wait(POLLOUT);  // the buffer is full: wait until the server reads on
+      if (r != 1) return false;
+    }
+    return true;
   }
 
+  // Sends `sql` and waits for its outcome: the last result, or the first
+  // error (the server skips the rest of a batch after it). On an exception
+  // from the events let run meanwhile, the statement is cancelled and the
+  // connection left idle before the exception goes on.
+  Result Run(const std::string& sql) {
+    if (!PQsendQuery(conn_, sql.c_str()))
+      return Result(nullptr);  // Check reports the connection's error
+    try {
+      Flush();
+      return AwaitLast();
+    } catch (...) {
+      Abandon();
+      throw;
+    }
+  }
+
+  // Sends what libpq holds back; false when the connection failed.
+  bool Flush() {
+    int r;
+    while ((r = PQflush(conn_)) == 1) {
+      if (Wait(POLLIN | POLLOUT) & POLLIN) PQconsumeInput(conn_);
+    }
+    return r == 0;
+  }
+
+  // Collects the results of what was sent, up to the end or a COPY start.
+  Result AwaitLast() {
+    Result last;
+    while (true) {
+      while (PQisBusy(conn_)) {
+        Wait(POLLIN);
+        if (!PQconsumeInput(conn_)) break;  // lost: PQgetResult says so at once
+      }
+      PGresult* r = PQgetResult(conn_);
+      if (!r) break;
+      last.reset(r);
+      const auto st = PQresultStatus(r);
+      if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH) break;
+    }
+    return last;
+  }
+
+  // Waits for `events` on the socket. A server silent for a moment lets the
+  // window's events run once (they may throw, see Run). Returns the events
+  // seen, 0 after the moment passed.
+  short Wait(short events) {
+    pollfd p{PQsocket(conn_), events, 0};
+    if (p.fd < 0) return events;  // no socket: the next libpq call reports why
+    const int rc = poll(&p, 1, kMomentMs);
+    if (rc > 0) return p.revents ? p.revents : events;
+    if (rc < 0 && errno != EINTR) return events;
+    if (rc == 0) Ui().ProcessEvents();
+    return 0;
+  }
+
+  // Cancels what the server is doing for this connection and reads its
+  // answers away; errors are ignored (the caller has one to report).
+  void Abandon() noexcept {
+    if (PGcancel* cancel = PQgetCancel(conn_)) {
+      char why[256];
+      PQcancel(cancel, why, sizeof why);
+      PQfreeCancel(cancel);
+    }
+    PQsetnonblocking(conn_, 0);
+    while (PGresult* r = PQgetResult(conn_)) {
+      const auto st = PQresultStatus(r);
+      PQclear(r);
+      if (st == PGRES_COPY_IN && PQputCopyEnd(conn_, "client gave up") != 1) break;  // lost
+      if (st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH) break;
+    }
+    PQsetnonblocking(conn_, 1);
+  }
+
+  static constexpr int kMomentMs = 100;
   PGconn* conn_;
-  int timeout_ = 0;  // the server's default: no limit
 };
 
 }  // namespace
 
 std::unique_ptr<ConnectionBackend> OpenLibpq(const OpenParams& p) {
   const std::string timeout = std::to_string(p.connectTimeout > 0 ? p.connectTimeout : 0);
+  // The session's statement limit (milliseconds; 0: none), set when it
+  // starts so that no transaction can undo it. It covers lock waits too.
+  const std::string options =
+      "-c DateStyle=ISO,YMD -c statement_timeout=" +
+      std::to_string(p.commandTimeout > 0 ? static_cast<long long>(p.commandTimeout) * 1000 : 0);
   const char* keys[] = {"host",
                         "port",
                         "dbname",
@@ -215,10 +308,9 @@ std::unique_ptr<ConnectionBackend> OpenLibpq(const OpenParams& p) {
                         "application_name",
                         "options",
                         nullptr};
-  const char* values[] = {p.host.c_str(), p.port.c_str(),     p.database.c_str(),
-                          p.user.c_str(), p.password.c_str(), timeout.c_str(),
-                          "UTF8",         "Tovrak",           "-c DateStyle=ISO,YMD",
-                          nullptr};
+  const char* values[] = {
+      p.host.c_str(),  p.port.c_str(), p.database.c_str(), p.user.c_str(),  p.password.c_str(),
+      timeout.c_str(), "UTF8",         "Tovrak",           options.c_str(), nullptr};
   PGconn* conn = PQconnectdbParams(keys, values, 0);  // 0: dbname is a name, never a string
   if (!conn) throw Error(8001, "[08001] out of memory");
   if (PQstatus(conn) != CONNECTION_OK) {

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "db/connection.h"
@@ -17,7 +18,8 @@ namespace tovrak {
 // lent only when it still answers and holds no open transaction; otherwise
 // it is closed and the file opens the database as if for the first time
 // (with the same message when that fails). Failed opens are not kept. The
-// destructor closes every kept connection.
+// destructor closes every kept connection. A store database found to be
+// the headquarters database itself is remembered without a connection.
 // The query that tells whether a kept store connection still answers.
 inline constexpr char kStoreProbe[] = "SELECT 1";
 
@@ -33,8 +35,15 @@ class StoreConnectionCache {
   // Keeps `conn` (open) under `connStr`; returns it, still owned here.
   Connection* Keep(const std::string& connStr, std::unique_ptr<Connection> conn);
 
+  // Remembers that `connStr` reaches the headquarters database.
+  void KeepHeadquarters(const std::string& connStr) { headquarters_.insert(connStr); }
+  bool IsHeadquarters(const std::string& connStr) const {
+    return headquarters_.count(connStr) != 0;
+  }
+
  private:
   std::map<std::string, std::unique_ptr<Connection>> kept_;
+  std::set<std::string> headquarters_;
 };
 
 }  // namespace tovrak

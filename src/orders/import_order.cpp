@@ -17,6 +17,7 @@
 #include "db/hq_connection.h"
 #include "db/params.h"
 #include "db/pass_context.h"
+#include "db/same_database.h"
 #include "db/store_connections.h"
 #include "format/literal.h"
 #include "format/table_text.h"
@@ -37,6 +38,7 @@ struct Failure {
   std::string action;
   std::string message;
   std::string statement;  // the refused insert, traced on a line of its own
+  std::string cause;      // the server's error of a statement cut off by its time limit, traced too
 };
 
 // Why an order file stopped; thrown inside the import, caught in one place.
@@ -44,8 +46,17 @@ struct ImportStop {
   Failure failure;
 };
 
-[[noreturn]] void Stop(std::string action, std::string message, std::string statement = {}) {
-  throw ImportStop{{std::move(action), std::move(message), std::move(statement)}};
+// The server's error of the statement being handled when it ran past its
+// time limit (a lock held elsewhere, say): the report must say so. Other
+// refusals keep their report as it was. Call only inside a catch block.
+std::string TimeLimitCause() {
+  const ErrorInfo e = CurrentError();
+  return IsStatementTimeout(e) ? e.description : std::string();
+}
+
+[[noreturn]] void Stop(std::string action, std::string message, std::string statement = {},
+                       std::string cause = {}) {
+  throw ImportStop{{std::move(action), std::move(message), std::move(statement), std::move(cause)}};
 }
 
 void Report(Connection* hq, const std::string& action, const std::string& message,
@@ -87,13 +98,24 @@ StoreLink OpenStoreDatabase(PassContext& ctx, const std::string& storeID,
   }
   if (!connStr) return {};
   StoreConnectionCache* cache = ctx.stores;
-  if (cache && !connStr->empty())
+  if (cache && !connStr->empty()) {
+    if (cache->IsHeadquarters(*connStr)) return {};
     if (Connection* kept = cache->Find(*connStr)) return {nullptr, kept};
-  if (!connStr->empty()) opened = ConnectADO(*connStr, store, ctx.settings.SQLDriver);
+  }
+  if (!connStr->empty())
+    opened =
+        ConnectADO(*connStr, store, ctx.settings.SQLDriver, ctx.settings.DBCommandTimeoutSeconds());
   if (!opened) {
     const std::string message = "連線分店資料庫失敗!";
     ctx.activity.Write("連線", message);
     WriteLog(message + ", 檔案: " + fileName);
+    return {};
+  }
+  // A CompNo naming the headquarters database itself: the rows are written
+  // there once. A second session would wait for the first one's locks.
+  if (SameDatabase(ctx.hq.Require(), *store)) {
+    if (cache) cache->KeepHeadquarters(*connStr);
+    store->Close();
     return {};
   }
   CheckPO_H(*store);
@@ -114,7 +136,7 @@ void RunOrStop(Connection& conn, const std::string& sql, const std::string& acti
   try {
     conn.Execute(sql);
   } catch (...) {
-    Stop(action, message);
+    Stop(action, message, {}, TimeLimitCause());
   }
 }
 
@@ -148,9 +170,10 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name,
     linesRead = line.number;
     return true;
   };
-  auto writeFailed = [&](long lineNo, const std::string& statement = {}) {
+  auto writeFailed = [&](long lineNo, const std::string& statement = {},
+                         const std::string& cause = {}) {
     Stop("轉入PO檔", "資料庫寫入失敗,TableName = " + table + ",行數=" + std::to_string(lineNo),
-         statement);
+         statement, cause);
   };
   // A line that is not CP950 is refused where it stands, never guessed at.
   auto text = [&]() -> const std::string& {
@@ -168,14 +191,15 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name,
     try {
       hq.Execute(sql);
     } catch (...) {
-      writeFailed(lineNo, sql);
+      writeFailed(lineNo, sql, TimeLimitCause());
     }
     if (store) {
       try {
         store->Execute(sql);
       } catch (...) {
         Stop("轉入PO檔",
-             "分店資料庫寫入失敗,TableName = " + table + ",行數=" + std::to_string(lineNo));
+             "分店資料庫寫入失敗,TableName = " + table + ",行數=" + std::to_string(lineNo), {},
+             TimeLimitCause());
       }
     }
     Ui().ProcessEvents();
@@ -244,6 +268,7 @@ bool ImportOrderFile(Headquarters& headquarters, const std::string& path,
   if (failure) {
     Report(headquarters.get(), failure->action, failure->message, fileName, fileName);
     if (!failure->statement.empty()) WriteLog(failure->statement);
+    if (!failure->cause.empty()) WriteLog(failure->cause);
   }
   if (unexpected) LogError(kLabel, *unexpected);
   return false;
@@ -296,8 +321,18 @@ void CloseQuietly(StoreLink& link) {
 
 }  // namespace
 
+void MoveImportedFile(PassContext& ctx, const std::string& fileName, const std::string& storeID) {
+  try {
+    const std::string dir = AddPathSep(ctx.settings.OrderDir, kPathSep);
+    const std::string path = dir + fileName;
+    if (FileExists(path)) MoveToBackup(ctx, dir, path, fileName, storeID);
+  } catch (...) {
+    // the file stays and is imported again by the next pass
+  }
+}
+
 bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& storeID,
-                 std::string& orderNo) {
+                 std::string& orderNo, AfterImport after) {
   std::string dir, path, previousStatus;
   OrderFileName name;
   StoreLink store;
@@ -321,12 +356,13 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
     orderNo = name.orderNo;
     previousStatus = PreviousStatus(ctx.hq.Require(), name.orderNo);
   } catch (...) {
-    LogError(kLabel, CurrentError());
+    const ErrorInfo error = CurrentError();
+    LogError(kLabel, error);
     CloseQuietly(store);
-    // A headquarters database that stopped answering is no fault of the
-    // file: it stays for the pass after the reconnection. Moved aside, the
-    // order would never be imported.
-    if (!ctx.hq.Answers()) return false;
+    // A headquarters database that stopped answering, or a table locked by
+    // another program past the time limit, is no fault of the file: it
+    // stays for a later pass. Moved aside, the order would never be imported.
+    if (IsStatementTimeout(error) || !ctx.hq.Answers()) return false;
     // Out of the incoming directory, so that a file that breaks the import
     // does not break every pass; never over a file already there.
     try {
@@ -342,7 +378,7 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
                       ? ImportOrderFile(ctx.hq, path, shown, name, previousStatus, store.conn)
                       : ImportPickUp(ctx.hq, shown, name);
   CloseQuietly(store);
-  if (ok) {
+  if (ok && after == AfterImport::MoveFile) {
     try {
       MoveToBackup(ctx, dir, path, fileName, name.storeID);
     } catch (...) {

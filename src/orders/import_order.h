@@ -38,7 +38,24 @@ struct PassContext;
 // cannot be moved because its name is too long for the backup directory,
 // it is refused once and held in ctx.refused (RefuseUnmovable); the result
 // stays true.
+//
+// A store whose CompNo names the headquarters database itself (same server
+// and database, as the server names them) gets no second connection: the
+// rows are written once. Every statement has the time limit of the setting
+// DBCommandTimeout; one cut off by it (a lock held by another program)
+// fails the import with its usual report, followed in the trace log by
+// the server's error, and leaves the file for a later pass.
+//
+// With AfterImport::LeaveFile an imported file stays in the incoming
+// directory for the caller to finish its work and then MoveImportedFile.
+enum class AfterImport { MoveFile, LeaveFile };
 bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& storeID,
-                 std::string& orderNo);
+                 std::string& orderNo, AfterImport after = AfterImport::MoveFile);
+
+// Moves `fileName`, imported by ImportOrder with AfterImport::LeaveFile,
+// from the incoming directory into the backup directory of `storeID` (as
+// ImportOrder names it), as ImportOrder itself would have. A file that
+// cannot be moved stays and is imported again by the next pass.
+void MoveImportedFile(PassContext& ctx, const std::string& fileName, const std::string& storeID);
 
 }  // namespace tovrak

@@ -11,7 +11,10 @@
 namespace tovrak {
 
 void HandlePO(PassContext& ctx, PassFile& pass) {
-  if (!ImportOrder(ctx, pass.name, pass.storeID, pass.orderNo)) {
+  // The file leaves the incoming directory only once the plan is built: a
+  // program ended in between finds it again, and the next import replaces
+  // the order and builds its plan.
+  if (!ImportOrder(ctx, pass.name, pass.storeID, pass.orderNo, AfterImport::LeaveFile)) {
     pass.message = "PO訂單轉入失敗, 檔名:" + DisplayName(pass.name);
     WriteLog(pass.message);
     return;
@@ -21,6 +24,7 @@ void HandlePO(PassContext& ctx, PassFile& pass) {
     WriteAPLog(ctx.hq.get(), App().exeName, "產生配送檔", reason);
     WriteLog(reason + ", 檔案:" + DisplayName(pass.name));
   }
+  MoveImportedFile(ctx, pass.name, pass.storeID);
   // The order itself is in, whatever became of its plan.
   pass.message = "成功轉入PO訂單,檔名:" + DisplayName(pass.name);
 }

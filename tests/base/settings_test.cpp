@@ -187,13 +187,33 @@ TEST_F(SettingsFileTest, WriterUsesTheKeysOwnSectionAndRefusesKeysTheProgramNeve
     EXPECT_TRUE(WriteSetting(ini(), w.key, " 7"));  // as given, not normalised
     EXPECT_EQ(Slurp(ini()), w.bytes);
   }
-  for (const char* key : {"DBPassword", "DBUser", "DBPort", "SQLDriver", "DefUserID", "Calendar",
-                          "CustBakDir", "NoSuchKey", "checkinterval"}) {
+  for (const char* key : {"DBPassword", "DBUser", "DBPort", "SQLDriver", "DBCommandTimeout",
+                          "DefUserID", "Calendar", "CustBakDir", "NoSuchKey", "checkinterval"}) {
     SCOPED_TRACE(key);
     std::filesystem::remove(ini());
     EXPECT_FALSE(WriteSetting(ini(), key, "x"));
     EXPECT_FALSE(std::filesystem::exists(ini()));
   }
+}
+
+// 0 is a value here (no limit), not a missing key: a missing or unreadable
+// one is the default.
+TEST_F(SettingsFileTest, StatementTimeLimitKeepsZeroAsNoLimit) {
+  const struct {
+    const char* line;
+    int seconds;
+  } cases[] = {{"", 600},
+               {"DBCommandTimeout=\r\n", 600},
+               {"DBCommandTimeout=0\r\n", 0},
+               {"DBCommandTimeout= 30s\r\n", 30},
+               {"DBCommandTimeout=none\r\n", 600},
+               {"DBCommandTimeout=99999999\r\n", 2000000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Spit(ini(), std::string("[Param]\r\n") + c.line);
+    EXPECT_EQ(ReadSettings(ini()).DBCommandTimeoutSeconds(), c.seconds);
+  }
+  EXPECT_EQ(Settings().DBCommandTimeoutSeconds(), 600);  // a record never loaded has the limit too
 }
 
 }  // namespace

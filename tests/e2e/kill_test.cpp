@@ -1,6 +1,9 @@
-// The real program killed in the middle of a large daily data file, then
-// started again: the store's day is never a mix of old and new rows, and
-// the file waits in the incoming directory until the next run imports it.
+// The real program ended in the middle of its work, then started again: a
+// killed daily data file leaves the store's day whole, old or new; a
+// killed delivery plan leaves the order file for the next run, which
+// builds the plan; an exit asked for while a statement waits for a lock
+// held elsewhere ends the program at once and leaves the file. Every file
+// waits in the incoming directory until a run imports it whole.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +11,9 @@
 #include <thread>
 
 #include "db/db_test_env.h"
+#include "db/dialect.h"
 #include "e2e_env.h"
+#include "orders_test_env.h"
 #include "real_program.h"
 #include "support/store_files.h"
 #include "support/test_env.h"
@@ -136,6 +141,143 @@ TEST(KillTest, ATerminatedHeadlessServiceEndsWithZeroAndLeavesNoHalfImport) {
     EXPECT_EQ(Slurp(app + "/LOG/" + name), bytes);
   }
   EXPECT_EQ(Slurp(program.ErrorLog()), "");
+}
+
+// The program's session waits for a lock on a statement that mentions
+// `text` (its store id, say).
+bool WaitsForLock(Connection& conn, const std::string& text) {
+  return Count(conn,
+               "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'"
+               " AND application_name = 'Tovrak' AND position(" +
+                   QuotStr(text) + " in query) > 0") > 0;
+}
+
+// Polls `done` up to two minutes (the program starts its service after 30 s).
+template <typename Done>
+bool Eventually(RealProgram& program, Done done) {
+  for (int i = 0; i < 120 * 50 && program.Running(); ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// One order of `store` shipping on `day`, one item with a factory: its plan
+// is one row.
+struct PlannedOrder {
+  std::string store, orderNo, name, bytes;
+};
+PlannedOrder NewPlannedOrder(Connection& hq, const Day& day, const std::string& incoming) {
+  PlannedOrder o;
+  o.store = ShortUnique("D");
+  o.orderNo = "K" + o.store;
+  o.name = "PO" + o.orderNo + "_" + o.store + ".txt";
+  o.bytes = StoreFileBytes({"TABLECSV_PO_H", "OrderNo,OrderType,StoreID,ShipDate",
+                            "'" + o.orderNo + "','1','" + o.store + "',#" + day.slashed + "#",
+                            "TABLECSV_PO_I", "OrderNo,ListNo,TypeNo,ItemName,Qty",
+                            "'" + o.orderNo + "',1,1,'鮮奶油蛋糕',2"});
+  hq.Execute("INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES ('" + o.store +
+             "', '鮮奶油蛋糕', 1, 'F1')");
+  Spit(incoming + "/." + o.name, o.bytes);  // appears whole, as an upload would
+  fs::rename(incoming + "/." + o.name, incoming + "/" + o.name);
+  return o;
+}
+
+void ForgetPlannedOrder(Connection& hq, const PlannedOrder& o) {
+  hq.Execute("DELETE FROM ProdFSet WHERE StoreID = '" + o.store + "'");
+  hq.Execute("DELETE FROM PRODPLAN WHERE StoreID = '" + o.store + "'");
+  hq.Execute("DELETE FROM PO_I WHERE OrderNo = '" + o.orderNo + "'");
+  hq.Execute("DELETE FROM PO_H WHERE OrderNo = '" + o.orderNo + "'");
+}
+
+TEST(KillTest, AKilledDeliveryPlanIsBuiltByTheNextRunFromTheFileThatWaited) {
+  ASSERT_FALSE(TestPgPort().empty()) << "start the test server with scripts/pg-start.sh";
+  const Day day = UniqueDay(5);
+  TempDir root;
+  const std::string app = root / "app", incoming = root / "FTPDir/StoreDD";
+  fs::create_directories(app);
+  fs::create_directories(incoming);
+  auto hq = OpenDatabase("ZHQ");
+  const PlannedOrder o = NewPlannedOrder(*hq, day, incoming);
+  // An old plan of the same day and store, held by another session: the
+  // plan's removal of it waits there, after the order was committed.
+  hq->Execute(
+      "INSERT INTO PRODPLAN (OrderNo, BatchID, OrderDate, ItemName, StoreID) VALUES "
+      "('old', '1', '" +
+      day.iso + "', '舊品', '" + o.store + "')");
+  auto holder = OpenDatabase("ZHQ");
+  holder->BeginTrans();
+  holder->Execute("SELECT * FROM PRODPLAN WHERE StoreID = '" + o.store + "' FOR UPDATE");
+
+  RealProgram program(app, "TovrakPlanKill");
+  program.WriteIni({{"CheckInterval", "2"},
+                    {"DataSource", "127.0.0.1"},
+                    {"DBPort", TestPgPort()},
+                    {"OrderDir", incoming},
+                    {"DBProvider", "POSTGRES"},
+                    {"POTime", ""}});
+  program.Start();
+  ASSERT_TRUE(Eventually(program, [&] { return WaitsForLock(*hq, o.store); }))
+      << "the plan never started\n"
+      << program.Output();
+  program.Kill();
+  holder->RollbackTrans();
+
+  EXPECT_EQ(Count(*hq, "SELECT count(*) FROM PO_H WHERE OrderNo = '" + o.orderNo + "'"), 1)
+      << "the order was committed before the plan";
+  ASSERT_EQ(Slurp(incoming + "/" + o.name), o.bytes) << "the file must wait for the next run";
+
+  program.Start();
+  ASSERT_TRUE(program.WaitForOutput({"成功轉入PO訂單,檔名:" + o.name}, 180)) << program.Output();
+  EXPECT_EQ(program.Terminate(), 0);
+  EXPECT_EQ(Query(*hq, "SELECT OrderNo, ItemName, FactoryID, Qty FROM PRODPLAN WHERE StoreID = '" +
+                           o.store + "'"),
+            (Rows{{"P" + day.yymmdd + "S1", "鮮奶油蛋糕", "F1", "2"}}));
+  EXPECT_EQ(Count(*hq, "SELECT count(*) FROM PO_I WHERE OrderNo = '" + o.orderNo + "'"), 1);
+  EXPECT_FALSE(fs::exists(incoming + "/" + o.name));
+  EXPECT_EQ(Slurp(root / "FTPDir/" + o.store + "/" + o.name), o.bytes);
+  ForgetPlannedOrder(*hq, o);
+}
+
+TEST(KillTest, AnExitAskedForWhileAStatementWaitsForALockEndsTheProgramAndTheFileWaits) {
+  ASSERT_FALSE(TestPgPort().empty()) << "start the test server with scripts/pg-start.sh";
+  const Day day = UniqueDay(6);
+  TempDir root;
+  const std::string app = root / "app", incoming = root / "FTPDir/StoreDD";
+  fs::create_directories(app);
+  fs::create_directories(incoming);
+  auto hq = OpenDatabase("ZHQ");
+  const PlannedOrder o = NewPlannedOrder(*hq, day, incoming);
+  // The order's old rows, locked by another program: the import's removal
+  // of them waits.
+  hq->Execute("INSERT INTO PO_H (OrderNo, Status) VALUES ('" + o.orderNo + "', '舊')");
+  hq->Execute("INSERT INTO PO_I (OrderNo, ItemName) VALUES ('" + o.orderNo + "', '舊品')");
+  auto holder = OpenDatabase("ZHQ");
+  holder->BeginTrans();
+  holder->Execute("SELECT * FROM PO_I WHERE OrderNo = '" + o.orderNo + "' FOR UPDATE");
+
+  RealProgram program(app, "TovrakLockExit");
+  program.WriteIni({{"CheckInterval", "2"},
+                    {"DataSource", "127.0.0.1"},
+                    {"DBPort", TestPgPort()},
+                    {"OrderDir", incoming},
+                    {"DBProvider", "POSTGRES"},
+                    {"POTime", ""}});
+  program.Start();
+  ASSERT_TRUE(Eventually(program, [&] { return WaitsForLock(*hq, o.orderNo); }))
+      << "the import never started\n"
+      << program.Output();
+  // The lock stays: the program must not wait for it to end.
+  EXPECT_EQ(program.Terminate(20), 0) << program.Output();
+  holder->RollbackTrans();
+
+  EXPECT_EQ(Slurp(incoming + "/" + o.name), o.bytes) << "the file must wait for the next run";
+  EXPECT_EQ(Query(*hq, "SELECT Status FROM PO_H WHERE OrderNo = '" + o.orderNo + "'"),
+            (Rows{{"舊"}}));
+  EXPECT_EQ(Query(*hq, "SELECT ItemName FROM PO_I WHERE OrderNo = '" + o.orderNo + "'"),
+            (Rows{{"舊品"}}));
+  EXPECT_EQ(Count(*hq, "SELECT count(*) FROM PRODPLAN WHERE StoreID = '" + o.store + "'"), 0);
+  ForgetPlannedOrder(*hq, o);
 }
 
 }  // namespace

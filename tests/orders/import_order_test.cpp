@@ -8,6 +8,7 @@
 #include "base/cp950.h"
 #include "db/dialect.h"
 #include "db/hq_connection.h"
+#include "db/store_connections.h"
 #include "orders/import_order.h"
 #include "orders_test_env.h"
 #include "support/store_files.h"
@@ -175,6 +176,80 @@ TEST_F(ImportOrderTest, StoreDatabaseThatDoesNotOpenLeavesHeadquartersWritten) {
     EXPECT_TRUE(fs::exists(dir / store + "/" + file));
     Exec(*hq.get(), "DELETE FROM Store WHERE StoreID = " + QuotStr(store));
   }
+}
+
+// A second session on the headquarters database would wait for the
+// headquarters' own open transaction: with the check the rows are written
+// once; without it the time limit makes the import fail instead of hanging.
+TEST_F(ImportOrderTest, StoreWhoseCompNoNamesTheHeadquartersDatabaseIsWrittenThereOnce) {
+  model.settings.DBCommandTimeout = "3";
+  const std::string store = UniqueStoreID();
+  Exec(*hq.get(), "INSERT INTO Store (StoreID, CompNo) VALUES (" + QuotStr(store) + ", 'ZHQ')");
+  StoreConnectionCache pass;
+  for (StoreConnectionCache* cache : {static_cast<StoreConnectionCache*>(nullptr), &pass, &pass}) {
+    SCOPED_TRACE(cache ? "within a pass" : "alone");
+    stores = cache;
+    const std::string order = "240131S" + store + "-1";
+    ordersToForget.push_back(order);
+    const std::string file = Put("PO" + order + ".txt", OrderFile(order, store));
+
+    EXPECT_TRUE(Import(file));
+    EXPECT_EQ(OrderRows(*hq.get(), order), kTwoItems);
+    EXPECT_TRUE(ActivityLog().empty());
+    EXPECT_TRUE(APLog(file).empty());
+    EXPECT_FALSE(InIncoming(file));
+  }
+  stores = nullptr;
+  Exec(*hq.get(), "DELETE FROM Store WHERE StoreID = " + QuotStr(store));
+}
+
+// Another program holds a table the import needs: the time limit ends the
+// wait with the server's error in the import's report, nothing is changed,
+// and the file waits for a later pass, whichever statement was held.
+TEST_F(ImportOrderTest, ATableLockedElsewhereEndsTheImportByTheTimeLimitAndTheFileStays) {
+  model.settings.DBCommandTimeout = "1";
+  ASSERT_TRUE(ConnectServer(hq, model.settings, activity));  // headquarters with the limit
+  // Private order tables first on the search path: the lock stops no other test.
+  const std::string schema = Unique("locked");
+  Exec(*hq.get(), "CREATE SCHEMA " + schema + "; CREATE TABLE " + schema +
+                      ".PO_H (LIKE public.PO_H INCLUDING ALL); CREATE TABLE " + schema +
+                      ".PO_I (LIKE public.PO_I INCLUDING ALL)");
+  Exec(*hq.get(), "SET search_path = " + schema + ", public");
+  const std::string order = HqOrderNo();
+  Exec(*hq.get(), "INSERT INTO PO_H (OrderNo, Status, CustName) VALUES (" + QuotStr(order) +
+                      ", '舊', '舊客'); INSERT INTO PO_I (OrderNo, ItemName) VALUES (" +
+                      QuotStr(order) + ", '舊品')");
+  const std::string file = Put("PO" + order + ".txt", OrderFile(order, ""));
+  const std::string cut = "[57014] canceling statement due to statement timeout";
+  const struct {
+    const char* table;
+    bool reported;  // in the application log; otherwise an unexpected error
+  } cases[] = {{"PO_I", true}, {"PO_H", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    auto other = Open(Backend::Libpq);
+    other->BeginTrans();
+    other->Execute("LOCK TABLE " + schema + "." + c.table + " IN ACCESS EXCLUSIVE MODE");
+    const std::string traceBefore = Trace(), errBefore = ErrLog();
+
+    EXPECT_FALSE(Import(file));
+    other->RollbackTrans();
+    EXPECT_EQ(OrderRows(*hq.get(), order), (Rows{{"舊", "舊客"}, {"舊品"}}));
+    EXPECT_TRUE(InIncoming(file));
+    EXPECT_FALSE(fs::exists(dir / file)) << "moved aside as if the file were at fault";
+    const std::string traced = Trace().substr(traceBefore.size());
+    const std::string errors = ErrLog().substr(errBefore.size());
+    if (c.reported) {
+      const std::string message = "無法刪除原有的訂單明細,訂單號:" + order + " ,店代號:";
+      EXPECT_EQ(APLog(file), Logged(Rows{{"資料轉入", message, file}}));
+      EXPECT_NE(traced.find(message + ", 檔案: " + file + "\r\n"), std::string::npos) << traced;
+      EXPECT_NE(traced.find(cut + "\r\n"), std::string::npos) << traced;
+    } else {
+      EXPECT_NE(errors.find("fmTovrak_ImportOrder"), std::string::npos) << errors;
+      EXPECT_NE(errors.find(cut), std::string::npos) << errors;
+    }
+  }
+  Exec(*hq.get(), "SET search_path = public; DROP SCHEMA " + schema + " CASCADE");
 }
 
 TEST_F(ImportOrderTest, DeleteFileRemovesTheOrderEverywhereWithoutMark) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <optional>
+
 #include "db/dialect.h"
 #include "db/hq_connection.h"
 #include "db/pass_context.h"
@@ -36,6 +39,39 @@ TEST_F(OrderHandlingTest, ImportedOrderIsLoggedAsImportedEvenWhenItsPlanIsRefuse
   const std::string reason = "超過時限,無法更新,訂單號:" + order;
   EXPECT_EQ(APLog(order), Logged(Rows{{"產生配送檔", reason, "<none>"}}));
   EXPECT_NE(Trace().find(reason + ", 檔案:" + pass.name + "\r\n"), std::string::npos);
+}
+
+// A program ended while the plan is built must find the file again: it
+// leaves the incoming directory only once the plan is done.
+TEST_F(OrderHandlingTest, TheFileLeavesTheIncomingDirectoryOnlyAfterThePlan) {
+  const std::string store = UniqueStoreID();
+  const std::string order = "240131S" + store + "-1";
+  ordersToForget.push_back(order);
+  pass.name = "PO" + order + ".txt";
+  WriteStoreFile(inDir + "/" + pass.name,
+                 FillTemplate("store_order.txt",
+                              {{"ORDERNO", order}, {"STORE", store}, {"STATUS", "新訂單"}}));
+  struct Watcher : RecordingUi {
+    void ProcessEvents() override {
+      RecordingUi::ProcessEvents();
+      // The plan lets events run once it has removed the old plan.
+      if (hq->LastStatement().find("Delete from prodplan") != std::string::npos)
+        inIncomingDuringPlan = std::filesystem::exists(file);
+    }
+    Connection* hq = nullptr;
+    std::string file;
+    std::optional<bool> inIncomingDuringPlan;
+  } watcher;
+  watcher.hq = hq.get();
+  watcher.file = inDir + "/" + pass.name;
+  SetUi(&watcher);
+  HandlePO(Ctx(), pass);
+  SetUi(&ui);
+
+  EXPECT_EQ(pass.message, "成功轉入PO訂單,檔名:" + pass.name);
+  EXPECT_EQ(watcher.inIncomingDuringPlan, std::optional<bool>(true));
+  EXPECT_FALSE(std::filesystem::exists(watcher.file));
+  EXPECT_TRUE(std::filesystem::exists(dir / store + "/" + pass.name));
 }
 
 TEST_F(OrderHandlingTest, NonStoreOrderNeedsNoPlanAndNoReport) {

@@ -145,6 +145,10 @@ class FailAfterDelete : public RecordingUi {
     armed = false;
     try {
       hq->Execute("select * from no_such_table_at_all");
+    } catch (const Error& e) {
+      // Events let run while the delete itself still waits: the connection
+      // is busy, so the failure comes at the next events instead.
+      if (e.number() == 3711) armed = true;
     } catch (...) {
     }
   }
