@@ -1,6 +1,8 @@
 // Tovrak, the automatic receiving service: start-up, then the window until
 // the program is asked to end. Built without the window, it keeps the
 // window's model running on the terminal.
+#include <string>
+
 #include "base/activity_log.h"
 #include "base/app_info.h"
 #include "base/global_settings.h"
@@ -8,6 +10,7 @@
 #include "shell/main_model.h"
 #include "shell/scheduler.h"
 #include "shell/startup.h"
+#include "shell/store_board.h"
 
 #ifdef TOVRAK_UI
 #include <sys/signalfd.h>
@@ -18,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "shell/board_page.h"
 #include "shell/dialog_port.h"
 #include "ui/fm_tovrak.h"
 #include "ui/qt_dialogs.h"
@@ -79,7 +83,9 @@ int Run(int argc, char** argv) {
   Scheduler service(model, hq, activity);
   // Without a screen nobody sees the window: the activity log goes to the terminal.
   if (QGuiApplication::platformName() == "offscreen") activity.Subscribe(PrintActivity);
+  BoardControl board(model, hq);
   fmTovrak window(model, service);
+  window.SetBoardControl(&board);
   QtDialogs dialogs(&window);
   SetDialogs(&dialogs);
   ui.beforeEvents = [&window] { window.Refresh(); };
@@ -127,4 +133,15 @@ int Run(int, char**) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv) {
+  // Tovrak --board [YYYY/MM/DD]: the store board on the terminal, for a
+  // monitoring system; no window, no single-instance mark (the service may run).
+  if (argc >= 2 && std::string(argv[1]) == "--board") {
+    if (argc > 3) {
+      std::fprintf(stderr, "用法: %s --board [YYYY/MM/DD]\n", argv[0]);
+      return tovrak::kBoardBadUsage;
+    }
+    return tovrak::PrintBoard(argc == 3 ? argv[2] : "", stdout);
+  }
+  return Run(argc, argv);
+}

@@ -16,6 +16,8 @@
 
 namespace tovrak {
 
+class BoardControl;
+class BoardTab;
 class MainModel;
 class ServiceControl;
 class StatusTab;
@@ -48,12 +50,17 @@ class fmTovrak : public QWidget {
   // while the previous one still runs (it lets events run) is dropped.
   void TimerStart_Timer();
   void Timer1_Timer();
+  // The store board's reader (not owned; must outlive the window): its
+  // buttons and the read after each tick. Without one the tab only shows
+  // the model.
+  void SetBoardControl(BoardControl* board) { board_ = board; }
   // What ending the program does; QCoreApplication::exit(0) by default.
   std::function<void()> onExit;
 
   StatusTab* statusTab() const { return statusTab_; }
   SettingsTab* settingsTab() const { return settingsTab_; }
   OtherTab* otherTab() const { return otherTab_; }
+  BoardTab* boardTab() const { return boardTab_; }
   QTabWidget* tabPage() const { return tabPage_; }
   StatusPanelWidget* elaMsg() const { return elaMsg_; }
   QLabel* lblHead(int i) const { return lblHead_[i]; }
@@ -90,6 +97,8 @@ class fmTovrak : public QWidget {
   StatusTab* statusTab_ = nullptr;
   SettingsTab* settingsTab_ = nullptr;
   OtherTab* otherTab_ = nullptr;
+  BoardTab* boardTab_ = nullptr;
+  BoardControl* board_ = nullptr;
   QLabel* lblMode_ = nullptr;
   StatusPanelWidget* elaMsg_ = nullptr;
   QLabel* lblStatus_ = nullptr;
