@@ -34,8 +34,10 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
-// Shared by both dialects; {HOUR(x)}, {NEXT_SE}, {TOP1}/{LIMIT1} and the
-// values in braces are filled below.
+// Shared by both dialects; the parts in braces are filled below. The file
+// of the latest daily-data status row is named by the "資料轉入" row the
+// pass writes right after it: looked for in the next ten minutes only, so
+// that a status row without one never scans the rest of the log.
 constexpr const char* kBoard = R"(WITH d AS (
  SELECT RNo, Remark, LogMsg, FileDate,
   CASE WHEN LogMsg LIKE {PO_OK} THEN 'PO'
@@ -79,7 +81,8 @@ LEFT JOIN s ON s.StoreID = st.StoreID
 LEFT JOIN xxAPLOG l ON l.RNo = s.DDLastRNo
 {NEXT_SE} (
  SELECT {TOP1} x.LogMsg FROM xxAPLOG x
- WHERE x.ActionID = {IMPORTED} AND x.FileDate >= l.FileDate AND x.RNo > l.RNo
+ WHERE x.ActionID = {IMPORTED} AND x.FileDate >= l.FileDate AND x.FileDate < {SOON_AFTER}
+  AND x.RNo > l.RNo
   AND x.Remark = st.StoreID AND (x.LogMsg LIKE {SE_OK} OR x.LogMsg LIKE {SE_FAIL})
  ORDER BY x.FileDate, x.RNo {LIMIT1}
 ) se {NEXT_SE_ON}
@@ -107,6 +110,8 @@ std::string StoreBoardSql(const SqlDialect& dialect, const DateTime& day) {
                 pg ? "CAST(EXTRACT(HOUR FROM FileDate) AS int)" : "DATEPART(hour, FileDate)");
   sql = Replace(sql, "{NEXT_SE}", pg ? "LEFT JOIN LATERAL" : "OUTER APPLY");
   sql = Replace(sql, "{NEXT_SE_ON}", pg ? "ON TRUE" : "");
+  sql = Replace(sql, "{SOON_AFTER}",
+                pg ? "l.FileDate + interval '10 minutes'" : "DATEADD(minute, 10, l.FileDate)");
   sql = Replace(sql, "{TOP1} ", pg ? "" : "TOP 1 ");
   sql = Replace(sql, " {LIMIT1}", pg ? " LIMIT 1" : "");
   sql = Replace(sql, "{PO_OK}", t.poOk);

@@ -13,6 +13,7 @@ namespace tovrak {
 
 namespace {
 constexpr int kStateColumn = 1;
+constexpr int kRowsShown = 20;  // rows that fit without a scroll bar
 constexpr int kStretchColumn = 5;  // the failure message takes the room left
 
 QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
@@ -66,6 +67,10 @@ BoardTab::BoardTab(const MainModel& model, QWidget* parent) : QWidget(parent), m
   bar->addWidget(cmdShowAllActivity);
 
   const QFont small = WindowFont(9);
+  // The bar in a smaller face too: the stores and the chart need the height.
+  for (QWidget* w : std::initializer_list<QWidget*>{lblBoardDay, cmdBoardDate, cmdBoardRefresh,
+                                                   lblBoardMsg, cmdShowAllActivity})
+    w->setFont(WindowFont(10));
   fgBoard = new QTableWidget(0, static_cast<int>(kBoardTitles.size()), this);
   fgBoard->setObjectName("fgBoard");
   fgBoard->setFont(small);
@@ -75,9 +80,15 @@ BoardTab::BoardTab(const MainModel& model, QWidget* parent) : QWidget(parent), m
   fgBoard->horizontalHeader()->setFont(small);
   fgBoard->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   fgBoard->horizontalHeader()->setSectionResizeMode(kStretchColumn, QHeaderView::Stretch);
-  fgBoard->horizontalHeader()->setFixedHeight(QFontMetrics(small).height() + 4);
+  // Rows as tall as the characters, without the line gap of CJK fonts,
+  // so that twenty stores and the chart share the tab.
+  const int em = QFontInfo(small).pixelSize();
+  fgBoard->horizontalHeader()->setFixedHeight(em + 5);
   fgBoard->verticalHeader()->hide();
-  fgBoard->verticalHeader()->setDefaultSectionSize(QFontMetrics(small).height() + 1);
+  fgBoard->verticalHeader()->setMinimumSectionSize(em + 3);
+  fgBoard->verticalHeader()->setDefaultSectionSize(em + 3);
+  fgBoard->setFixedHeight(fgBoard->horizontalHeader()->height() + kRowsShown * (em + 3) +
+                          2 * fgBoard->frameWidth());
   fgBoard->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   fgBoard->setTextElideMode(Qt::ElideRight);
   fgBoard->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -93,11 +104,11 @@ BoardTab::BoardTab(const MainModel& model, QWidget* parent) : QWidget(parent), m
   picHours->setObjectName("picHours");
 
   auto* page = new QVBoxLayout(this);
-  page->setContentsMargins(4, 4, 4, 4);
-  page->setSpacing(3);
+  page->setContentsMargins(4, 2, 4, 2);
+  page->setSpacing(2);
   page->addLayout(bar);
-  page->addWidget(fgBoard, 1);
-  page->addWidget(picHours);
+  page->addWidget(fgBoard);
+  page->addWidget(picHours, 1);
 }
 
 void BoardTab::Refresh() {

@@ -15,7 +15,7 @@ class HourChart : public QWidget {
   explicit HourChart(QWidget* parent = nullptr);
   void SetHours(const std::array<HourCount, 24>& hours);
   const std::array<HourCount, 24>& hours() const { return hours_; }
-  QSize sizeHint() const override { return {600, 84}; }
+  QSize sizeHint() const override { return {600, 72}; }
 
  protected:
   void paintEvent(QPaintEvent*) override;

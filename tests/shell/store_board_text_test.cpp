@@ -69,6 +69,7 @@ TEST(StoreBoardRules, TheSqlServerStatementUsesItsOwnSyntax) {
     EXPECT_EQ(sql.find(pgOnly), std::string::npos) << pgOnly;
   for (const char* wanted :
        {"OUTER APPLY", "SELECT TOP 1 x.LogMsg", "DATEPART(hour, FileDate)",
+        "x.FileDate < DATEADD(minute, 10, l.FileDate)",
         "FileDate >= '2024/01/31 00:00:00' AND FileDate < '2024/02/01 00:00:00'",
         "FileDate >= '2024/01/24 00:00:00' AND FileDate < '2024/01/25 00:00:00'",
         "ProgID = '2024/01/31'", "LogMsg LIKE '成功轉入PO訂單檔名:%'",
