@@ -10,7 +10,7 @@ ORDERRUNS="${3:-3}"
 # A build of its own, without tests and window, so that it never disturbs build/.
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRAK_BENCH=ON \
   -DTOVRAK_TESTS=OFF -DTOVRAK_UI=OFF >/dev/null
-cmake --build build-bench --target se_load_bench orders_bench pass_bench -j2 >/dev/null
+cmake --build build-bench --target se_load_bench orders_bench pass_bench board_bench -j2 >/dev/null
 PGENV="$(bash scripts/pg-start.sh)"
 eval "$PGENV"
 trap 'bash scripts/pg-stop.sh "$TOVRAK_PG_DIR"' EXIT
@@ -24,3 +24,4 @@ echo "|---|---|---|---|"
 ./build-bench/bench/se_load_bench memory "$MEMROWS"
 ./build-bench/bench/orders_bench "$ORDERRUNS"
 ./build-bench/bench/pass_bench
+./build-bench/bench/board_bench

@@ -35,9 +35,10 @@ std::string Replace(std::string text, const std::string& from, const std::string
 }
 
 // Shared by both dialects; the parts in braces are filled below. The file
-// of the latest daily-data status row is named by the "資料轉入" row the
-// pass writes right after it: looked for in the next ten minutes only, so
-// that a status row without one never scans the rest of the log.
+// of each store's latest daily-data status row (s) is named by the
+// "資料轉入" row the pass writes right after it (se): looked for among the
+// rows of the ten minutes after, in one join for all stores (a lookup per
+// store made PostgreSQL's estimates, and with them its JIT, cost a second).
 constexpr const char* kBoard = R"(WITH d AS (
  SELECT RNo, Remark, LogMsg, FileDate,
   CASE WHEN LogMsg LIKE {PO_OK} THEN 'PO'
@@ -48,7 +49,7 @@ constexpr const char* kBoard = R"(WITH d AS (
  FROM xxAPLOG
  WHERE ActionID = {IMPORTED} AND FileDate >= {DAY} AND FileDate < {NEXT_DAY}
 ), k AS (
- SELECT RNo, Remark, LogMsg, FileDate, Kind FROM d WHERE Kind IS NOT NULL
+ SELECT RNo, Remark, FileDate, Kind FROM d WHERE Kind IS NOT NULL
 ), a AS (
  SELECT Remark AS StoreID,
   SUM(CASE WHEN Kind = 'PO' THEN 1 ELSE 0 END) AS POCount,
@@ -58,16 +59,25 @@ constexpr const char* kBoard = R"(WITH d AS (
   MAX(CASE WHEN Kind <> 'X' THEN RNo END) AS OkRNo,
   MAX(CASE WHEN Kind = 'X' THEN RNo END) AS FailRNo
  FROM k GROUP BY Remark
-), s AS (
+ ), s AS (
  SELECT UserID AS StoreID,
   MAX(CASE WHEN Remark = 'OK' THEN RNo END) AS DDOkRNo,
   MAX(CASE WHEN Remark = 'OK' THEN FileDate END) AS DDOkTime,
   MAX(CASE WHEN Remark <> 'OK' THEN RNo END) AS DDFailRNo,
   MAX(CASE WHEN Remark <> 'OK' THEN FileDate END) AS DDFailTime,
-  MAX(RNo) AS DDLastRNo
+  MAX(RNo) AS DDLastRNo, MAX(FileDate) AS DDLastTime
  FROM xxAPLOG
  WHERE ProgID = {DAY_TEXT} AND ActionID = {DAILY}
  GROUP BY UserID
+), se AS (
+ SELECT s.StoreID, x.LogMsg,
+  ROW_NUMBER() OVER (PARTITION BY s.StoreID ORDER BY x.FileDate, x.RNo) AS n
+ FROM s JOIN xxAPLOG x ON x.Remark = s.StoreID AND x.RNo > s.DDLastRNo
+  AND x.FileDate >= s.DDLastTime AND x.FileDate < {SOON_AFTER(s.DDLastTime)}
+ WHERE x.ActionID = {IMPORTED}
+  AND x.FileDate >= (SELECT MIN(DDLastTime) FROM s)
+  AND x.FileDate < (SELECT {SOON_AFTER(MAX(DDLastTime))} FROM s)
+  AND (x.LogMsg LIKE {SE_OK} OR x.LogMsg LIKE {SE_FAIL})
 )
 SELECT 'S' AS RowKind, st.StoreID, st.StoreName,
  a.POCount, a.POLast, a.PTCount, a.PTLast, a.OkRNo, a.FailRNo,
@@ -76,16 +86,9 @@ SELECT 'S' AS RowKind, st.StoreID, st.StoreName,
  CAST(NULL AS int) AS Hr, CAST(NULL AS int) AS Files, CAST(NULL AS int) AS FilesWeekAgo
 FROM Store st
 LEFT JOIN a ON a.StoreID = st.StoreID
-LEFT JOIN k f ON f.RNo = a.FailRNo
+LEFT JOIN xxAPLOG f ON f.RNo = a.FailRNo
 LEFT JOIN s ON s.StoreID = st.StoreID
-LEFT JOIN xxAPLOG l ON l.RNo = s.DDLastRNo
-{NEXT_SE} (
- SELECT {TOP1} x.LogMsg FROM xxAPLOG x
- WHERE x.ActionID = {IMPORTED} AND x.FileDate >= l.FileDate AND x.FileDate < {SOON_AFTER}
-  AND x.RNo > l.RNo
-  AND x.Remark = st.StoreID AND (x.LogMsg LIKE {SE_OK} OR x.LogMsg LIKE {SE_FAIL})
- ORDER BY x.FileDate, x.RNo {LIMIT1}
-) se {NEXT_SE_ON}
+LEFT JOIN se ON se.StoreID = st.StoreID AND se.n = 1
 UNION ALL
 SELECT 'H', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
  NULL, NULL, NULL, NULL, NULL, NULL, h.Hr, SUM(h.OnDay), SUM(h.WeekAgo)
@@ -108,12 +111,10 @@ std::string StoreBoardSql(const SqlDialect& dialect, const DateTime& day) {
   std::string sql = kBoard;
   sql = Replace(sql, "{HOUR(FileDate)}",
                 pg ? "CAST(EXTRACT(HOUR FROM FileDate) AS int)" : "DATEPART(hour, FileDate)");
-  sql = Replace(sql, "{NEXT_SE}", pg ? "LEFT JOIN LATERAL" : "OUTER APPLY");
-  sql = Replace(sql, "{NEXT_SE_ON}", pg ? "ON TRUE" : "");
-  sql = Replace(sql, "{SOON_AFTER}",
-                pg ? "l.FileDate + interval '10 minutes'" : "DATEADD(minute, 10, l.FileDate)");
-  sql = Replace(sql, "{TOP1} ", pg ? "" : "TOP 1 ");
-  sql = Replace(sql, " {LIMIT1}", pg ? " LIMIT 1" : "");
+  for (const char* t : {"s.DDLastTime", "MAX(DDLastTime)"})
+    sql = Replace(sql, std::string("{SOON_AFTER(") + t + ")}",
+                  pg ? std::string(t) + " + interval '10 minutes'"
+                     : std::string("DATEADD(minute, 10, ") + t + ")");
   sql = Replace(sql, "{PO_OK}", t.poOk);
   sql = Replace(sql, "{PT_OK}", t.ptOk);
   sql = Replace(sql, "{SE_OK}", t.seOk);

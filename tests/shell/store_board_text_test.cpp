@@ -65,11 +65,11 @@ TEST(StoreBoardRules, TheSqlServerStatementUsesItsOwnSyntax) {
   const SqlDialect ms = DialectFor("SQLOLEDB", "Provider=SQLOLEDB;data source=HQ;");
   ASSERT_EQ(ms.type, "MS_SQL");
   const std::string sql = StoreBoardSql(ms, {2024, 1, 31, 15, 0, 0});
-  for (const char* pgOnly : {"LATERAL", "LIMIT", "EXTRACT", "::", " ON TRUE"})
+  for (const char* pgOnly : {"LIMIT", "EXTRACT", "::", "interval"})
     EXPECT_EQ(sql.find(pgOnly), std::string::npos) << pgOnly;
   for (const char* wanted :
-       {"OUTER APPLY", "SELECT TOP 1 x.LogMsg", "DATEPART(hour, FileDate)",
-        "x.FileDate < DATEADD(minute, 10, l.FileDate)",
+       {"DATEPART(hour, FileDate)", "x.FileDate < DATEADD(minute, 10, s.DDLastTime)",
+        "(SELECT DATEADD(minute, 10, MAX(DDLastTime)) FROM s)",
         "FileDate >= '2024/01/31 00:00:00' AND FileDate < '2024/02/01 00:00:00'",
         "FileDate >= '2024/01/24 00:00:00' AND FileDate < '2024/01/25 00:00:00'",
         "ProgID = '2024/01/31'", "LogMsg LIKE '成功轉入PO訂單檔名:%'",
