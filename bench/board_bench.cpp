@@ -26,34 +26,38 @@ constexpr double kGoalMs = 100;
 // over the 30 days up to today and the store numbers. Rows are inserted in
 // the order a pass writes them, so row numbers follow time within a kind.
 void FillLog(BenchEnv& env) {
-  const std::string over =
-      " FROM generate_series((current_date - " + std::to_string(kDays - 1) +
-      ")::timestamp, current_date::timestamp, interval '1 day') AS days(d)"
-      " CROSS JOIN generate_series(1, " +
-      std::to_string(kStores) +
-      ") AS stores(i)"
-      " CROSS JOIN LATERAL (SELECT 'S' || lpad(i::text, 4, '0') AS id,"
-      " to_char(d, 'YYMMDD') AS yymmdd) AS n";
-  const std::string cols = "INSERT INTO xxAPLOG (UserID, LoginWS, ProgID, ActionID, LogMsg, "
-                           "Remark, FileDate) SELECT ";
+  const std::string over = " FROM generate_series((current_date - " + std::to_string(kDays - 1) +
+                           ")::timestamp, current_date::timestamp, interval '1 day') AS days(d)"
+                           " CROSS JOIN generate_series(1, " +
+                           std::to_string(kStores) +
+                           ") AS stores(i)"
+                           " CROSS JOIN LATERAL (SELECT 'S' || lpad(i::text, 4, '0') AS id,"
+                           " to_char(d, 'YYMMDD') AS yymmdd) AS n";
+  const std::string cols =
+      "INSERT INTO xxAPLOG (UserID, LoginWS, ProgID, ActionID, LogMsg, "
+      "Remark, FileDate) SELECT ";
   const std::string at = "d + make_interval(secs => (i * 7) % 3600)";
   // Two orders, a pick-up, a plan note without remark.
   for (const char* hour : {"8", "13"})
-    env.Exec(cols + "'op', 'HQ', 'Tovrak', '資料轉入', '成功轉入PO訂單檔名:PO' || yymmdd || 'S' || id || '-" +
-             hour + ".txt', id, " + at + " + interval '" + hour + " hours'" + over);
-  env.Exec(cols +
-           "'op', 'HQ', 'Tovrak', '資料轉入', '成功轉入PT訂單取貨檔檔名:PT' || yymmdd || 'S' || id || "
-           "'-1.txt', id, " +
-           at + " + interval '10 hours'" + over);
-  env.Exec(cols +
-           "'op', 'HQ', 'Tovrak', '產生配送資料', '未設定工廠別:2-鳳梨酥', NULL, " + at +
+    env.Exec(
+        cols +
+        "'op', 'HQ', 'Tovrak', '資料轉入', '成功轉入PO訂單檔名:PO' || yymmdd || 'S' || id || '-" +
+        hour + ".txt', id, " + at + " + interval '" + hour + " hours'" + over);
+  env.Exec(
+      cols +
+      "'op', 'HQ', 'Tovrak', '資料轉入', '成功轉入PT訂單取貨檔檔名:PT' || yymmdd || 'S' || id || "
+      "'-1.txt', id, " +
+      at + " + interval '10 hours'" + over);
+  env.Exec(cols + "'op', 'HQ', 'Tovrak', '產生配送資料', '未設定工廠別:2-鳳梨酥', NULL, " + at +
            " + interval '8 hours'" + over);
   // The daily data of the day before, loaded in the morning: its two rows,
   // then the pass's row that names the file.
-  env.Exec(cols + "'op', 'HQ', 'DD檔轉入', id, to_char(d - interval '1 day', 'YYYY/MM/DD'), NULL, " + at +
+  env.Exec(cols +
+           "'op', 'HQ', 'DD檔轉入', id, to_char(d - interval '1 day', 'YYYY/MM/DD'), NULL, " + at +
            " + interval '6 hours'" + over);
-  env.Exec(cols + "id, 'HQ', to_char(d - interval '1 day', 'YYYY/MM/DD'), 'DD檔轉入', '轉入成功', 'OK', " + at +
-           " + interval '6 hours 1 millisecond'" + over);
+  env.Exec(cols +
+           "id, 'HQ', to_char(d - interval '1 day', 'YYYY/MM/DD'), 'DD檔轉入', '轉入成功', 'OK', " +
+           at + " + interval '6 hours 1 millisecond'" + over);
   env.Exec(cols +
            "'op', 'HQ', 'Tovrak', '資料轉入', '成功轉入SE資料檔檔名:/srv/FTPDir/StoreDD/SE' || "
            "to_char(d - interval '1 day', 'YYYYMMDD') || '_' || id || '.txt', id, " +
@@ -105,13 +109,15 @@ int main() {
   BenchEnv env;
   env.Connect();
   // Tables of this run alone, with the schema's indexes.
-  env.Exec("DROP SCHEMA IF EXISTS board_bench CASCADE; CREATE SCHEMA board_bench;"
-           "CREATE TABLE board_bench.Store (LIKE public.Store INCLUDING ALL);"
-           "CREATE TABLE board_bench.xxAPLOG (LIKE public.xxAPLOG INCLUDING ALL);"
-           "SET search_path = board_bench, public");
-  env.Exec("INSERT INTO Store (StoreID, StoreName, CompNo) SELECT 'S' || lpad(i::text, 4, '0'), "
-           "'門市' || i, '' FROM generate_series(1, " +
-           std::to_string(kStores) + ") AS s(i)");
+  env.Exec(
+      "DROP SCHEMA IF EXISTS board_bench CASCADE; CREATE SCHEMA board_bench;"
+      "CREATE TABLE board_bench.Store (LIKE public.Store INCLUDING ALL);"
+      "CREATE TABLE board_bench.xxAPLOG (LIKE public.xxAPLOG INCLUDING ALL);"
+      "SET search_path = board_bench, public");
+  env.Exec(
+      "INSERT INTO Store (StoreID, StoreName, CompNo) SELECT 'S' || lpad(i::text, 4, '0'), "
+      "'門市' || i, '' FROM generate_series(1, " +
+      std::to_string(kStores) + ") AS s(i)");
   FillLog(env);
   const long logRows = env.QueryLong("SELECT count(*) FROM xxAPLOG");
   const DateTime today = GetClock().Now().DateOnly();

@@ -48,7 +48,7 @@ class MainModel {
   bool CycleBusy = false;
 
   // --- "系統狀態" tab ---
-  PassStatus pass;  // check times, the file being handled, the files of the pass
+  PassStatus pass;     // check times, the file being handled, the files of the pass
   long passCount = 0;  // receive passes run since start-up (the board reads after each)
   ControlState cmdStart, cmdStop, shpGo, shpWait, shpError;
   ControlState cmdSeconds, cmdDataSource, cmdBackupDir, cmdPOTime;

@@ -1,5 +1,7 @@
 // The headless board, Tovrak --board [YYYY/MM/DD], for a monitoring system.
 #include <cctype>
+#include <optional>
+#include <string>
 
 #include "base/activity_log.h"
 #include "base/app_info.h"
@@ -20,8 +22,10 @@ std::optional<DateTime> BoardDay(const std::string& text) {
   if (text.size() != 10 || text[4] != '/' || text[7] != '/') return std::nullopt;
   for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
     if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
-  const DateTime day{std::stoi(text.substr(0, 4)), std::stoi(text.substr(5, 2)),
-                     std::stoi(text.substr(8, 2)), 0, 0, 0};
+  DateTime day;
+  day.year = std::stoi(text.substr(0, 4));
+  day.month = std::stoi(text.substr(5, 2));
+  day.day = std::stoi(text.substr(8, 2));
   if (!day.IsValid()) return std::nullopt;
   return day;
 }

@@ -74,9 +74,9 @@ BoardStoreRow StoreRowOf(const Recordset& rs) {
   } else if (ddFail > 0) {
     row.lastFailure = rs.Text("DDFailTime");
     // The message of the file that failed when it was the latest attempt.
-    row.failureMessage =
-        ddFail == Number(rs, "DDLastRNo") && !rs.Text("DDMsg").empty() ? rs.Text("DDMsg")
-                                                                       : "DD檔轉入 轉入失敗";
+    row.failureMessage = ddFail == Number(rs, "DDLastRNo") && !rs.Text("DDMsg").empty()
+                             ? rs.Text("DDMsg")
+                             : "DD檔轉入 轉入失敗";
   }
   return row;
 }

@@ -109,10 +109,10 @@ std::vector<std::string> BoardLines(const StoreBoard& board);
 
 // Exit codes of the headless board (Tovrak --board [YYYY/MM/DD]).
 enum BoardExit : int {
-  kBoardAllWell = 0,      // no store is red
-  kBoardSomeFailed = 1,   // at least one store is red
-  kBoardBadUsage = 2,     // not a date YYYY/MM/DD, or more arguments
-  kBoardNoDatabase = 3,   // no connection to the headquarters database, or the query failed
+  kBoardAllWell = 0,     // no store is red
+  kBoardSomeFailed = 1,  // at least one store is red
+  kBoardBadUsage = 2,    // not a date YYYY/MM/DD, or more arguments
+  kBoardNoDatabase = 3,  // no connection to the headquarters database, or the query failed
 };
 
 // The headless board: reads the settings of the INI file beside the

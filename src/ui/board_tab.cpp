@@ -13,7 +13,7 @@ namespace tovrak {
 
 namespace {
 constexpr int kStateColumn = 1;
-constexpr int kRowsShown = 20;  // rows that fit without a scroll bar
+constexpr int kRowsShown = 20;     // rows that fit without a scroll bar
 constexpr int kStretchColumn = 5;  // the failure message takes the room left
 
 QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
@@ -69,7 +69,7 @@ BoardTab::BoardTab(const MainModel& model, QWidget* parent) : QWidget(parent), m
   const QFont small = WindowFont(9);
   // The bar in a smaller face too: the stores and the chart need the height.
   for (QWidget* w : std::initializer_list<QWidget*>{lblBoardDay, cmdBoardDate, cmdBoardRefresh,
-                                                   lblBoardMsg, cmdShowAllActivity})
+                                                    lblBoardMsg, cmdShowAllActivity})
     w->setFont(WindowFont(10));
   fgBoard = new QTableWidget(0, static_cast<int>(kBoardTitles.size()), this);
   fgBoard->setObjectName("fgBoard");

@@ -36,8 +36,8 @@ void HourChart::paintEvent(QPaintEvent*) {
 
   // On the left the title and the legend, one under the other; the plot
   // takes the rest of the height, the hours under it.
-  const int column = 6 + std::max(fm.horizontalAdvance("每小時轉入檔案"),
-                                  18 + fm.horizontalAdvance("上週同日"));
+  const int column =
+      6 + std::max(fm.horizontalAdvance("每小時轉入檔案"), 18 + fm.horizontalAdvance("上週同日"));
   p.setPen(ink);
   p.drawText(QPoint(6, 2 + fm.ascent()), "每小時轉入檔案");
   const int dayY = 2 + line, weekY = 2 + 2 * line;

@@ -76,8 +76,8 @@ TEST(BoardEndToEndTest, TheRealProgramPrintsTheBoardAndSaysWhetherAStoreIsRed) {
                     {"DBProvider", "POSTGRES"},
                     {"POTime", far}});
   program.Start();
-  ASSERT_TRUE(program.WaitForOutput(
-      {"成功轉入PO訂單,檔名:" + good, "PO訂單轉入失敗, 檔名:" + bad}, 120))
+  ASSERT_TRUE(
+      program.WaitForOutput({"成功轉入PO訂單,檔名:" + good, "PO訂單轉入失敗, 檔名:" + bad}, 120))
       << program.Output();
 
   // Beside the running service: a store is red, so 1.

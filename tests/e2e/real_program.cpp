@@ -51,6 +51,7 @@ void RealProgram::Start() {
 int RealProgram::RunOnce(const std::vector<std::string>& args, std::string& out,
                          int seconds) const {
   const std::string outFile = Path("once-stdout.txt");
+  const std::string errFile = Path("once-stderr.txt");
   const std::string exe = Path(exeName_);
   std::vector<char*> argv{const_cast<char*>(exe.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -60,7 +61,9 @@ int RealProgram::RunOnce(const std::vector<std::string>& args, std::string& out,
     ::setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const int o = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(o, 1);
+    ::dup2(e, 2);
     ::execv(exe.c_str(), argv.data());
     ::_exit(127);
   }
