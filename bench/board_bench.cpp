@@ -10,6 +10,7 @@
 
 #include "base/clock.h"
 #include "bench_env.h"
+#include "db/dialect.h"
 #include "shell/store_board.h"
 
 using namespace tovrak;
@@ -82,25 +83,49 @@ struct Timing {
   size_t rows;
 };
 
-Timing TimeBoard(BenchEnv& env, const DateTime& day) {
+// min / median / max of `runs` calls of `once` (milliseconds), after a few
+// unmeasured ones: the server has just taken a million rows.
+template <typename F>
+Timing Time(F once) {
+  for (int warm = 0; warm < 3; ++warm) once();
   std::vector<double> ms;
   size_t rows = 0;
   for (int run = 0; run < kRuns; ++run) {
     const auto t0 = std::chrono::steady_clock::now();
-    const StoreBoard board = LoadStoreBoard(*env.hq.get(), day);
+    rows = once();
     ms.push_back(SecondsSince(t0) * 1000);
-    rows = board.rows.size();
   }
   std::sort(ms.begin(), ms.end());
   return {ms.front(), ms[ms.size() / 2], ms.back(), rows};
 }
 
-void Report(const char* which, const Timing& t, long logRows) {
+Timing TimeBoard(BenchEnv& env, const DateTime& day) {
+  return Time([&] { return LoadStoreBoard(*env.hq.get(), day).rows.size(); });
+}
+
+// The least any per-store summary of a day must do: count the day's
+// "資料轉入" rows per remark (same index, same rows, no kinds, no joins).
+Timing TimeBareCount(BenchEnv& env, const DateTime& day) {
+  const SqlDialect& dialect = env.hq.get()->Dialect();
+  const std::string sql =
+      "SELECT Remark, count(*) FROM xxAPLOG WHERE ActionID = '資料轉入' AND FileDate >= " +
+      QuotDate(day, dialect) + " AND FileDate < " + QuotDate(day.AddDays(1), dialect) +
+      " GROUP BY Remark";
+  return Time([&] {
+    Recordset rs = env.hq.get()->Execute(sql);
+    size_t n = 0;
+    for (; !rs.Eof(); rs.MoveNext()) ++n;
+    return n;
+  });
+}
+
+void Report(const char* which, const Timing& t, const Timing& bare, long logRows) {
   if (t.rows != static_cast<size_t>(kStores)) Fail(Fmt("the board has %zu rows", t.rows));
   Row(Fmt("Store board of %s: %d stores, %ld log rows (30 days), min / median / max of %d", which,
           kStores, logRows, kRuns),
       Fmt("%.1f / %.1f / %.1f ms", t.min, t.median, t.max), Fmt("%.0f boards/s", 1000 / t.median),
-      Fmt("%.2f x the goal of 100 ms (median)", t.median / kGoalMs));
+      Fmt("%.2f x the goal of 100 ms; %.1f x a bare count of the day's rows per store (%.1f ms)",
+          t.median / kGoalMs, t.median / bare.median, bare.median));
 }
 
 }  // namespace
@@ -121,8 +146,9 @@ int main() {
   FillLog(env);
   const long logRows = env.QueryLong("SELECT count(*) FROM xxAPLOG");
   const DateTime today = GetClock().Now().DateOnly();
-  Report("today", TimeBoard(env, today), logRows);
-  Report("the oldest day", TimeBoard(env, today.AddDays(-(kDays - 1))), logRows);
+  const DateTime oldest = today.AddDays(-(kDays - 1));
+  Report("today", TimeBoard(env, today), TimeBareCount(env, today), logRows);
+  Report("the oldest day", TimeBoard(env, oldest), TimeBareCount(env, oldest), logRows);
   env.Exec("SET search_path = public; DROP SCHEMA board_bench CASCADE");
   return 0;
 }
