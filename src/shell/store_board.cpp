@@ -116,6 +116,9 @@ StoreBoard LoadStoreBoard(Connection& hq, const DateTime& day) {
                            static_cast<int>(Number(rs, "FilesWeekAgo"))};
     }
   }
+  // Sorted here rather than by the server: cheaper, and the same order on both servers.
+  std::sort(board.rows.begin(), board.rows.end(),
+            [](const BoardStoreRow& a, const BoardStoreRow& b) { return a.storeID < b.storeID; });
   return board;
 }
 

@@ -77,7 +77,7 @@ struct HourCount {
 
 struct StoreBoard {
   DateTime day;                     // the day shown (time 00:00:00)
-  std::vector<BoardStoreRow> rows;  // every store of Store, by store id
+  std::vector<BoardStoreRow> rows;  // every store of Store, by store id (byte order)
   std::array<HourCount, 24> hours{};
 };
 

@@ -99,8 +99,7 @@ FROM (
  WHERE ActionID = {IMPORTED} AND FileDate >= {WEEK_AGO} AND FileDate < {WEEK_AGO_NEXT}
   AND (LogMsg LIKE {PO_OK} OR LogMsg LIKE {PT_OK} OR LogMsg LIKE {SE_OK})
 ) h
-GROUP BY h.Hr
-ORDER BY 1, 2, 18)";
+GROUP BY h.Hr)";
 
 }  // namespace
 
