@@ -19,6 +19,8 @@ bool BoardPage::ShowsActivity(const std::string& message) const {
 BoardControl::BoardControl(MainModel& model, Headquarters& hq)
     : model_(model), hq_(hq), passSeen_(model.passCount) {
   if (model_.board.followsToday) model_.board.day = GetClock().Now().DateOnly();
+  // Until the service has started there is nothing to read the board with.
+  if (!hq_.get()) model_.board.message = "請先啟動服務";
 }
 
 void BoardControl::cmdBoardRefresh_Click() { Refresh(); }

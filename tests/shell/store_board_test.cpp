@@ -184,7 +184,10 @@ TEST_F(StoreBoardTest, RefreshOnDemandAndWhenItMustWait) {
   model.CycleBusy = false;
 
   Headquarters none;
+  model.board.message.clear();
   BoardControl offline(model, none);
+  EXPECT_EQ(model.board.message, "請先啟動服務");  // the tab says so before any click
+  model.board.message.clear();
   offline.cmdBoardRefresh_Click();
   EXPECT_EQ(model.board.message, "請先啟動服務");
   SetDialogs(nullptr);
