@@ -1,4 +1,4 @@
-// The main window fmTovrak: header band, the three tabs, the status band,
+// The main window fmTovrak: header band, the four tabs, the status band,
 // the two timers and the tray icon. It shows the MainModel and forwards
 // every click and timer to the core, then shows the model again; it keeps
 // no state of its own beyond what Qt needs.
