@@ -11,6 +11,7 @@
 #include "shell/main_model.h"
 #include "shell/scheduler.h"
 #include "shell/startup.h"
+#include "shell/store_board.h"
 
 #ifdef TOVRAK_UI
 #include <sys/signalfd.h>
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include "shell/board_page.h"
 #include "shell/dialog_port.h"
 #include "ui/fm_tovrak.h"
 #include "ui/qt_dialogs.h"
@@ -60,7 +62,9 @@ int Run(int argc, char** argv) {
   Scheduler service(model, hq, activity);
   // Without a screen nobody sees the window: the activity log goes to the terminal.
   if (QGuiApplication::platformName() == "offscreen") activity.Subscribe(PrintActivity);
+  BoardControl board(model, hq);
   fmTovrak window(model, service);
+  window.SetBoardControl(&board);
   QtDialogs dialogs(&window);
   SetDialogs(&dialogs);
   ui.beforeEvents = [&window] { window.Refresh(); };

@@ -1,4 +1,4 @@
-// Renders the window's three tabs and the dialogs into PNG files, so the
+// Renders the window's four tabs and the dialogs into PNG files, so the
 // window can be looked at without a desktop. Usage: TovrakScreens <folder>.
 // The program's settings stay untouched: a temporary directory stands in.
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include "base/global_settings.h"
 #include "shell/main_model.h"
 #include "shell/service_control.h"
+#include "shell/store_board.h"
 #include "ui/anum_keypad.h"
 #include "ui/date_picker.h"
 #include "ui/fm_tovrak.h"
@@ -26,6 +27,49 @@ bool Save(QWidget* w, const QDir& dir, const char* name) {
   const bool ok = w->grab().save(dir.filePath(name));
   std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(dir.filePath(name)));
   return ok;
+}
+
+// A day of twenty stores as the board shows it: most complete, some
+// waiting for their daily data, two with a failure, two silent.
+tovrak::StoreBoard DemoBoard() {
+  using namespace tovrak;
+  static const char* names[] = {"台北總店", "新竹門市", "台中門市", "板橋門市", "桃園門市",
+                                "中壢門市", "新莊門市", "三重門市", "永和門市", "士林門市",
+                                "內湖門市", "基隆門市", "宜蘭門市", "苗栗門市", "彰化門市",
+                                "嘉義門市", "台南門市", "高雄門市", "屏東門市", "花蓮門市"};
+  StoreBoard board;
+  board.day = {2024, 1, 31, 0, 0, 0};
+  char text[64];
+  for (int i = 0; i < 20; ++i) {
+    BoardStoreRow r;
+    std::snprintf(text, sizeof text, "%03d", i + 1);
+    r.storeID = text;
+    r.storeName = names[i];
+    const bool silent = i == 12 || i == 18;
+    r.orders = silent ? 0 : 1 + (i * 7) % 9;
+    std::snprintf(text, sizeof text, "2024/01/31 %02d:%02d:10", 9 + i % 5, (i * 13) % 60);
+    r.lastOrder = r.orders ? text : "";
+    r.pickups = silent ? 0 : (i * 5) % 4;
+    std::snprintf(text, sizeof text, "2024/01/31 %02d:%02d:42", 10 + i % 3, (i * 17) % 60);
+    r.lastPickup = r.pickups ? text : "";
+    r.dailyLoaded = !silent && i % 4 != 3;
+    std::snprintf(text, sizeof text, "2024/01/31 21:%02d:05", 30 + i);
+    r.dailyTime = r.dailyLoaded ? text : "";
+    r.dailyFile = r.dailyLoaded ? "SE20240131_" + r.storeID + ".txt" : "";
+    r.lastOkRow = silent ? 0 : 100 + i;
+    if (i == 1 || i == 9) {
+      r.lastFailure = "2024/01/31 13:4" + std::to_string(i % 10) + ":07";
+      r.failureMessage = "PO訂單轉入失敗 檔名:PO240131S" + r.storeID + "-3.txt";
+      r.lastFailRow = 200 + i;
+    }
+    board.rows.push_back(r);
+  }
+  const int day[24] = {0, 0,  0,  0, 0, 0, 2, 5, 14, 22, 18, 12,
+                       9, 11, 13, 8, 6, 4, 3, 5, 9,  16, 7,  1};
+  const int week[24] = {0, 0,  0,  0, 0, 1, 3, 6, 12, 19, 20, 14,
+                        8, 10, 12, 9, 7, 5, 4, 6, 10, 13, 6,  2};
+  for (int h = 0; h < 24; ++h) board.hours[h] = {day[h], week[h]};
+  return board;
 }
 
 }  // namespace
@@ -63,13 +107,23 @@ int main(int argc, char** argv) {
   activity.Write("連線", "無法連線到主機 HQDB");
   model.fgFactory.AddItem("01\t中央廚房");
   model.fgFactory.AddItem("02\t烘焙工廠");
+  model.board.day = {2024, 1, 31, 0, 0, 0};
+  model.board.followsToday = false;
+  model.board.board = DemoBoard();
   window.Refresh();
   bool ok = true;
-  const char* tabs[] = {"tab1-system-status.png", "tab2-settings.png", "tab3-other.png"};
-  for (int i = 0; i < 3; ++i) {
+  const char* tabs[] = {"tab1-system-status.png", "tab2-settings.png", "tab3-other.png",
+                        "tab4-store-board.png"};
+  for (int i = 0; i < 4; ++i) {
     window.tabPage()->setCurrentIndex(i);
     ok &= Save(&window, out, tabs[i]);
   }
+  // A click on store 012 of the board: the status tab shows its entries alone.
+  model.board.ToggleActivityStore("012");
+  window.Refresh();
+  window.tabPage()->setCurrentIndex(0);
+  ok &= Save(&window, out, "tab1-activity-of-012.png");
+  model.board.ToggleActivityStore("012");
   service.cmdStart_Click();
   window.Refresh();
   window.tabPage()->setCurrentIndex(0);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders PNG screenshots of the window's three tabs (and the running look),
+# Renders PNG screenshots of the window's four tabs (and the running look),
 # both keypads, the date picker and the message window into the folder
 # given as argument, without a desktop (Qt's offscreen platform, CJK fonts
 # from fonts-noto-cjk).

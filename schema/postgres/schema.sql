@@ -48,6 +48,10 @@ CREATE TABLE xxAPLOG (
 );
 CREATE INDEX xxAPLOG_Idx_FileDate ON xxAPLOG (FileDate);
 CREATE INDEX xxAPLOG_Idx_UserID ON xxAPLOG (UserID, ProgID);
+-- The store board: the rows of the files handled on a day, and the daily-data status
+-- rows of a business date (ProgID holds the date).
+CREATE INDEX xxAPLOG_Idx_Action ON xxAPLOG (ActionID, FileDate);
+CREATE INDEX xxAPLOG_Idx_ProgID ON xxAPLOG (ProgID, ActionID);
 
 -- Orders: header and items (the same layout the service creates in a
 -- store's database when it is missing there).

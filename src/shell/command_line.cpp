@@ -1,6 +1,7 @@
 #include "shell/command_line.h"
 
 #include "base/app_info.h"
+#include "shell/store_board.h"
 
 namespace tovrak {
 
@@ -15,20 +16,26 @@ struct Option {
 constexpr Option kOptions[] = {
     {"--help", CommandLine::Action::Help, "顯示這段說明後結束"},
     {"--version", CommandLine::Action::Version, "顯示版本後結束"},
+    {"--board", CommandLine::Action::Board,
+     "[YYYY/MM/DD] 印出該日(預設今天)的分店狀態後結束;有分店失敗時結束碼為 1"},
 };
 
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
-  for (const std::string& arg : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     bool known = false;
     for (const Option& o : kOptions)
       if (arg == o.name) {
         known = true;
         if (line.action == CommandLine::Action::Run) line.action = o.action;
       }
-    if (!known) return {CommandLine::Action::Refused, arg};
+    if (!known) return {CommandLine::Action::Refused, arg, {}};
+    // --board takes the day after it, when one follows.
+    if (arg == "--board" && i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0)
+      line.boardDate = args[++i];
   }
   return line;
 }
@@ -64,6 +71,8 @@ int AnswerCommandLine(const CommandLine& line, const std::string& programName, s
       std::fprintf(out, "%s %s %s\n", programName.c_str(), App().title.c_str(),
                    VersionText().c_str());
       return 0;
+    case CommandLine::Action::Board:
+      return PrintBoard(line.boardDate, out, err);
     case CommandLine::Action::Refused:
       break;
   }

@@ -15,10 +15,12 @@ struct CommandLine {
     Run,      // no argument: the service
     Help,     // --help
     Version,  // --version
+    Board,    // --board [YYYY/MM/DD]: the store board on the terminal
     Refused,  // anything else
   };
   Action action = Action::Run;
-  std::string refused;  // the argument refused
+  std::string refused;    // the argument refused
+  std::string boardDate;  // the day of --board; empty: today
 };
 
 // Reads the arguments after the program's name. The first argument that is
@@ -33,8 +35,8 @@ std::string HelpText(const std::string& programName);
 constexpr int kUsageExitCode = 2;
 
 // Answers the command line: prints the help text or the version on `out`
-// (exit code 0) or the refusal on `err` (kUsageExitCode). -1 when the
-// program is to run the service.
+// (exit code 0), the store board (PrintBoard's exit code) or the refusal on
+// `err` (kUsageExitCode). -1 when the program is to run the service.
 int AnswerCommandLine(const CommandLine& line, const std::string& programName, std::FILE* out,
                       std::FILE* err);
 

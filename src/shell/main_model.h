@@ -12,6 +12,7 @@
 #include "base/settings.h"
 #include "base/status_panel.h"
 #include "cycle/pass_status.h"
+#include "shell/board_page.h"
 
 namespace tovrak {
 
@@ -47,11 +48,15 @@ class MainModel {
   bool CycleBusy = false;
 
   // --- "系統狀態" tab ---
-  PassStatus pass;  // check times, the file being handled, the files of the pass
+  PassStatus pass;     // check times, the file being handled, the files of the pass
+  long passCount = 0;  // receive passes run since start-up (the board reads after each)
   ControlState cmdStart, cmdStop, shpGo, shpWait, shpError;
   ControlState cmdSeconds, cmdDataSource, cmdBackupDir, cmdPOTime;
   Grid fgSysLog;   // activity log: "時間|類型|訊息", newest first
   Grid fgFactory;  // "代號|工廠別", as loaded with the headquarters connection
+
+  // --- "分店狀態" tab ---
+  BoardPage board;
 
   // --- header, status band, window ---
   std::string lblHead0Caption = "Tovrak";
@@ -62,7 +67,7 @@ class MainModel {
   std::string lblMode = "作業模式";
   std::string lblStatus = "連線狀態";
   StatusPanel elaMsg;
-  int currentTab = 0;  // 0 "系統狀態", 1 "設定", 2 "其它"
+  int currentTab = 0;  // 0 "系統狀態", 1 "設定", 2 "其它", 3 "分店狀態"
   WindowState windowState = WindowState::Normal;
   int windowLeft = -1, windowTop = -1;
 

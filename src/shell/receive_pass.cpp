@@ -16,6 +16,7 @@ void RunReceivePass(MainModel& model, Headquarters& hq, ActivityLog& activity,
   }
   // A pass that had to reconnect loaded the factory list again.
   model.fgFactory = hq.factories;
+  ++model.passCount;
   model.Timer1 = {1000, true};
   model.CycleBusy = false;
 }

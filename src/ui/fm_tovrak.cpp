@@ -6,8 +6,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "shell/board_page.h"
 #include "shell/main_model.h"
 #include "shell/service_control.h"
+#include "ui/board_tab.h"
 #include "ui/field_validation.h"
 #include "ui/other_tab.h"
 #include "ui/qt_text.h"
@@ -76,6 +78,8 @@ fmTovrak::fmTovrak(MainModel& model, ServiceControl& service, TrayCheck trayAvai
   tabPage_->addTab(statusTab_, "系統狀態");
   tabPage_->addTab(settingsTab_, "設定");
   tabPage_->addTab(otherTab_, "其它");
+  boardTab_ = new BoardTab(m_, tabPage_);
+  tabPage_->addTab(boardTab_, "分店狀態");
 
   timerStart_ = new QTimer(this);
   timer1_ = new QTimer(this);
@@ -190,6 +194,18 @@ void fmTovrak::Connect() {
   new FieldValidation(se->txtDataSource,
                       validated([this] { return commands_.txtDataSource_Validate(); }));
 
+  BoardTab* bt = boardTab_;
+  on(bt->cmdBoardDate, [this] {
+    if (board_) board_->cmdBoardDate_Click();
+  });
+  on(bt->cmdBoardRefresh, [this] {
+    if (board_) board_->cmdBoardRefresh_Click();
+  });
+  on(bt->cmdShowAllActivity, [this] { m_.board.activityStore.clear(); });
+  connect(bt, &BoardTab::storeClicked, this, [this](const QString& storeID) {
+    Run([this, storeID] { m_.board.ToggleActivityStore(S(storeID)); });
+  });
+
   connect(elaMsg_, &StatusPanelWidget::clicked, this,
           [this] { Run([this] { m_.elaMsg_Click(); }); });
   connect(cmdExit_, &QPushButton::clicked, this, &fmTovrak::cmdExit_Click);
@@ -210,7 +226,10 @@ void fmTovrak::TimerStart_Timer() {
 void fmTovrak::Timer1_Timer() {
   if (inTimer1_) return;
   inTimer1_ = true;
-  Run([this] { service_.Timer1_Timer(); });
+  Run([this] {
+    service_.Timer1_Timer();
+    if (board_) board_->AfterTick();  // the board follows every pass
+  });
   inTimer1_ = false;
 }
 
@@ -262,6 +281,7 @@ void fmTovrak::Refresh() {
   statusTab_->Refresh();
   settingsTab_->Refresh();
   otherTab_->Refresh();
+  boardTab_->Refresh();
   if (tabPage_->currentIndex() != m_.currentTab) tabPage_->setCurrentIndex(m_.currentTab);
   // The start timer also runs the automatic start's retries (never both at once).
   const TimerState& start = m_.TimerStart.enabled ? m_.TimerStart : m_.TimerRetry;

@@ -1,4 +1,4 @@
-// The main window fmTovrak: header band, the three tabs, the status band,
+// The main window fmTovrak: header band, the four tabs, the status band,
 // the two timers and the tray icon. It shows the MainModel and forwards
 // every click and timer to the core, then shows the model again; it keeps
 // no state of its own beyond what Qt needs.
@@ -16,6 +16,8 @@
 
 namespace tovrak {
 
+class BoardControl;
+class BoardTab;
 class MainModel;
 class ServiceControl;
 class StatusTab;
@@ -53,12 +55,17 @@ class fmTovrak : public QWidget {
   // panel), the tray is looked for again every few seconds; once one is
   // there the icon is added as the load would have added it.
   void TrayWatch_Timer();
+  // The store board's reader (not owned; must outlive the window): its
+  // buttons and the read after each tick. Without one the tab only shows
+  // the model.
+  void SetBoardControl(BoardControl* board) { board_ = board; }
   // What ending the program does; QCoreApplication::exit(0) by default.
   std::function<void()> onExit;
 
   StatusTab* statusTab() const { return statusTab_; }
   SettingsTab* settingsTab() const { return settingsTab_; }
   OtherTab* otherTab() const { return otherTab_; }
+  BoardTab* boardTab() const { return boardTab_; }
   QTabWidget* tabPage() const { return tabPage_; }
   StatusPanelWidget* elaMsg() const { return elaMsg_; }
   QLabel* lblHead(int i) const { return lblHead_[i]; }
@@ -97,6 +104,8 @@ class fmTovrak : public QWidget {
   StatusTab* statusTab_ = nullptr;
   SettingsTab* settingsTab_ = nullptr;
   OtherTab* otherTab_ = nullptr;
+  BoardTab* boardTab_ = nullptr;
+  BoardControl* board_ = nullptr;
   QLabel* lblMode_ = nullptr;
   StatusPanelWidget* elaMsg_ = nullptr;
   QLabel* lblStatus_ = nullptr;

@@ -76,7 +76,10 @@ StatusTab::StatusTab(const MainModel& model, QWidget* parent) : QWidget(parent),
   buttons->addLayout(startPlace);
   buttons->addWidget(cmdClear);
   buttons->addWidget(Command1);
+  lblActivityStore = new QLabel(this);
+  lblActivityStore->setObjectName("lblActivityStore");
   buttons->addStretch(1);
+  buttons->addWidget(lblActivityStore);
   buttons->addWidget(cmdWriteOrderByDate);
 
   // vsElastic4: the activity log.
@@ -103,6 +106,20 @@ void StatusTab::Refresh() {
   cmdStop->setVisible(m_.cmdStop.visible);
   cmdStop->setEnabled(m_.cmdStop.enabled);
   fgSysLog->Sync();
+  FilterActivity();
+}
+
+void StatusTab::FilterActivity() {
+  const std::string& store = m_.board.activityStore;
+  lblActivityStore->setVisible(!store.empty());
+  lblActivityStore->setText("只顯示分店 " + Q(store) + " 的紀錄");
+  if (store.empty() && !filtered_) return;
+  filtered_ = !store.empty();
+  const QAbstractItemModel* rows = fgSysLog->model();
+  for (int r = 0; r < rows->rowCount(); ++r) {
+    const bool hide = !m_.board.ShowsActivity(S(rows->index(r, 2).data().toString()));
+    if (fgSysLog->isRowHidden(r) != hide) fgSysLog->setRowHidden(r, hide);
+  }
 }
 
 }  // namespace tovrak

@@ -2,6 +2,7 @@
 // lamps, the start/pause place, the log buttons and the activity log.
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
@@ -31,9 +32,14 @@ class StatusTab : public QWidget {
   QPushButton* Command1;
   QPushButton* cmdWriteOrderByDate;
   GridView* fgSysLog;
+  QLabel* lblActivityStore;  // says whose activity alone is shown, when filtered
 
  private:
+  // Hides the entries of other stores while the board filters the activity.
+  void FilterActivity();
+
   const MainModel& m_;
+  bool filtered_ = false;
 };
 
 }  // namespace tovrak

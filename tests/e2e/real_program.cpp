@@ -74,6 +74,42 @@ void RealProgram::Launch(const std::string& exe, const std::vector<std::string>&
   }
 }
 
+int RealProgram::RunOnce(const std::vector<std::string>& args, std::string& out,
+                         int seconds) const {
+  const std::string outFile = Path("once-stdout.txt");
+  const std::string errFile = Path("once-stderr.txt");
+  const std::string exe = Path(exeName_);
+  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const int o = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    ::execv(exe.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int code = -1;
+  for (int i = 0; i <= seconds * 20; ++i) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (code == -1) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  out = Slurp(outFile);
+  return code;
+}
+
 bool RealProgram::Running() { return pid_ > 0 && WaitExit(0) == -1; }
 
 std::string RealProgram::Output() const { return Slurp(Path("stdout.txt")); }

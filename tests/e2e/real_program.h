@@ -53,6 +53,11 @@ class RealProgram {
   int WaitExit(int seconds);
   // Waits up to `seconds` for every text of `texts` to appear in the output.
   bool WaitForOutput(const std::vector<std::string>& texts, int seconds);
+  // Runs the program once more with `args` beside a running one (as a
+  // monitoring system would) and waits up to `seconds` for its end; its
+  // exit code (-1 when it did not end: it is then killed), its standard
+  // output in `out`.
+  int RunOnce(const std::vector<std::string>& args, std::string& out, int seconds = 60) const;
   // SIGTERM, as the operator's exit; the exit code, or -1 when it did not
   // end within `seconds` (it is then killed).
   int Terminate(int seconds = 30);

@@ -1,0 +1,172 @@
+#include "shell/store_board.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/date_format.h"
+#include "base/text.h"
+#include "db/connection.h"
+#include "loaders/se_file.h"
+#include "orders/order_file_name.h"
+
+namespace tovrak {
+
+BoardState StateOf(const BoardStoreRow& row) {
+  if (row.lastFailRow > row.lastOkRow) return BoardState::Failed;
+  if (row.orders > 0 && row.dailyLoaded) return BoardState::All;
+  if (row.orders > 0 || row.pickups > 0 || row.dailyLoaded) return BoardState::Some;
+  return BoardState::Nothing;
+}
+
+const char* StateText(BoardState state) {
+  switch (state) {
+    case BoardState::All:
+      return "全部到齊";
+    case BoardState::Some:
+      return "部分到達";
+    case BoardState::Failed:
+      return "失敗";
+    case BoardState::Nothing:
+      break;
+  }
+  return "尚未收到";
+}
+
+namespace {
+
+long Number(const Recordset& rs, const char* field) {
+  const std::string text = rs.Text(field);
+  return text.empty() ? 0 : static_cast<long>(Val(text));
+}
+
+// The file a "資料轉入" message names, without its directory.
+std::string FileOfMessage(const std::string& message) {
+  size_t at = message.rfind("檔名:");
+  size_t skip = std::string_view("檔名:").size();
+  if (at == std::string::npos) {
+    at = message.rfind("檔名");  // the price-change texts have no colon
+    skip = std::string_view("檔名").size();
+  }
+  if (at == std::string::npos) return {};
+  const std::string path = message.substr(at + skip);
+  const size_t sep = path.find_last_of("/\\");
+  return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+BoardStoreRow StoreRowOf(const Recordset& rs) {
+  BoardStoreRow row;
+  row.storeID = rs.Text("StoreID");
+  row.storeName = rs.Text("StoreName");
+  row.orders = static_cast<int>(Number(rs, "POCount"));
+  row.lastOrder = rs.Text("POLast");
+  row.pickups = static_cast<int>(Number(rs, "PTCount"));
+  row.lastPickup = rs.Text("PTLast");
+  const long ddOk = Number(rs, "DDOkRNo"), ddFail = Number(rs, "DDFailRNo");
+  row.dailyLoaded = ddOk > 0;
+  row.dailyTime = rs.Text("DDOkTime");
+  row.dailyFile = FileOfMessage(rs.Text("DDMsg"));
+  row.lastOkRow = std::max(Number(rs, "OkRNo"), ddOk);
+  const long dayFail = Number(rs, "FailRNo");
+  row.lastFailRow = std::max(dayFail, ddFail);
+  if (dayFail > 0 && dayFail > ddFail) {
+    row.lastFailure = rs.Text("FailTime");
+    row.failureMessage = rs.Text("FailMsg");
+  } else if (ddFail > 0) {
+    row.lastFailure = rs.Text("DDFailTime");
+    // The message of the file that failed when it was the latest attempt.
+    row.failureMessage = ddFail == Number(rs, "DDLastRNo") && !rs.Text("DDMsg").empty()
+                             ? rs.Text("DDMsg")
+                             : "DD檔轉入 轉入失敗";
+  }
+  return row;
+}
+
+std::string TimeOf(const std::string& stamp, const DateTime& day) {
+  if (stamp.empty()) return "";
+  // The time alone on the board's day; another day shows its date too.
+  if (stamp.starts_with(FormatDate(day, "YYYY/MM/DD"))) return stamp.substr(11, 5);
+  return stamp.substr(5, 11);
+}
+
+// Pads `text` to `width` display columns (a CJK character takes two).
+std::string Pad(const std::string& text, size_t width) {
+  size_t cols = 0;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    cols += len >= 3 ? 2 : 1;
+    i += len;
+  }
+  return cols >= width ? text + " " : text + std::string(width - cols, ' ');
+}
+
+}  // namespace
+
+StoreBoard LoadStoreBoard(Connection& hq, const DateTime& day) {
+  StoreBoard board;
+  board.day = day.DateOnly();
+  Recordset rs = hq.Execute(StoreBoardSql(hq.Dialect(), board.day));
+  for (; !rs.Eof(); rs.MoveNext()) {
+    if (rs.Text("RowKind") == "S") {
+      board.rows.push_back(StoreRowOf(rs));
+    } else {
+      const long hour = Number(rs, "Hr");
+      if (hour < 0 || hour > 23) continue;
+      board.hours[hour] = {static_cast<int>(Number(rs, "Files")),
+                           static_cast<int>(Number(rs, "FilesWeekAgo"))};
+    }
+  }
+  // Sorted here rather than by the server: cheaper, and the same order on both servers.
+  std::sort(board.rows.begin(), board.rows.end(),
+            [](const BoardStoreRow& a, const BoardStoreRow& b) { return a.storeID < b.storeID; });
+  return board;
+}
+
+std::string ActivityStoreID(const std::string& message) {
+  const std::string file = FileOfMessage(message);
+  const std::string kind = UCase(LeftChars(file, 2));
+  if (kind == "PO" || kind == "PT") return ParseOrderFileName(file).storeID;
+  if (kind == "SE") return SEFileStoreID(file);
+  return {};
+}
+
+std::array<std::string, 6> BoardCells(const BoardStoreRow& r, const DateTime& day) {
+  const auto count = [&](int n, const std::string& last) {
+    return n == 0 ? std::string("0") : std::to_string(n) + " (" + TimeOf(last, day) + ")";
+  };
+  return {r.storeID + " " + r.storeName,
+          StateText(StateOf(r)),
+          count(r.orders, r.lastOrder),
+          count(r.pickups, r.lastPickup),
+          r.dailyLoaded ? "已轉入 " + TimeOf(r.dailyTime, day) + " " + r.dailyFile : "未轉入",
+          r.lastFailure.empty() ? "" : TimeOf(r.lastFailure, day) + " " + r.failureMessage};
+}
+
+std::vector<std::string> BoardLines(const StoreBoard& board) {
+  static constexpr size_t kWidths[] = {22, 10, 12, 12, 40, 0};
+  std::vector<std::string> lines;
+  lines.push_back("分店狀態 " + FormatDate(board.day, "YYYY/MM/DD"));
+  const auto line = [](const auto& cells) {
+    std::string text;
+    for (size_t c = 0; c < cells.size(); ++c)
+      text += kWidths[c] ? Pad(cells[c], kWidths[c]) : std::string(cells[c]);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  };
+  lines.push_back(line(kBoardTitles));
+  for (const BoardStoreRow& r : board.rows) lines.push_back(line(BoardCells(r, board.day)));
+  std::string hours = "每小時轉入檔案數(上週同日):";
+  bool any = false;
+  for (int h = 0; h < 24; ++h) {
+    const HourCount& c = board.hours[h];
+    if (c.day == 0 && c.weekAgo == 0) continue;
+    char cell[48];
+    std::snprintf(cell, sizeof cell, " %02d時 %d(%d)", h, c.day, c.weekAgo);
+    hours += cell;
+    any = true;
+  }
+  lines.push_back(any ? hours : hours + " 無");
+  return lines;
+}
+
+}  // namespace tovrak

@@ -1,0 +1,109 @@
+// Tovrak --board, run by a monitoring system beside the running service:
+// the board of today from the rows the real program's imports wrote, its
+// exit codes for a red store, a quiet day, a wrong date and no database.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+
+#include "db/db_test_env.h"
+#include "db/dialect.h"
+#include "e2e_env.h"
+#include "orders_test_env.h"
+#include "real_program.h"
+#include "support/store_files.h"
+#include "support/test_env.h"
+
+namespace tovrak::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The line of `store` in the printed board ("" when none).
+std::string LineOf(const std::string& board, const std::string& store) {
+  std::istringstream in(board);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(store + " ")) return line;
+  return "";
+}
+
+TEST(BoardEndToEndTest, TheRealProgramPrintsTheBoardAndSaysWhetherAStoreIsRed) {
+  ASSERT_FALSE(TestPgPort().empty()) << "start the test server with scripts/pg-start.sh";
+  TempDir root;
+  const std::string app = root / "app", incoming = root / "FTPDir/StoreDD";
+  fs::create_directories(app);
+  fs::create_directories(incoming);
+  auto hq = OpenDatabase("ZHQ");
+  const std::string stem = "E" + std::to_string(::getpid() % 10000);
+  const std::string ordersOnly = stem + "x", failing = stem + "y", silent = stem + "z";
+  for (const std::string& s : {ordersOnly, failing, silent})
+    Exec(*hq, "INSERT INTO Store (StoreID, StoreName, CompNo) VALUES (" + QuotStr(s) +
+                  ", '測試門市', '')");
+  struct Cleanup {
+    Connection& hq;
+    std::string like;
+    ~Cleanup() {
+      for (const char* t : {"Store", "PO_I", "PO_H"})
+        hq.Execute(std::string("DELETE FROM ") + t + " WHERE StoreID LIKE " + like);
+    }
+  } cleanup{*hq, QuotStr(stem + "_")};
+
+  const auto order = [&](const std::string& store, const std::string& n) {
+    const std::string name = "PO240131S" + store + "-" + n + ".txt";
+    WriteStoreFile(incoming + "/" + name,
+                   FillTemplate("store_order.txt", {{"ORDERNO", "240131S" + store + "-" + n},
+                                                    {"STORE", store},
+                                                    {"STATUS", "新訂單"}}));
+    return name;
+  };
+  const std::string good = order(ordersOnly, "1");
+  order(failing, "1");
+  const std::string bad = "PO240131S" + failing + "-2.txt";  // after the success, by name
+  WriteStoreFile(incoming + "/" + bad, {"TABLECSV_NoSuchTable", "a,b", "1,2"});
+
+  RealProgram program(app, "TovrakBoard");
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char far[8];
+  std::snprintf(far, sizeof far, "%02d:00", (local.tm_hour + 12) % 24);
+  program.WriteIni({{"CheckInterval", "2"},
+                    {"DataSource", "127.0.0.1"},
+                    {"DBPort", TestPgPort()},
+                    {"OrderDir", incoming},
+                    {"DBProvider", "POSTGRES"},
+                    {"POTime", far}});
+  program.Start();
+  ASSERT_TRUE(
+      program.WaitForOutput({"成功轉入PO訂單,檔名:" + good, "PO訂單轉入失敗, 檔名:" + bad}, 120))
+      << program.Output();
+
+  // Beside the running service: a store is red, so 1.
+  std::string out;
+  EXPECT_EQ(program.RunOnce({"--board"}, out), 1) << out;
+  const std::string today = Scalar(*hq, "SELECT to_char(now(), 'YYYY/MM/DD')");
+  EXPECT_TRUE(out.starts_with("分店狀態 " + today + "\n")) << out;
+  EXPECT_NE(LineOf(out, ordersOnly).find("部分到達"), std::string::npos) << out;
+  EXPECT_NE(LineOf(out, failing).find("失敗"), std::string::npos) << out;
+  EXPECT_NE(LineOf(out, failing).find("PO訂單轉入失敗 檔名:" + bad), std::string::npos) << out;
+  EXPECT_NE(LineOf(out, silent).find("尚未收到"), std::string::npos) << out;
+
+  // A day with nothing: no store is red.
+  EXPECT_EQ(program.RunOnce({"--board", "2000/01/01"}, out), 0) << out;
+  EXPECT_NE(LineOf(out, failing).find("尚未收到"), std::string::npos) << out;
+  // Not a date, or more than one: 2, nothing printed.
+  EXPECT_EQ(program.RunOnce({"--board", "2024/02/30"}, out), 2);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(program.RunOnce({"--board", "2024/02/01", "x"}, out), 2);
+  EXPECT_EQ(program.Terminate(), 0);
+
+  // No database where the settings point: 3.
+  program.WriteIni({{"DataSource", "127.0.0.1"}, {"DBPort", "1"}, {"DBProvider", "POSTGRES"}});
+  EXPECT_EQ(program.RunOnce({"--board"}, out), 3);
+  EXPECT_EQ(out, "");
+}
+
+}  // namespace
+}  // namespace tovrak::test
