@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "db/db_test_env.h"
@@ -34,113 +35,109 @@ bool OldRowsLocked(Connection& conn, const std::string& where) {
   }
 }
 
-TEST(KillTest, AKilledImportLeavesTheOldDayAndTheNextRunImportsTheFileWhole) {
-  ASSERT_FALSE(TestPgPort().empty()) << "start the test server with scripts/pg-start.sh";
-  constexpr long kRows = 200000;
-  const Day day = UniqueDay(2);
-  const std::string store = ShortUnique("K");
-  const std::string where = " WHERE storeid = '" + store + "' AND opdate = '" + day.iso + "'";
-  TempDir root;
-  const std::string app = root / "app", incoming = root / "FTPDir/StoreDD";
-  fs::create_directories(app);
-  fs::create_directories(incoming);
-  auto hq = OpenDatabase("ZHQ");
-  for (int n = 1; n <= 3; ++n)
-    hq->Execute("INSERT INTO OCHECK (storeid, opdate, CheckNo) VALUES ('" + store + "', '" +
-                day.iso + "', 'OLD" + std::to_string(n) + "')");
+// A store's day of three old rows at headquarters and, waiting in the
+// incoming directory, a daily data file of kRows new rows for that day;
+// `program` is set up on them and started; the scene ends once its import
+// is under way (a row of the old day cannot be locked).
+class LargeDayKill : public ::testing::Test {
+ protected:
+  static constexpr long kRows = 200000;
 
-  const std::string name = "SE" + day.digits + "_" + store + ".txt";
-  const std::string bytes = StoreFileBytes(DailyLines(store, day, kRows, "NEW"));
-  Spit(incoming + "/." + name, bytes);  // appears whole, as an upload would
-  fs::rename(incoming + "/." + name, incoming + "/" + name);
+  void StartImport(const std::string& stem, Build build, const std::string& storePrefix,
+                   int dayOffset) {
+    ASSERT_FALSE(TestPgPort().empty()) << "start the test server with scripts/pg-start.sh";
+    day = UniqueDay(dayOffset);
+    store = ShortUnique(storePrefix);
+    where = " WHERE storeid = '" + store + "' AND opdate = '" + day.iso + "'";
+    app = root / "app";
+    incoming = root / "FTPDir/StoreDD";
+    fs::create_directories(app);
+    fs::create_directories(incoming);
+    hq = OpenDatabase("ZHQ");
+    for (int n = 1; n <= 3; ++n)
+      hq->Execute("INSERT INTO OCHECK (storeid, opdate, CheckNo) VALUES ('" + store + "', '" +
+                  day.iso + "', 'OLD" + std::to_string(n) + "')");
+    name = "SE" + day.digits + "_" + store + ".txt";
+    bytes = StoreFileBytes(DailyLines(store, day, kRows, "NEW"));
+    Spit(incoming + "/." + name, bytes);  // appears whole, as an upload would
+    fs::rename(incoming + "/." + name, incoming + "/" + name);
 
-  RealProgram program(app, "TovrakKill");
-  program.WriteIni({{"CheckInterval", "2"},
-                    {"DataSource", "127.0.0.1"},
-                    {"DBPort", TestPgPort()},
-                    {"OrderDir", incoming},
-                    {"DBProvider", "POSTGRES"},
-                    {"POTime", ""}});
-  program.Start();
-  bool inProgress = false;
-  for (int i = 0; i < 120 * 50 && !inProgress && program.Running(); ++i) {
-    inProgress = OldRowsLocked(*hq, where);
-    if (!inProgress) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    program = std::make_unique<RealProgram>(app, stem, build);
+    program->WriteIni({{"CheckInterval", "2"},
+                       {"DataSource", "127.0.0.1"},
+                       {"DBPort", TestPgPort()},
+                       {"OrderDir", incoming},
+                       {"DBProvider", "POSTGRES"},
+                       {"POTime", ""}});
+    program->Start();
+    bool inProgress = false;
+    for (int i = 0; i < 120 * 50 && !inProgress && program->Running(); ++i) {
+      inProgress = OldRowsLocked(*hq, where);
+      if (!inProgress) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(inProgress) << "the import never started\n" << program->Output();
   }
-  ASSERT_TRUE(inProgress) << "the import never started\n" << program.Output();
-  program.Kill();
+
+  // Waits for the server to end the program's transaction.
+  void WaitForTheImportToEnd() {
+    for (int i = 0; i < 600 && OldRowsLocked(*hq, where); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+
+  // The day is the old one and the file waits, whole.
+  void ExpectTheOldDayAndTheFileWaiting() {
+    EXPECT_EQ(Count(*hq, "SELECT count(*) FROM OCHECK" + where), 3);
+    EXPECT_EQ(Count(*hq, "SELECT count(*) FROM OCHECK" + where + " AND CheckNo LIKE 'OLD%'"), 3);
+    EXPECT_EQ(Slurp(incoming + "/" + name), bytes) << "the file must wait, whole, for the next run";
+    EXPECT_FALSE(fs::exists(app + "/LOG/" + name));
+  }
+
+  // The day is the new one, whole, and the file moved into LOG.
+  void ExpectTheNewDayAndTheFileMoved() {
+    EXPECT_EQ(Count(*hq, "SELECT count(*) FROM OCHECK" + where), kRows) << "never a mix";
+    EXPECT_EQ(Count(*hq, "SELECT count(DISTINCT CheckNo) FROM OCHECK" + where +
+                             " AND CheckNo LIKE 'NEW%'"),
+              kRows);
+    EXPECT_FALSE(fs::exists(incoming + "/" + name));
+    EXPECT_EQ(Slurp(app + "/LOG/" + name), bytes);
+  }
+
+  TempDir root;
+  Day day;
+  std::string store, where, app, incoming, name, bytes;
+  std::unique_ptr<Connection> hq;
+  std::unique_ptr<RealProgram> program;
+};
+
+TEST_F(LargeDayKill, AKilledImportLeavesTheOldDayAndTheNextRunImportsTheFileWhole) {
+  ASSERT_NO_FATAL_FAILURE(StartImport("TovrakKill", Build::Window, "K", 2));
+  program->Kill();
 
   // The server ends the dead program's transaction; then the day is what it was.
-  for (int i = 0; i < 600 && OldRowsLocked(*hq, where); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(Count(*hq, "SELECT count(*) FROM OCHECK" + where), 3);
-  EXPECT_EQ(Count(*hq, "SELECT count(*) FROM OCHECK" + where + " AND CheckNo LIKE 'OLD%'"), 3);
-  EXPECT_EQ(Slurp(incoming + "/" + name), bytes) << "the file must wait, whole, for the next run";
+  WaitForTheImportToEnd();
+  ExpectTheOldDayAndTheFileWaiting();
 
-  program.Start();  // the killed run left no single-instance mark behind
-  ASSERT_TRUE(program.WaitForOutput({"成功轉入SE資料檔,檔名:" + incoming + "/" + name}, 180))
-      << program.Output();
-  EXPECT_EQ(program.Terminate(), 0);
-  EXPECT_EQ(Count(*hq, "SELECT count(*) FROM OCHECK" + where), kRows);
-  EXPECT_EQ(
-      Count(*hq, "SELECT count(DISTINCT CheckNo) FROM OCHECK" + where + " AND CheckNo LIKE 'NEW%'"),
-      kRows);
-  EXPECT_FALSE(fs::exists(incoming + "/" + name));
-  EXPECT_EQ(Slurp(app + "/LOG/" + name), bytes);
-  EXPECT_EQ(Slurp(program.ErrorLog()), "");
+  program->Start();  // the killed run left no single-instance mark behind
+  ASSERT_TRUE(program->WaitForOutput({"成功轉入SE資料檔,檔名:" + incoming + "/" + name}, 180))
+      << program->Output();
+  EXPECT_EQ(program->Terminate(), 0);
+  ExpectTheNewDayAndTheFileMoved();
+  EXPECT_EQ(Slurp(program->ErrorLog()), "");
 }
 
 // SIGTERM, as systemd stops the service, in the middle of the same import:
 // the service without a window ends with 0 and leaves the day either
 // wholly old with the file waiting, or wholly new with the file moved.
-TEST(KillTest, ATerminatedHeadlessServiceEndsWithZeroAndLeavesNoHalfImport) {
-  ASSERT_FALSE(TestPgPort().empty()) << "start the test server with scripts/pg-start.sh";
-  constexpr long kRows = 200000;
-  const Day day = UniqueDay(5);
-  const std::string store = ShortUnique("T");
-  const std::string where = " WHERE storeid = '" + store + "' AND opdate = '" + day.iso + "'";
-  TempDir root;
-  const std::string app = root / "app", incoming = root / "FTPDir/StoreDD";
-  fs::create_directories(app);
-  fs::create_directories(incoming);
-  auto hq = OpenDatabase("ZHQ");
-  for (int n = 1; n <= 3; ++n)
-    hq->Execute("INSERT INTO OCHECK (storeid, opdate, CheckNo) VALUES ('" + store + "', '" +
-                day.iso + "', 'OLD" + std::to_string(n) + "')");
-  const std::string name = "SE" + day.digits + "_" + store + ".txt";
-  const std::string bytes = StoreFileBytes(DailyLines(store, day, kRows, "NEW"));
-  Spit(incoming + "/." + name, bytes);
-  fs::rename(incoming + "/." + name, incoming + "/" + name);
+TEST_F(LargeDayKill, ATerminatedHeadlessServiceEndsWithZeroAndLeavesNoHalfImport) {
+  ASSERT_NO_FATAL_FAILURE(StartImport("TovrakTerm", Build::Headless, "T", 5));
+  EXPECT_EQ(program->Terminate(30), 0);
 
-  RealProgram program(app, "TovrakTerm", Build::Headless);
-  program.WriteIni({{"CheckInterval", "2"},
-                    {"DataSource", "127.0.0.1"},
-                    {"DBPort", TestPgPort()},
-                    {"OrderDir", incoming},
-                    {"DBProvider", "POSTGRES"},
-                    {"POTime", ""}});
-  program.Start();
-  bool inProgress = false;
-  for (int i = 0; i < 120 * 50 && !inProgress && program.Running(); ++i) {
-    inProgress = OldRowsLocked(*hq, where);
-    if (!inProgress) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(inProgress) << "the import never started\n" << program.Output();
-  EXPECT_EQ(program.Terminate(30), 0);
-
-  for (int i = 0; i < 600 && OldRowsLocked(*hq, where); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const long rows = Count(*hq, "SELECT count(*) FROM OCHECK" + where);
-  if (rows == 3) {
-    EXPECT_EQ(Count(*hq, "SELECT count(*) FROM OCHECK" + where + " AND CheckNo LIKE 'OLD%'"), 3);
-    EXPECT_EQ(Slurp(incoming + "/" + name), bytes) << "rolled back: the file waits, whole";
-    EXPECT_FALSE(fs::exists(app + "/LOG/" + name));
-  } else {
-    EXPECT_EQ(rows, kRows) << "never a mix of old and new rows";
-    EXPECT_FALSE(fs::exists(incoming + "/" + name)) << "committed: the file is moved";
-    EXPECT_EQ(Slurp(app + "/LOG/" + name), bytes);
-  }
-  EXPECT_EQ(Slurp(program.ErrorLog()), "");
+  WaitForTheImportToEnd();
+  if (Count(*hq, "SELECT count(*) FROM OCHECK" + where) == 3)
+    ExpectTheOldDayAndTheFileWaiting();
+  else
+    ExpectTheNewDayAndTheFileMoved();
+  EXPECT_EQ(Slurp(program->ErrorLog()), "");
 }
 
 // The program's session waits for a lock on a statement that mentions
