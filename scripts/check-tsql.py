@@ -41,6 +41,12 @@ KNOWN = [
     {"kind": "order items table created", "match": r"\bIDENTITY \(1, 1\)",
      "rewrite": (r" IDENTITY \(1, 1\)", ""),
      "reason": "as for the order header table"},
+    {"kind": "lease taken", "match": r"EXEC @r = sp_getapplock ", "rewrite": None,
+     "reason": "sqlglot 10.6 reads neither EXEC of a stored procedure nor a batch with "
+               "DECLARE and IF ... ELSE BEGIN ... END (T-SQL: EXECUTE @return = procedure "
+               "@name = value, ...)"},
+    {"kind": "lease released", "match": r"^EXEC sp_releaseapplock ", "rewrite": None,
+     "reason": "sqlglot 10.6 does not read EXEC of a stored procedure"},
 ]
 
 

@@ -23,7 +23,7 @@ std::optional<std::string> Identity(Connection& conn) {
     }
   };
   if (conn.IsSqlServer()) {
-    auto id = ask("SELECT @@SERVERNAME, DB_NAME()");
+    auto id = ask(kSqlServerIdentityQuery);
     if (id) *id = UCase(*id);
     return id;
   }

@@ -7,6 +7,9 @@ namespace tovrak {
 
 class Connection;
 
+// What a SQL Server session is asked for its server and database.
+inline constexpr char kSqlServerIdentityQuery[] = "SELECT @@SERVERNAME, DB_NAME()";
+
 // True when `a` and `b` (both open, outside a transaction) are sessions of
 // the same database on the same server, as the server names them:
 // PostgreSQL's cluster (its system identifier, else its address and port)

@@ -19,7 +19,9 @@
 #include "db/headquarters.h"
 #include "db/hq_connection.h"
 #include "db/params.h"
+#include "db/same_database.h"
 #include "db/server_text.h"
+#include "db/service_lease.h"
 #include "db/store_connections.h"
 #include "format/literal.h"
 #include "format/table_reader.h"
@@ -28,6 +30,7 @@
 #include "loaders/loader_statements.h"
 #include "orders/order_statements.h"
 #include "orders/order_tables.h"
+#include "shell/store_board.h"
 
 namespace tovrak {
 namespace {
@@ -164,6 +167,16 @@ TEST(TsqlStatements, Database) {
       BulkInsertText(true, "SALE", {"StoreID", "OPDate", "Qty", "Remark"}, rows, 0, rows.size()));
   Add("bulk insert one row",
       BulkInsertText(true, "SALE", {"StoreID", "OPDate", "Qty", "Remark"}, rows, 1, 2));
+  Add("same database", kSqlServerIdentityQuery);
+}
+
+// The lease of the incoming directory and the store board.
+TEST(TsqlStatements, Service) {
+  const SqlDialect& d = SqlServer();
+  const std::int64_t key = LeaseKey("/srv/FTPDir/StoreDD");
+  Add("lease taken", TakeLeaseSql(d, key));
+  Add("lease released", ReleaseLeaseSql(d, key));
+  Add("store board", StoreBoardSql(d, DateTime{2024, 1, 31, 0, 0, 0}));
 }
 
 TEST(TsqlStatements, Loaders) {
