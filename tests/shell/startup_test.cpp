@@ -46,7 +46,8 @@ TEST_F(StartupTest, OnlyOneInstanceHoldsTheMark) {
 }
 
 TEST_F(StartupTest, AFailingStepIsReportedAsSubMain) {
-  SetAppLocation(dir / "missing", "Tovrak");
+  // A name of its own: a real Tovrak running on this machine holds "Tovrak".
+  SetAppLocation(dir / "missing", "TovrakMissing" + std::to_string(getpid()));
   SingleInstance instance;
   EXPECT_EQ(Main(instance), StartResult::Failed);
   ASSERT_EQ(ui.warnings.size(), 1u);
