@@ -69,12 +69,7 @@ TEST(BoardEndToEndTest, TheRealProgramPrintsTheBoardAndSaysWhetherAStoreIsRed) {
   localtime_r(&now, &local);
   char far[8];
   std::snprintf(far, sizeof far, "%02d:00", (local.tm_hour + 12) % 24);
-  program.WriteIni({{"CheckInterval", "2"},
-                    {"DataSource", "127.0.0.1"},
-                    {"DBPort", TestPgPort()},
-                    {"OrderDir", incoming},
-                    {"DBProvider", "POSTGRES"},
-                    {"POTime", far}});
+  program.WriteServiceIni(incoming, far);
   program.Start();
   ASSERT_TRUE(
       program.WaitForOutput({"成功轉入PO訂單,檔名:" + good, "PO訂單轉入失敗, 檔名:" + bad}, 120))

@@ -65,13 +65,7 @@ TEST_P(EndToEndTest, ADayOfStoreFilesIsImportedByTheRealProgram) {
   ASSERT_EQ(sent.size(), 11u);
 
   RealProgram program(app, "TovrakE2E", GetParam());
-  program.WriteIni({{"CheckInterval", "2"},
-                    {"DataSource", "127.0.0.1"},
-                    {"DBPort", TestPgPort()},
-                    {"OrderDir", incoming},
-                    {"DBProvider", "POSTGRES"},
-                    {"FTPRoot", ftp},
-                    {"POTime", FarPOTime()}});
+  program.WriteServiceIni(incoming, FarPOTime(), {{"FTPRoot", ftp}});
   if (headless)
     program.StartAsUnit(TOVRAK_SOURCE_DIR "/packaging/tovrak.service");
   else

@@ -63,12 +63,7 @@ class LargeDayKill : public ::testing::Test {
     fs::rename(incoming + "/." + name, incoming + "/" + name);
 
     program = std::make_unique<RealProgram>(app, stem, build);
-    program->WriteIni({{"CheckInterval", "2"},
-                       {"DataSource", "127.0.0.1"},
-                       {"DBPort", TestPgPort()},
-                       {"OrderDir", incoming},
-                       {"DBProvider", "POSTGRES"},
-                       {"POTime", ""}});
+    program->WriteServiceIni(incoming);
     program->Start();
     bool inProgress = false;
     for (int i = 0; i < 120 * 50 && !inProgress && program->Running(); ++i) {
@@ -207,12 +202,7 @@ TEST(KillTest, AKilledDeliveryPlanIsBuiltByTheNextRunFromTheFileThatWaited) {
   holder->Execute("SELECT * FROM PRODPLAN WHERE StoreID = '" + o.store + "' FOR UPDATE");
 
   RealProgram program(app, "TovrakPlanKill");
-  program.WriteIni({{"CheckInterval", "2"},
-                    {"DataSource", "127.0.0.1"},
-                    {"DBPort", TestPgPort()},
-                    {"OrderDir", incoming},
-                    {"DBProvider", "POSTGRES"},
-                    {"POTime", ""}});
+  program.WriteServiceIni(incoming);
   program.Start();
   ASSERT_TRUE(Eventually(program, [&] { return WaitsForLock(*hq, o.store); }))
       << "the plan never started\n"
@@ -254,12 +244,7 @@ TEST(KillTest, AnExitAskedForWhileAStatementWaitsForALockEndsTheProgramAndTheFil
   holder->Execute("SELECT * FROM PO_I WHERE OrderNo = '" + o.orderNo + "' FOR UPDATE");
 
   RealProgram program(app, "TovrakLockExit");
-  program.WriteIni({{"CheckInterval", "2"},
-                    {"DataSource", "127.0.0.1"},
-                    {"DBPort", TestPgPort()},
-                    {"OrderDir", incoming},
-                    {"DBProvider", "POSTGRES"},
-                    {"POTime", ""}});
+  program.WriteServiceIni(incoming);
   program.Start();
   ASSERT_TRUE(Eventually(program, [&] { return WaitsForLock(*hq, o.orderNo); }))
       << "the import never started\n"

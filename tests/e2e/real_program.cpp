@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "base/cp950.h"
+#include "db/db_test_env.h"
 #include "support/test_env.h"
 
 namespace tovrak::test {
@@ -32,6 +34,22 @@ void RealProgram::WriteIni(const std::vector<std::pair<std::string, std::string>
   std::string text = "[Param]\r\n";
   for (const auto& [key, value] : keys) text += key + "=" + value + "\r\n";
   Spit(IniFile(), ToCp950(text));
+}
+
+void RealProgram::WriteServiceIni(
+    const std::string& incoming, const std::string& poTime,
+    const std::vector<std::pair<std::string, std::string>>& more) const {
+  std::vector<std::pair<std::string, std::string>> keys = {
+      {"CheckInterval", "2"}, {"DataSource", "127.0.0.1"}, {"DBPort", TestPgPort()},
+      {"OrderDir", incoming}, {"DBProvider", "POSTGRES"},  {"POTime", poTime}};
+  for (const auto& [key, value] : more) {
+    auto at = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return k.first == key; });
+    if (at != keys.end())
+      at->second = value;
+    else
+      keys.emplace_back(key, value);
+  }
+  WriteIni(keys);
 }
 
 void RealProgram::Start(const std::vector<std::string>& args) { Launch(Path(exeName_), args); }

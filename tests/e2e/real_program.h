@@ -34,6 +34,11 @@ class RealProgram {
 
   // Writes the [Param] section of the program's INI (CP950, CR LF).
   void WriteIni(const std::vector<std::pair<std::string, std::string>>& keys) const;
+  // Writes the INI of a service on the test server watching `incoming`: a
+  // pass every two seconds, the daily transfer at `poTime` ("": none), then
+  // `more`, whose keys replace those before them.
+  void WriteServiceIni(const std::string& incoming, const std::string& poTime = "",
+                       const std::vector<std::pair<std::string, std::string>>& more = {}) const;
 
   // Starts the program with `args`, in the test's directory; its standard
   // output and error are appended to one file each over all starts. The

@@ -42,12 +42,7 @@ TEST(StandbyTest, EachFileIsImportedOnceAndTheStandbyTakesOverFromAKilledService
   for (const char* stem : {"TovrakStandbyA", "TovrakStandbyB"}) {
     fs::create_directories(root / stem);
     services.push_back(std::make_unique<RealProgram>(root / stem, stem, Build::Headless));
-    services.back()->WriteIni({{"CheckInterval", "1"},
-                               {"DataSource", "127.0.0.1"},
-                               {"DBPort", TestPgPort()},
-                               {"OrderDir", incoming},
-                               {"DBProvider", "POSTGRES"},
-                               {"POTime", ""}});
+    services.back()->WriteServiceIni(incoming, "", {{"CheckInterval", "1"}});
   }
   std::vector<std::string> stores, lines;
   for (int n = 0; n < 3; ++n) stores.push_back(ShortUnique("W"));
