@@ -28,6 +28,14 @@ class ConnectionBackend {
   // Whether Execute takes several statements separated by ";" and returns
   // the last one's result (stopping at the first that fails).
   virtual bool TakesStatementBatches() const { return false; }
+  // Runs `sqls` in order, one statement each (never split). Inside a
+  // transaction the first failure ends the series: the statements after it
+  // are skipped and the transaction has failed. Outside one each statement
+  // commits or fails on its own and every one runs. Throws only when the
+  // connection itself fails, or for an exception from events let run while
+  // waiting (then the series is cancelled). This default runs them one by one.
+  virtual std::vector<StatementOutcome> ExecuteSeries(const std::vector<std::string>& sqls,
+                                                      bool inTransaction);
   // Loads all rows or throws BulkLoadError; called inside a transaction.
   virtual void BulkLoad(const std::string& table, const std::vector<std::string>& columns,
                         const std::vector<BulkRow>& rows) = 0;

@@ -63,6 +63,31 @@ class Connection::BusyGuard {
   Connection& c_;
 };
 
+size_t FirstFailure(const std::vector<StatementOutcome>& outcomes) {
+  for (size_t i = 0; i < outcomes.size(); ++i)
+    if (outcomes[i].error || outcomes[i].skipped) return i;
+  return outcomes.size();
+}
+
+std::vector<StatementOutcome> ConnectionBackend::ExecuteSeries(const std::vector<std::string>& sqls,
+                                                               bool inTransaction) {
+  std::vector<StatementOutcome> out(sqls.size());
+  bool stopped = false;
+  for (size_t i = 0; i < sqls.size(); ++i) {
+    if (stopped) {
+      out[i].skipped = true;
+      continue;
+    }
+    try {
+      out[i].rows = Execute(sqls[i], &out[i].rowsAffected);
+    } catch (const Error& e) {
+      out[i].error = e.info();
+      stopped = inTransaction;
+    }
+  }
+  return out;
+}
+
 Error CommitRolledBack() {
   return Error(std::strtol("25P02", nullptr, 36),
                "[25P02] COMMIT ended in ROLLBACK: the transaction had been aborted by an "
@@ -171,6 +196,78 @@ Recordset Connection::ExecuteWithPending(const std::string& sql, long* rowsAffec
   const std::string batch = std::move(pendingSavepoints_) + sql;
   pendingSavepoints_.clear();
   return backend_->Execute(batch, rowsAffected);
+}
+
+std::vector<StatementOutcome> Connection::ExecuteBatch(const std::vector<std::string>& sqls) {
+  RequireOpen();
+  if (sqls.empty()) return {};
+  for (const std::string& sql : sqls)
+    if (Observer()) Observer()(*this, sql);
+  lastStatement_ = sqls.back();
+  return SeriesWithPending(sqls);
+}
+
+std::vector<StatementOutcome> Connection::SeriesWithPending(const std::vector<std::string>& sqls) {
+  BusyGuard busy(*this);
+  if (pendingSavepoints_.empty()) return backend_->ExecuteSeries(sqls, inTransaction_);
+  // Each pending command ends with "; " and names a plain identifier.
+  std::vector<std::string> series;
+  const std::string pending = std::move(pendingSavepoints_);
+  pendingSavepoints_.clear();
+  for (size_t at = 0, end; (end = pending.find("; ", at)) != std::string::npos; at = end + 2)
+    series.push_back(pending.substr(at, end - at));
+  const size_t ahead = series.size();
+  series.insert(series.end(), sqls.begin(), sqls.end());
+  std::vector<StatementOutcome> all = backend_->ExecuteSeries(series, inTransaction_);
+  std::vector<StatementOutcome> out(std::make_move_iterator(all.begin() + ahead),
+                                    std::make_move_iterator(all.end()));
+  for (size_t i = 0; i < ahead; ++i) {
+    if (!all[i].error) continue;
+    out.front() = StatementOutcome{false, all[i].error, {}, 0};
+    break;
+  }
+  return out;
+}
+
+std::vector<StatementOutcome> Connection::ExecuteGuardedBatch(const std::vector<std::string>& sqls,
+                                                              size_t groupSize,
+                                                              const std::string& name) {
+  RequireOpen();
+  if (!inTransaction_ || !IsPlainIdentifier(name) || groupSize == 0 || sqls.size() % groupSize != 0)
+    throw Error(3001, "Guarded batch outside a transaction or with an invalid name or group.");
+  std::vector<StatementOutcome> out(sqls.size());
+  if (sqls.empty()) return out;
+  const bool release = !IsSqlServer();  // SQL Server has no release
+  std::vector<std::string> series;
+  series.reserve(sqls.size() + sqls.size() / groupSize * 2);
+  for (size_t g = 0; g < sqls.size(); g += groupSize) {
+    series.push_back(SavepointText(IsSqlServer(), name));
+    series.insert(series.end(), sqls.begin() + static_cast<long>(g),
+                  sqls.begin() + static_cast<long>(g + groupSize));
+    if (release) series.push_back("RELEASE SAVEPOINT " + name);
+  }
+  for (const std::string& sql : sqls)
+    if (Observer()) Observer()(*this, sql);
+  lastStatement_ = sqls.back();
+  std::vector<StatementOutcome> all = SeriesWithPending(series);
+  // Back from the series to the caller's statements; a refused savepoint
+  // command counts against the statements of its group.
+  size_t at = 0;
+  std::optional<size_t> failedGroup;
+  for (size_t g = 0; g < sqls.size(); g += groupSize) {
+    StatementOutcome& mark = all[at++];
+    for (size_t i = g; i < g + groupSize; ++i) out[i] = std::move(all[at++]);
+    if (release) ++at;
+    if (failedGroup) continue;
+    if (mark.error && !out[g].error) out[g] = StatementOutcome{false, mark.error, {}, 0};
+    for (size_t i = g; i < g + groupSize && !failedGroup; ++i)
+      if (out[i].error || out[i].skipped) failedGroup = g;
+  }
+  if (failedGroup) {
+    for (size_t i = *failedGroup + groupSize; i < out.size(); ++i) out[i] = {true, {}, {}, 0};
+    RollbackToSavepoint(name);
+  }
+  return out;
 }
 
 void Connection::BeginTrans() {

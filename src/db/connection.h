@@ -61,6 +61,17 @@ class BulkLoadError : public Error {
 
 class ConnectionBackend;
 
+// What became of one statement of a batch (Connection::ExecuteBatch).
+struct StatementOutcome {
+  bool skipped = false;            // not run: an earlier statement of the batch failed
+  std::optional<ErrorInfo> error;  // the server's refusal of this statement
+  Recordset rows;                  // its rows (empty for statements without rows)
+  long rowsAffected = 0;           // rows changed; -1 for a query
+};
+
+// The index of the first outcome that failed or was skipped; outcomes.size() when none.
+size_t FirstFailure(const std::vector<StatementOutcome>& outcomes);
+
 // True for the error of a statement cancelled because it ran past its
 // connection's CommandTimeout (PostgreSQL 57014, ODBC HYT00/HY008).
 bool IsStatementTimeout(const ErrorInfo& error);
@@ -116,6 +127,24 @@ class Connection {
   // changed (-1 for a query).
   Recordset Execute(const std::string& sql, long* rowsAffected = nullptr);
 
+  // Runs `sqls` in order as Execute would run each, but sent together: on
+  // libpq in one pipeline, one round trip for all (each still one statement
+  // of its own); on ODBC one after another. Returns one outcome per
+  // statement and throws only when the connection fails. Inside a
+  // transaction the first refusal ends the batch: the statements after it
+  // are skipped and the transaction has failed, as after a refused Execute.
+  // Outside one every statement runs and commits or fails on its own.
+  std::vector<StatementOutcome> ExecuteBatch(const std::vector<std::string>& sqls);
+
+  // As RunGuarded (orders/guarded.h) for each group of `groupSize`
+  // consecutive statements of `sqls`, sent together: each group runs inside
+  // the savepoint `name`. The first group with a refused statement is
+  // rolled back to its savepoint, which ends the batch; the groups after it
+  // are skipped, and the transaction goes on as before that group. Only
+  // inside a transaction.
+  std::vector<StatementOutcome> ExecuteGuardedBatch(const std::vector<std::string>& sqls,
+                                                    size_t groupSize, const std::string& name);
+
   // A transaction on this connection; without one every statement commits
   // by itself. Savepoints nest inside it; names must be plain identifiers.
   void BeginTrans();
@@ -162,6 +191,9 @@ class Connection {
   std::string pendingSavepoints_;
   // Sends the savepoint commands ahead of `sql`, or on their own.
   Recordset ExecuteWithPending(const std::string& sql, long* rowsAffected);
+  // Runs the pending savepoint commands and `sqls` as one series; a
+  // refused savepoint command counts as the refusal of the first statement.
+  std::vector<StatementOutcome> SeriesWithPending(const std::vector<std::string>& sqls);
 };
 
 }  // namespace tovrak

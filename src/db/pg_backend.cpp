@@ -72,40 +72,47 @@ class PgBackend : public ConnectionBackend {
   Recordset Execute(const std::string& sql, long* rowsAffected) override {
     Result r = Run(sql);
     Check(r.get());
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
-      if (rowsAffected) {
-        const char* n = PQcmdTuples(r.get());
-        *rowsAffected = (n && *n) ? std::strtol(n, nullptr, 10) : 0;
+    return Rows(r.get(), rowsAffected);
+  }
+
+  // One pipeline: every statement is sent before the first answer is read.
+  // Inside a transaction one sync point ends it, so the server skips what
+  // follows a refusal; outside one a sync point follows each statement,
+  // which makes each a transaction of its own.
+  std::vector<StatementOutcome> ExecuteSeries(const std::vector<std::string>& sqls,
+                                              bool inTransaction) override {
+    std::vector<StatementOutcome> out(sqls.size());
+    if (sqls.empty()) return out;
+    if (!PQenterPipelineMode(conn_)) Check(nullptr);
+    try {
+      for (const std::string& sql : sqls) {
+        if (!PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+          Check(nullptr);
+        if (!inTransaction && !PQpipelineSync(conn_)) Check(nullptr);
       }
-      return Recordset();
-    }
-    if (rowsAffected) *rowsAffected = -1;
-    const int cols = PQnfields(r.get());
-    const int rows = PQntuples(r.get());
-    std::vector<Field> fields;
-    for (int c = 0; c < cols; ++c)
-      fields.push_back({PQfname(r.get(), c), AdoTypeOf(PQftype(r.get(), c))});
-    std::vector<std::vector<std::optional<std::string>>> data(static_cast<size_t>(rows));
-    for (int i = 0; i < rows; ++i) {
-      auto& row = data[static_cast<size_t>(i)];
-      row.reserve(static_cast<size_t>(cols));
-      for (int c = 0; c < cols; ++c) {
-        if (PQgetisnull(r.get(), i, c)) {
-          row.emplace_back(std::nullopt);
-          continue;
+      if (inTransaction && !PQpipelineSync(conn_)) Check(nullptr);
+      if (!Flush()) Check(nullptr);
+      for (size_t i = 0; i < sqls.size(); ++i) {
+        Result r = AwaitNext();
+        if (!r) Check(nullptr);  // the connection failed
+        const auto st = PQresultStatus(r.get());
+        if (st == PGRES_PIPELINE_ABORTED) {
+          out[i].skipped = true;
+        } else if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY) {
+          out[i].rows = Rows(r.get(), &out[i].rowsAffected);
+        } else {
+          out[i].error = Describe(r.get());
         }
-        std::string v(PQgetvalue(r.get(), i, c), static_cast<size_t>(PQgetlength(r.get(), i, c)));
-        const int t = fields[static_cast<size_t>(c)].type;
-        if (t == adDBDate || t == adDBTimeStamp)
-          v = NormalizeDateText(v, t);
-        else if (t == adNumeric || t == adDouble)
-          v = TrimDecimalText(v);
-        else if (t == adBoolean)
-          v = v == "t" ? "True" : "False";
-        row.emplace_back(std::move(v));
+        if (AwaitNext()) Check(nullptr);  // each statement's answers end with nothing
+        if (!inTransaction) AwaitSync();
       }
+      if (inTransaction) AwaitSync();
+      if (!PQexitPipelineMode(conn_)) Check(nullptr);
+    } catch (...) {
+      Abandon();
+      throw;
     }
-    return Recordset(std::move(fields), std::move(data));
+    return out;
   }
 
   void Begin() override { Execute("BEGIN", nullptr); }
@@ -159,6 +166,44 @@ class PgBackend : public ConnectionBackend {
     if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY) return;
     const ErrorInfo e = Describe(r);
     throw Error(e.number, e.description);
+  }
+
+  // The rows of a successful result; `rowsAffected`, when given, the rows
+  // a statement changed (-1 for a query).
+  static Recordset Rows(PGresult* r, long* rowsAffected) {
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+      if (rowsAffected) {
+        const char* n = PQcmdTuples(r);
+        *rowsAffected = (n && *n) ? std::strtol(n, nullptr, 10) : 0;
+      }
+      return Recordset();
+    }
+    if (rowsAffected) *rowsAffected = -1;
+    const int cols = PQnfields(r);
+    const int rows = PQntuples(r);
+    std::vector<Field> fields;
+    for (int c = 0; c < cols; ++c) fields.push_back({PQfname(r, c), AdoTypeOf(PQftype(r, c))});
+    std::vector<std::vector<std::optional<std::string>>> data(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+      auto& row = data[static_cast<size_t>(i)];
+      row.reserve(static_cast<size_t>(cols));
+      for (int c = 0; c < cols; ++c) {
+        if (PQgetisnull(r, i, c)) {
+          row.emplace_back(std::nullopt);
+          continue;
+        }
+        std::string v(PQgetvalue(r, i, c), static_cast<size_t>(PQgetlength(r, i, c)));
+        const int t = fields[static_cast<size_t>(c)].type;
+        if (t == adDBDate || t == adDBTimeStamp)
+          v = NormalizeDateText(v, t);
+        else if (t == adNumeric || t == adDouble)
+          v = TrimDecimalText(v);
+        else if (t == adBoolean)
+          v = v == "t" ? "True" : "False";
+        row.emplace_back(std::move(v));
+      }
+    }
+    return Recordset(std::move(fields), std::move(data));
   }
 
   ErrorInfo Describe(PGresult* r) {
@@ -254,6 +299,22 @@ class PgBackend : public ConnectionBackend {
     return last;
   }
 
+  // The next result of a pipeline, waited for; nullptr ends a statement's
+  // results (or tells that the connection failed).
+  Result AwaitNext() {
+    while (PQisBusy(conn_)) {
+      Wait(POLLIN);
+      if (!PQconsumeInput(conn_)) break;  // lost: PQgetResult says so at once
+    }
+    return Result(PQgetResult(conn_));
+  }
+
+  // Reads a sync point's answer; anything else means the connection failed.
+  void AwaitSync() {
+    Result sync = AwaitNext();
+    if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) Check(nullptr);
+  }
+
   // Waits for `events` on the socket. A server silent for a moment lets the
   // window's events run once (they may throw, see Run). Returns the events
   // seen, 0 after the moment passed.
@@ -276,6 +337,14 @@ class PgBackend : public ConnectionBackend {
       PQfreeCancel(cancel);
     }
     PQsetnonblocking(conn_, 0);
+    if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) {
+      // A pipeline's answers come statement by statement, each ended by
+      // nothing: read until it can be left, or the connection is gone. A
+      // sync point makes sure the server answers what it was sent.
+      PQpipelineSync(conn_);
+      while (!PQexitPipelineMode(conn_) && PQstatus(conn_) == CONNECTION_OK)
+        PQclear(PQgetResult(conn_));
+    }
     while (PGresult* r = PQgetResult(conn_)) {
       const auto st = PQresultStatus(r);
       PQclear(r);

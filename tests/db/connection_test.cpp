@@ -133,6 +133,73 @@ TEST_P(ConnectionTest, SavepointsTravelWithTheNextStatementAndStillGuardIt) {
   EXPECT_EQ(Count(), 3);
 }
 
+std::string InsertId(int id) { return "INSERT INTO t (id) VALUES (" + std::to_string(id) + ")"; }
+
+// A batch answers per statement as Execute would: inside a transaction the
+// first refusal ends it; outside one every statement stands alone.
+TEST_P(ConnectionTest, BatchOutcomesFollowTheirStatementsInsideAndOutsideATransaction) {
+  conn->BeginTrans();
+  conn->Savepoint("before");  // pending savepoint commands go first
+  auto in = conn->ExecuteBatch({InsertId(1), "SELECT count(*) FROM t", InsertId(1), InsertId(2)});
+  ASSERT_EQ(in.size(), 4u);
+  EXPECT_FALSE(in[0].error || in[0].skipped);
+  EXPECT_EQ(in[0].rowsAffected, 1);
+  EXPECT_EQ(in[1].rows.Text(0), "1");
+  EXPECT_EQ(in[1].rowsAffected, -1);
+  ASSERT_TRUE(in[2].error);
+  EXPECT_NE(in[2].error->description.find("23505"), std::string::npos) << in[2].error->description;
+  EXPECT_TRUE(in[3].skipped);
+  EXPECT_EQ(FirstFailure(in), 2u);
+  conn->RollbackToSavepoint("before");
+  conn->Execute(InsertId(7));
+  conn->CommitTrans();
+  EXPECT_EQ(Count(), 1);
+
+  auto out =
+      conn->ExecuteBatch({InsertId(10), InsertId(10), InsertId(11), "SELECT count(*) FROM t"});
+  EXPECT_FALSE(out[0].error);
+  EXPECT_TRUE(out[1].error);
+  EXPECT_FALSE(out[2].error || out[2].skipped);
+  EXPECT_EQ(out[3].rows.Text(0), "3");
+  EXPECT_EQ(Count(), 3);
+}
+
+// Each group in its savepoint: the refused group is undone alone, those
+// after it are not run, and the transaction goes on.
+TEST_P(ConnectionTest, GuardedBatchUndoesTheRefusedGroupAndStopsThere) {
+  conn->BeginTrans();
+  conn->Execute(InsertId(1));
+  auto out = conn->ExecuteGuardedBatch(
+      {InsertId(2), "SELECT 2", InsertId(3), InsertId(1), InsertId(4), "SELECT 4"}, 2, "g");
+  ASSERT_EQ(out.size(), 6u);
+  EXPECT_EQ(out[1].rows.Text(0), "2");
+  EXPECT_FALSE(out[2].error || out[2].skipped);
+  EXPECT_TRUE(out[3].error);
+  EXPECT_TRUE(out[4].skipped && out[5].skipped);
+  EXPECT_EQ(FirstFailure(out), 3u);
+  conn->Execute(InsertId(5));
+  conn->CommitTrans();
+  EXPECT_EQ(Count(), 3);  // 1, 2 and 5: the group of 3 went with its refusal
+  EXPECT_EQ(Count("WHERE id = 3"), 0);
+}
+
+// More statements than fit in one socket buffer either way.
+TEST_P(ConnectionTest, ALargeBatchNamesItsOneRefusedStatement) {
+  std::vector<std::string> sqls;
+  const std::string pad(200, 'x');
+  for (int i = 1; i <= 4000; ++i)
+    sqls.push_back("INSERT INTO t (id, name) VALUES (" + std::to_string(i) + ", '" +
+                   pad.substr(0, 20) + "') RETURNING id, '" + pad + "' AS pad");
+  sqls[3210] = InsertId(17);  // a duplicate
+  conn->BeginTrans();
+  auto out = conn->ExecuteBatch(sqls);
+  EXPECT_EQ(FirstFailure(out), 3210u);
+  EXPECT_EQ(out[3209].rows.Text(0), "3210");
+  EXPECT_TRUE(out[3999].skipped);
+  conn->RollbackTrans();
+  EXPECT_EQ(Count(), 0);
+}
+
 std::vector<BulkRow> Rows(int n) {
   std::vector<BulkRow> rows;
   for (int i = 1; i <= n; ++i)

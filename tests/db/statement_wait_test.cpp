@@ -149,6 +149,28 @@ TEST_F(StatementWaitTest, EventsCannotUseTheWaitingConnectionAndAnEndRequestCanc
   EXPECT_EQ(Rows(*conn), 0) << "the abandoned insert ran after all";
 }
 
+// A batch waits like one statement: events run, and an end request
+// cancels what the server was doing and leaves the connection usable.
+TEST_F(StatementWaitTest, AnEndRequestDuringABatchCancelsItAndTheConnectionGoesOn) {
+  auto conn = OpenWithLimit(Backend::Libpq, 20);
+  Lock();
+  int events = 0;
+  hooked.onEvents = [&] {
+    if (++events == 2) throw EndRequested{};
+  };
+  conn->BeginTrans();
+  EXPECT_THROW(conn->ExecuteBatch({"SELECT 1", Insert(1), Insert(2)}), EndRequested);
+  EXPECT_EQ(events, 2);
+  hooked.onEvents = nullptr;
+  conn->RollbackTrans();
+  Release();
+  ASSERT_EQ(conn->State(), adStateOpen);
+  auto out = conn->ExecuteBatch({Insert(3)});
+  EXPECT_FALSE(out[0].error) << out[0].error->description;
+  EXPECT_EQ(Rows(*conn), 1);
+  conn->Execute("DELETE FROM " + table);
+}
+
 TEST_F(DbTest, SameDatabaseComparesServerAndDatabaseAsTheServerNamesThem) {
   auto libpq = Open(Backend::Libpq);
   auto odbc = Open(Backend::Odbc);
