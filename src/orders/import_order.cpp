@@ -46,14 +46,6 @@ struct ImportStop {
   Failure failure;
 };
 
-// The server's error of the statement being handled when it ran past its
-// time limit (a lock held elsewhere, say): the report must say so. Other
-// refusals keep their report as it was. Call only inside a catch block.
-std::string TimeLimitCause() {
-  const ErrorInfo e = CurrentError();
-  return IsStatementTimeout(e) ? e.description : std::string();
-}
-
 [[noreturn]] void Stop(std::string action, std::string message, std::string statement = {},
                        std::string cause = {}) {
   throw ImportStop{{std::move(action), std::move(message), std::move(statement), std::move(cause)}};
@@ -130,15 +122,59 @@ std::string PreviousStatus(Connection& hq, const std::string& orderNo) {
   return rs.Eof() ? "" : rs.Text("status");
 }
 
-// Runs `sql` on `conn`; a refusal stops the import with `action`/`message`.
-void RunOrStop(Connection& conn, const std::string& sql, const std::string& action,
-               const std::string& message) {
+// The server's error of a statement cut off by its time limit; empty for
+// any other refusal, whose report stays as it was.
+std::string TimeLimitCause(const ErrorInfo& e) {
+  return IsStatementTimeout(e) ? e.description : std::string();
+}
+
+// The first statement refused while headquarters and the store receive the
+// same statements: which database, which statement, and why.
+struct Refusal {
+  bool atStore = false;
+  size_t index = 0;
+  ErrorInfo error;
+};
+
+// Statements sent in one batch; a connection that fails on the way counts
+// as the refusal of the batch's first statement.
+std::vector<StatementOutcome> SendBatch(Connection& conn, const std::vector<std::string>& sqls) {
   try {
-    conn.Execute(sql);
+    return conn.ExecuteBatch(sqls);
   } catch (...) {
-    Stop(action, message, {}, TimeLimitCause());
+    std::vector<StatementOutcome> failed(sqls.size(), StatementOutcome{true, {}, {}, 0});
+    if (!failed.empty()) failed.front() = StatementOutcome{false, CurrentError(), {}, 0};
+    return failed;
   }
 }
+
+// Runs `sqls` at headquarters and then, of them, those headquarters took at
+// the store, each database in one round trip. The refusal returned is the
+// one that sending the statements one by one (headquarters, then the
+// store, statement after statement) would have met first; the statements
+// after it belong to a transaction that is rolled back.
+std::optional<Refusal> RunOnBoth(Connection& hq, Connection* store,
+                                 const std::vector<std::string>& sqls) {
+  const std::vector<StatementOutcome> atHq = SendBatch(hq, sqls);
+  const size_t h = FirstFailure(atHq);
+  if (store && h > 0) {
+    const std::vector<std::string> taken(sqls.begin(), sqls.begin() + static_cast<long>(h));
+    const std::vector<StatementOutcome> atStore = SendBatch(*store, taken);
+    const size_t s = FirstFailure(atStore);
+    if (s < h) return Refusal{true, s, atStore[s].error.value_or(ErrorInfo{})};
+  }
+  if (h < sqls.size()) return Refusal{false, h, atHq[h].error.value_or(ErrorInfo{})};
+  return std::nullopt;
+}
+
+// The rows of a section waiting to be sent, with their line numbers. They
+// go together when the section ends, before anything else is done or
+// reported, and whenever enough of them wait.
+struct QueuedRows {
+  static constexpr size_t kMost = 500;
+  std::vector<std::string> statements;
+  std::vector<long> lines;
+};
 
 // The order-file steps: delete the order, then insert the file's rows.
 // Returns normally when the file was read through or ended by the delete
@@ -149,13 +185,15 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name,
   const std::string& orderNo = name.orderNo;
   const std::string keys = orderNo + " ,店代號:" + name.storeID;
 
-  const std::string deleteItems = DeleteOrderItems(orderNo);
-  RunOrStop(hq, deleteItems, "資料轉入", "無法刪除原有的訂單明細,訂單號:" + keys);
-  if (store)
-    RunOrStop(*store, deleteItems, "資料轉入", "無法刪除分店原有的訂單明細,訂單號:" + keys);
-  const std::string deleteHeader = DeleteOrderHeader(orderNo);
-  RunOrStop(hq, deleteHeader, "轉入PO檔", "無法刪除原有的訂單,訂單號:" + keys);
-  if (store) RunOrStop(*store, deleteHeader, "轉入PO檔", "無法刪除分店原有的訂單,訂單號:" + keys);
+  // Items first, then the header, as they were written.
+  if (const auto refused =
+          RunOnBoth(hq, store, {DeleteOrderItems(orderNo), DeleteOrderHeader(orderNo)})) {
+    const bool items = refused->index == 0;
+    const std::string what = items ? "原有的訂單明細" : "原有的訂單";
+    Stop(items ? "資料轉入" : "轉入PO檔",
+         (refused->atStore ? "無法刪除分店" : "無法刪除") + what + ",訂單號:" + keys, {},
+         TimeLimitCause(refused->error));
+  }
 
   Ui().ProcessEvents();
   TextFileReader reader(path);
@@ -165,6 +203,7 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name,
   bool inSection = false;
   long linesRead = 0;
   TextFileReader::Line line;
+  QueuedRows queued;
   auto next = [&] {
     if (!reader.Next(line)) return false;
     linesRead = line.number;
@@ -175,37 +214,52 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name,
     Stop("轉入PO檔", "資料庫寫入失敗,TableName = " + table + ",行數=" + std::to_string(lineNo),
          statement, cause);
   };
+  // Sends the waiting rows; the first one refused stops the import as it
+  // would have had it been sent alone.
+  auto flush = [&] {
+    if (queued.statements.empty()) return;
+    const auto refused = RunOnBoth(hq, store, queued.statements);
+    if (refused) {
+      const long lineNo = queued.lines[refused->index];
+      if (!refused->atStore)
+        writeFailed(lineNo, queued.statements[refused->index], TimeLimitCause(refused->error));
+      Stop("轉入PO檔",
+           "分店資料庫寫入失敗,TableName = " + table + ",行數=" + std::to_string(lineNo), {},
+           TimeLimitCause(refused->error));
+    }
+    queued = {};
+    Ui().ProcessEvents();
+  };
   // A line that is not CP950 is refused where it stands, never guessed at.
   auto text = [&]() -> const std::string& {
-    if (!line.text) writeFailed(line.number);
+    if (!line.text) {
+      flush();
+      writeFailed(line.number);
+    }
     return *line.text;
   };
   auto insert = [&](const std::string& data, long lineNo) {
     const std::vector<std::string> values = DataLineValues(data);
-    const std::string sql = RowStatement(table, columns, values);
+    std::string sql = RowStatement(table, columns, values);
     // Only plain names and single literals reach a statement; anything
     // else fails exactly as the database refusing the line would.
     bool valid = IsPlainColumnList(columns);
     for (const std::string& v : values) valid = valid && IsSqlLiteral(v);
-    if (!valid) writeFailed(lineNo, sql);
-    try {
-      hq.Execute(sql);
-    } catch (...) {
-      writeFailed(lineNo, sql, TimeLimitCause());
+    if (!valid) {
+      flush();
+      writeFailed(lineNo, sql);
     }
-    if (store) {
-      try {
-        store->Execute(sql);
-      } catch (...) {
-        Stop("轉入PO檔",
-             "分店資料庫寫入失敗,TableName = " + table + ",行數=" + std::to_string(lineNo), {},
-             TimeLimitCause());
-      }
-    }
-    Ui().ProcessEvents();
+    queued.statements.push_back(std::move(sql));
+    queued.lines.push_back(lineNo);
+    if (queued.statements.size() >= QueuedRows::kMost) flush();
   };
 
   while (next()) {
+    if (line.text && !IsSectionHeader(*line.text) && inSection) {
+      if (!line.text->empty()) insert(*line.text, line.number);
+      continue;  // a blank line names no values
+    }
+    flush();
     const std::string& current = text();
     if (IsSectionHeader(current)) {
       table = TextAfterSeparator(current);
@@ -228,10 +282,9 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name,
       insert(text(), line.number);
       continue;
     }
-    if (!inSection || current.empty())
-      continue;  // before the first section; a blank line names no values
-    insert(current, line.number);
+    // before the first section
   }
+  flush();
 
   // An order changed after shipping keeps the mark that it was.
   if (previousStatus.starts_with("已出貨")) {

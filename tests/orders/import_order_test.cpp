@@ -326,6 +326,70 @@ TEST_F(ImportOrderTest, RefusedStoreInsertUndoesHeadquartersToo) {
   EXPECT_TRUE(InIncoming(file));
 }
 
+// Rows go to both databases many at a time; the refusal reported is still
+// the one that line after line, headquarters before the store, meets first.
+TEST_F(ImportOrderTest, ARefusedLineOfALongOrderIsReportedAsWhenEachLineWentAlone) {
+  const std::string store = UniqueStoreID();
+  StoreDatabase db(hq, store);
+  {
+    auto st = db.Open();
+    // Wider than headquarters' table: only the store's check refuses here.
+    Exec(*st,
+         "CREATE TABLE PO_I (OrderNo varchar(30), ListNo integer, TypeNo integer, ItemName text, "
+         "Qty integer, Remark text, ShipDate date, StoreID varchar(12), FileDate timestamp)");
+  }
+  const std::string tooLong(41, 'x');  // headquarters' ItemName holds 40
+  struct Case {
+    const char* what;
+    long hqRefuses, storeRefuses;  // item numbers (0: none); item k is on line 6 + k
+    bool atStore;
+    long line;
+  };
+  const Case cases[] = {
+      {"headquarters only, in the third batch", 1100, 0, false, 1106},
+      {"the store first", 900, 640, true, 646},
+      {"headquarters first", 520, 700, false, 526},
+      {"both on the same line", 3, 3, false, 9},
+  };
+  for (const Case& c : cases) {
+    {
+      auto st = db.Open();
+      Exec(*st, "ALTER TABLE PO_I DROP CONSTRAINT IF EXISTS refuse");
+      Exec(*st, "ALTER TABLE PO_I ADD CONSTRAINT refuse CHECK (ListNo <> " +
+                    std::to_string(c.storeRefuses) + ")");
+    }
+    const std::string order = "240131S" + store + "-" + std::to_string(c.line % 9 + 1);
+    ordersToForget.push_back(order);
+    std::vector<std::string> lines = {"門市訂單",
+                                      "TABLECSV_PO_H",
+                                      "OrderNo,OrderType,StoreID,ShipDate,Status",
+                                      "'" + order + "','1','" + store + "',#2024/02/01#,'新訂單'",
+                                      "TABLECSV_PO_I",
+                                      "OrderNo,ListNo,TypeNo,ItemName,Qty,StoreID"};
+    for (long k = 1; k <= 1200; ++k)
+      lines.push_back("'" + order + "'," + std::to_string(k) + ",1,'" +
+                      (k == c.hqRefuses ? tooLong : "品" + std::to_string(k)) + "',1,'" + store +
+                      "'");
+    const std::string file = Put("PO" + order + ".txt", lines);
+    const std::string traceBefore = Trace();
+
+    EXPECT_FALSE(Import(file)) << c.what;
+    const std::string message = std::string(c.atStore ? "分店資料庫寫入失敗" : "資料庫寫入失敗") +
+                                ",TableName = PO_I,行數=" + std::to_string(c.line);
+    EXPECT_EQ(APLog(file), Logged(Rows{{"轉入PO檔", message, file}})) << c.what;
+    const std::string traced = Trace().substr(traceBefore.size());
+    EXPECT_NE(traced.find(message + ", 檔案: " + file + "\r\n"), std::string::npos) << c.what;
+    // Headquarters' refusal traces its statement: the one of that line.
+    const std::string statement = "'" + order + "'," + std::to_string(c.line - 6) + ",1,";
+    EXPECT_EQ(traced.find(statement) != std::string::npos, !c.atStore) << c.what << traced;
+    EXPECT_EQ(traced.find("INSERT INTO"), traced.rfind("INSERT INTO")) << c.what;
+    EXPECT_EQ(OrderRows(*hq.get(), order), Rows{}) << c.what;
+    auto st = db.Open();
+    EXPECT_EQ(Query(*st, "SELECT count(*) FROM PO_I"), (Rows{{"0"}})) << c.what;
+    EXPECT_TRUE(InIncoming(file)) << c.what;
+  }
+}
+
 TEST_F(ImportOrderTest, EveryMalformedFileFailsWithItsMessageAndChangesNothing) {
   const std::string victim = HqOrderNo();
   ordersToForget.push_back(victim);
