@@ -1,6 +1,9 @@
 #include "orders/delivery_plan.h"
 
+#include <algorithm>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "base/app_info.h"
@@ -49,24 +52,105 @@ void WriteItemReports(PassContext& ctx, const std::vector<std::string>& reports)
   }
 }
 
+// The factory of a store's item as ProdFSet names it ("F0": the store's own
+// factory from the factory list, "F0" itself when the list has none).
+std::string FactoryOfStore(PassContext& ctx, const std::string& factory,
+                           const std::string& storeID) {
+  if (factory != "F0") return factory;
+  const Grid& list = ctx.hq.factories;
+  if (list.Cols() >= 2) {
+    const int row = list.FindRow(storeID, list.FixedRows(), 1);
+    if (row >= 0) return list.TextMatrix(row, 0);
+  }
+  return factory;
+}
+
+// One item of an order as its plan reads it.
+struct PlanItem {
+  long typeNo = 0;
+  std::string itemName;
+  long qty = 0;
+};
+
+// What ProdFSet says of one item: its factory code as set (empty when
+// nothing is set), or why the look-up failed.
+struct FactoryLookup {
+  std::string factory;
+  std::optional<ErrorInfo> error;
+};
+
+// The factory settings of all items, in one round trip where the server
+// allows. Each look-up stands alone, as GetFactory's does.
+std::vector<FactoryLookup> LookUpFactories(Connection& hq, const std::vector<PlanItem>& items,
+                                           const std::string& storeID) {
+  std::vector<std::string> queries;
+  queries.reserve(items.size());
+  for (const PlanItem& item : items)
+    queries.push_back(FactoryQuery(storeID, item.itemName, item.typeNo));
+  std::vector<FactoryLookup> found(items.size());
+  const std::vector<StatementOutcome> out = hq.ExecuteBatch(queries);
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i].error) {
+      found[i].error = out[i].error;
+    } else if (!out[i].rows.Eof()) {
+      try {
+        found[i].factory = out[i].rows.Text("FactoryID");
+      } catch (...) {
+        found[i].error = CurrentError();
+      }
+    }
+  }
+  return found;
+}
+
+// Adds `rows` to PRODPLAN on `conn` as ADD_PRODPLAN adds each, sent
+// together: inside a transaction each row in the savepoint
+// "tovrak_prodplan". Stops at the first row refused, whose error goes to
+// `refusal`; returns how many rows went in before it (each with its RNo).
+size_t AddPlanRows(const std::vector<ProdPlanRow*>& rows, Connection& conn,
+                   std::optional<ErrorInfo>& refusal) {
+  const SqlDialect& dialect = conn.Dialect();
+  std::vector<std::string> sqls;
+  sqls.reserve(rows.size() * 2);
+  for (const ProdPlanRow* row : rows) {
+    sqls.push_back(ProdPlanInsert(dialect, *row));
+    sqls.push_back(dialect.newIdSql);
+  }
+  std::vector<StatementOutcome> out;
+  if (conn.InTransaction()) {
+    out = conn.ExecuteGuardedBatch(sqls, 2, "tovrak_prodplan");
+  } else {
+    for (size_t i = 0; i < sqls.size(); i += 2) {
+      for (StatementOutcome& o : conn.ExecuteBatch({sqls[i], sqls[i + 1]})) out.push_back(o);
+      if (FirstFailure(out) < out.size()) break;
+    }
+  }
+  const size_t failed = FirstFailure(out);
+  const size_t added = std::min(failed, out.size()) / 2;
+  for (size_t r = 0; r < added; ++r) {
+    const Recordset& id = out[r * 2 + 1].rows;
+    rows[r]->RNo = id.Eof() ? 0 : WholeNumber(id.Text(0));
+  }
+  if (added < rows.size()) {
+    // The insert's own refusal, or the reading of its number back.
+    const StatementOutcome& insert = out[added * 2];
+    refusal = insert.error ? insert.error : out[added * 2 + 1].error;
+    if (!refusal) refusal = ErrorInfo{3001, "The plan row was not added."};
+  }
+  return added;
+}
+
 }  // namespace
 
 bool ADD_PRODPLAN(ProdPlanRow& row, Connection& conn) {
   try {
-    const SqlDialect& dialect = conn.Dialect();
-    const std::string sql = ProdPlanInsert(dialect, row);
-    long newID = 0;
-    RunGuarded(conn, "tovrak_prodplan", [&] {
-      conn.Execute(sql);
-      Recordset rs = conn.Execute(dialect.newIdSql);
-      newID = WholeNumber(rs.Text(0));
-    });
-    row.RNo = newID;
-    return true;
+    std::optional<ErrorInfo> refusal;
+    if (AddPlanRows({&row}, conn, refusal) == 1) return true;
+    ReportError("ADD_PRODPLAN", *refusal);
   } catch (...) {
     ReportError("ADD_PRODPLAN", CurrentError());
-    return false;
   }
+  return false;
 }
 
 std::string GetFactory(PassContext& ctx, const std::string& itemName, const std::string& storeID,
@@ -84,28 +168,150 @@ std::string GetFactory(PassContext& ctx, const std::string& itemName, const std:
       }
     });
     if (!found) return "";
-    if (factory != "F0") return factory;
-    // "F0": the factory the factory list gives the store.
-    const Grid& list = ctx.hq.factories;
-    if (list.Cols() >= 2) {
-      const int row = list.FindRow(storeID, list.FixedRows(), 1);
-      if (row >= 0) return list.TextMatrix(row, 0);
-    }
-    return factory;
+    return FactoryOfStore(ctx, factory, storeID);
   } catch (...) {
     LogError("fmZHQ0605_GetFactory", CurrentError());
     return "";
   }
 }
 
+namespace {
+
+// The items of one plan turned into plan rows, sent to the server many at
+// a time. The outcome is what item after item, each row sent alone, would
+// have given: the same rows, and the same reports in the same order.
+class PlanBuilder {
+ public:
+  PlanBuilder(PassContext& ctx, Connection& hq, std::vector<PlanItem> items, ProdPlanRow base,
+              std::string orderNo)
+      : ctx_(ctx),
+        hq_(hq),
+        items_(std::move(items)),
+        base_(std::move(base)),
+        orderNo_(std::move(orderNo)) {
+    factories_ = LookUpFactories(hq, items_, base_.StoreID);
+    // PostgreSQL compares item names byte for byte, so the names already
+    // planned in this transaction are known here; SQL Server's collation
+    // decides for itself, so there each item asks it, one at a time.
+    exactNames_ = !hq.IsSqlServer();
+  }
+
+  // Builds the rows; throws on an unexpected error.
+  void Build() {
+    size_t i = 0;
+    while (true) {
+      const bool end = i == items_.size();
+      // Whatever is reported or asked about an item comes after the rows
+      // before it are in.
+      if (!pending_.empty() && (end || pending_.size() >= kMost || MustWaitFor(i))) {
+        if (const auto refused = SendPending()) {
+          i = *refused + 1;
+          continue;
+        }
+      }
+      if (end) break;
+      Plan(i++);
+    }
+  }
+
+  // The item reports, in the order of their items.
+  std::vector<std::string> Reports() const {
+    std::vector<std::string> out;
+    for (const auto& [item, report] : reports_) out.push_back(report);
+    return out;
+  }
+
+ private:
+  static constexpr size_t kMost = 500;
+
+  bool MustWaitFor(size_t i) const { return factories_[i].error || !exactNames_; }
+
+  void Plan(size_t i) {
+    const PlanItem& item = items_[i];
+    std::string factory;
+    if (factories_[i].error)
+      LogError("fmZHQ0605_GetFactory", *factories_[i].error);
+    else if (!factories_[i].factory.empty())
+      factory = FactoryOfStore(ctx_, factories_[i].factory, base_.StoreID);
+    if (factory.empty()) {
+      Report(i, "未設定工廠別:" + std::to_string(item.typeNo) + "-" + item.itemName);
+      return;
+    }
+    if (item.qty == 0) return;
+    // The first line of an item name makes its plan row.
+    if (exactNames_) {
+      if (!planned_.insert(item.itemName).second) return;
+    } else if (!hq_.Execute(PlanItemQuery(hq_.Dialect(), base_.OrderDate, base_.StoreID,
+                                          base_.BatchID, item.itemName))
+                    .Eof()) {
+      return;
+    }
+    ProdPlanRow row = base_;
+    row.TypeNo = item.typeNo;
+    row.ItemName = item.itemName;
+    row.FactoryID = factory;
+    row.Qty = item.qty;
+    pending_.push_back({i, std::move(row)});
+  }
+
+  // Sends the waiting rows. When one is refused it is reported as
+  // ADD_PRODPLAN reports it, and the items after it are to be planned
+  // again (their rows were undone or never sent): returns its item.
+  std::optional<size_t> SendPending() {
+    std::vector<ProdPlanRow*> rows;
+    for (auto& [item, row] : pending_) rows.push_back(&row);
+    std::optional<ErrorInfo> refusal;
+    const size_t added = AddPlanRows(rows, hq_, refusal);
+    for (size_t r = 0; r < added; ++r) inserted_.insert(pending_[r].second.ItemName);
+    if (added == pending_.size()) {
+      pending_.clear();
+      return std::nullopt;
+    }
+    const size_t item = pending_[added].first;
+    pending_.clear();
+    ReportError("ADD_PRODPLAN", *refusal);
+    // Back to where the refused item left things.
+    planned_ = inserted_;
+    while (!reports_.empty() && reports_.back().first > item) reports_.pop_back();
+    Report(item, "新增配送資料錯誤:" + orderNo_ + "-" + std::to_string(items_[item].typeNo) + "-" +
+                     items_[item].itemName);
+    return item;
+  }
+
+  void Report(size_t item, std::string text) { reports_.emplace_back(item, std::move(text)); }
+
+  PassContext& ctx_;
+  Connection& hq_;
+  const std::vector<PlanItem> items_;
+  const ProdPlanRow base_;
+  const std::string orderNo_;
+  std::vector<FactoryLookup> factories_;
+  bool exactNames_ = false;
+  std::vector<std::pair<size_t, ProdPlanRow>> pending_;  // item, its row
+  std::set<std::string> planned_;                        // names with a row, sent or waiting
+  std::set<std::string> inserted_;                       // names whose row went in
+  std::vector<std::pair<size_t, std::string>> reports_;  // item, report
+};
+
+}  // namespace
+
 bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& message) {
   Connection* hq = nullptr;
   // Item reports wait for the end of the plan's transaction, committed or
   // rolled back, so that a rollback cannot take them along.
-  std::vector<std::string> itemReports;
+  std::optional<PlanBuilder> builder;
+  auto reports = [&] { return builder ? builder->Reports() : std::vector<std::string>(); };
   try {
     hq = &ctx.hq.Require();
-    Recordset header = hq->Execute(OrderHeaderQuery(orderNo));
+    // The header and the items in one round trip; the items count only
+    // when the header lets the plan go on.
+    std::vector<StatementOutcome> order =
+        hq->ExecuteBatch({OrderHeaderQuery(orderNo), OrderItemsQuery(orderNo)});
+    auto rowsOf = [&](StatementOutcome& outcome) -> Recordset& {
+      if (outcome.error) throw Error(outcome.error->number, outcome.error->description);
+      return outcome.rows;
+    };
+    Recordset& header = rowsOf(order[0]);
     if (header.Eof()) {
       message = "訂單號不存在:" + orderNo;
       return false;
@@ -136,11 +342,15 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
       return false;
     }
 
-    Recordset items = hq->Execute(OrderItemsQuery(orderNo));
-    if (items.Eof()) {
+    Recordset& itemRows = rowsOf(order[1]);
+    if (itemRows.Eof()) {
       message = "該訂單無明細資料,訂單號:" + orderNo;
       return false;
     }
+    std::vector<PlanItem> items;
+    for (; !itemRows.Eof(); itemRows.MoveNext())
+      items.push_back({WholeNumber(itemRows.Text("TypeNo")), itemRows.Text("ItemName"),
+                       WholeNumber(itemRows.Text("Qty"))});
 
     ProdPlanRow row;
     row.BatchID = batch;
@@ -149,43 +359,21 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
     const auto ship = ParseDate(shipDate);
     row.OrderNo = "P" + (ship ? FormatDate(*ship, "YYMMDD") : std::string()) + "S" + batch;
 
+    builder.emplace(ctx, *hq, std::move(items), std::move(row), orderNo);
     hq->BeginTrans();
     hq->Execute(DeletePlan(hq->Dialect(), shipDate, storeID, batch));
     ctx.ui.ProcessEvents();
-
-    for (; !items.Eof(); items.MoveNext()) {
-      const long typeNo = WholeNumber(items.Text("TypeNo"));
-      const std::string itemName = items.Text("ItemName");
-      const long qty = WholeNumber(items.Text("Qty"));
-
-      const std::string factory = GetFactory(ctx, itemName, storeID, typeNo);
-      if (factory.empty()) {
-        itemReports.push_back("未設定工廠別:" + std::to_string(typeNo) + "-" + itemName);
-        continue;
-      }
-      if (qty == 0) continue;
-      // The first line of an item name makes its plan row.
-      if (!hq->Execute(PlanItemQuery(hq->Dialect(), shipDate, storeID, batch, itemName)).Eof())
-        continue;
-
-      row.TypeNo = typeNo;
-      row.ItemName = itemName;
-      row.FactoryID = factory;
-      row.Qty = qty;
-      if (!ADD_PRODPLAN(row, *hq))
-        itemReports.push_back("新增配送資料錯誤:" + orderNo + "-" + std::to_string(typeNo) + "-" +
-                              itemName);
-    }
+    builder->Build();
     hq->CommitTrans();
   } catch (...) {
     const ErrorInfo err = CurrentError();
     if (hq) hq->RollbackQuietly();
     // The items were reported before the failure: their reports come first.
-    WriteItemReports(ctx, itemReports);
+    WriteItemReports(ctx, reports());
     LogError("fmTovrak_AutoGenSendData", err);
     return false;
   }
-  WriteItemReports(ctx, itemReports);
+  WriteItemReports(ctx, reports());
   return true;
 }
 

@@ -156,17 +156,61 @@ TEST_F(DeliveryPlanTest, ItemReportsOutliveAFailedPlan) {
   Header(order, "1", "2024/02/02", store);
   Item(order, 1, 2, unset, 1);
   Item(order, 2, 1, "B", 2);
-  // This session's plan table has no ItemName: the look-up for B fails.
+  // This session's plan table takes the rows and refuses them at the commit.
+  Exec(*hq.get(), "CREATE TEMP TABLE plan_store (StoreID varchar(12) PRIMARY KEY)");
   Exec(*hq.get(),
-       "CREATE TEMP TABLE prodplan (OrderDate date, StoreID varchar(12), BatchID varchar(1))");
+       "CREATE TEMP TABLE prodplan (LIKE public.PRODPLAN INCLUDING DEFAULTS, FOREIGN KEY "
+       "(StoreID) REFERENCES plan_store DEFERRABLE INITIALLY DEFERRED)");
 
   EXPECT_FALSE(AutoGenSendData(Ctx(), order, message));
-  Exec(*hq.get(), "DROP TABLE pg_temp.prodplan");
+  Exec(*hq.get(), "DROP TABLE pg_temp.prodplan, pg_temp.plan_store");
   EXPECT_EQ(message, "unset");
   EXPECT_NE(ErrLog().find("fmTovrak_AutoGenSendData"), std::string::npos);
   EXPECT_EQ(APLog(unset), Logged(Rows{{"產生配送資料", "未設定工廠別:2-" + unset, "<none>"}}));
   EXPECT_NE(Trace().find("未設定工廠別:2-" + unset + "\r\n"), std::string::npos) << Trace();
   Exec(*hq.get(), "DELETE FROM xxAPLOG WHERE LogMsg = " + QuotStr("未設定工廠別:2-" + unset));
+  Exec(*hq.get(), "DELETE FROM ProdFSet WHERE StoreID = " + QuotStr(store));
+}
+
+// Rows go to the server many at a time; a refused row still leaves the
+// plan and the reports as item after item would have: a later line of the
+// same name makes the row, and the reports keep the items' order.
+TEST_F(DeliveryPlanTest, ARefusedRowInALongOrderLeavesItsNameForTheNextLineOfIt) {
+  const std::string store = UniqueStoreID();
+  const std::string unset = "B" + store;
+  std::string settings = "INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES ";
+  for (int k = 1; k <= 520; ++k)
+    settings += "(" + QuotStr(store) + ", 'I" + std::to_string(k) + "', 1, 'F1'), ";
+  settings += "(" + QuotStr(store) + ", 'A', 1, 'F0'), (" + QuotStr(store) + ", 'A', 2, 'F1'), (" +
+              QuotStr(store) + ", 'A', 3, 'F1')";
+  Exec(*hq.get(), settings);
+  hq.factories.AddItem("F_CODE_TOO_LONG_FOR_PRODPLAN\t" + store);  // FactoryID holds 10
+  const std::string order = "240131S" + store + "-5";
+  Header(order, "1", "2024/02/02", store);
+  for (int k = 1; k <= 520; ++k) Item(order, k, 1, "I" + std::to_string(k), 1);
+  Item(order, 521, 1, "A", 4);    // refused
+  Item(order, 522, 2, "A", 5);    // makes A's row
+  Item(order, 523, 1, unset, 1);  // no factory
+  Item(order, 524, 3, "A", 6);    // A has its row
+  Item(order, 525, 1, "I3", 9);   // I3 has its row
+
+  ASSERT_TRUE(AutoGenSendData(Ctx(), order, message));
+  const Rows plan = Plan(store);
+  ASSERT_EQ(plan.size(), 521u);
+  EXPECT_EQ(Query(*hq.get(),
+                  "SELECT TypeNo, Qty FROM PRODPLAN WHERE ItemName IN ('A', 'I3') "
+                  "AND StoreID = " +
+                      QuotStr(store) + " ORDER BY ItemName"),
+            (Rows{{"2", "5"}, {"1", "1"}}));
+  ASSERT_EQ(ui.warnings.size(), 1u);
+  const std::string refused = "新增配送資料錯誤:" + order + "-1-A";
+  const std::string noFactory = "未設定工廠別:1-" + unset;
+  EXPECT_EQ(APLog(store), Logged(Rows{{"產生配送資料", refused, "<none>"},
+                                      {"產生配送資料", noFactory, "<none>"}}));
+  const std::string trace = Trace();
+  EXPECT_LT(trace.find(refused), trace.find(noFactory)) << trace;
+  EXPECT_EQ(trace.find(noFactory), trace.rfind(noFactory)) << trace;
+  ForgetPlan(store);
   Exec(*hq.get(), "DELETE FROM ProdFSet WHERE StoreID = " + QuotStr(store));
 }
 
