@@ -69,6 +69,12 @@ size_t FirstFailure(const std::vector<StatementOutcome>& outcomes) {
   return outcomes.size();
 }
 
+Recordset& RowsOf(StatementOutcome& outcome) {
+  if (outcome.error) throw Error(outcome.error->number, outcome.error->description);
+  if (outcome.skipped) throw Error(3001, "The statement was not run: an earlier one failed.");
+  return outcome.rows;
+}
+
 std::vector<StatementOutcome> ConnectionBackend::ExecuteSeries(const std::vector<std::string>& sqls,
                                                                bool inTransaction) {
   std::vector<StatementOutcome> out(sqls.size());

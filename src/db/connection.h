@@ -71,6 +71,8 @@ struct StatementOutcome {
 
 // The index of the first outcome that failed or was skipped; outcomes.size() when none.
 size_t FirstFailure(const std::vector<StatementOutcome>& outcomes);
+// The rows of an outcome; its refusal is thrown as Execute would throw it.
+Recordset& RowsOf(StatementOutcome& outcome);
 
 // True for the error of a statement cancelled because it ran past its
 // connection's CommandTimeout (PostgreSQL 57014, ODBC HYT00/HY008).

@@ -307,11 +307,7 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
     // when the header lets the plan go on.
     std::vector<StatementOutcome> order =
         hq->ExecuteBatch({OrderHeaderQuery(orderNo), OrderItemsQuery(orderNo)});
-    auto rowsOf = [&](StatementOutcome& outcome) -> Recordset& {
-      if (outcome.error) throw Error(outcome.error->number, outcome.error->description);
-      return outcome.rows;
-    };
-    Recordset& header = rowsOf(order[0]);
+    Recordset& header = RowsOf(order[0]);
     if (header.Eof()) {
       message = "訂單號不存在:" + orderNo;
       return false;
@@ -342,7 +338,7 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
       return false;
     }
 
-    Recordset& itemRows = rowsOf(order[1]);
+    Recordset& itemRows = RowsOf(order[1]);
     if (itemRows.Eof()) {
       message = "該訂單無明細資料,訂單號:" + orderNo;
       return false;

@@ -64,18 +64,15 @@ struct StoreLink {
   Connection* conn = nullptr;
 };
 
-// Opens the store's database named by Store.CompNo and makes sure it has
+// Opens the store's database named by `compNo` (its Store.CompNo) and makes sure it has
 // the order tables; within a pass, a database opened for an earlier file is
 // lent again, its tables already checked. Empty when the order goes to
 // headquarters only: no CompNo, a provider without a store template, or a
 // database that does not open (then said in the activity log and the trace
 // log, for every file it refuses). A failing query at headquarters throws:
 // that is an unexpected error of the import.
-StoreLink OpenStoreDatabase(PassContext& ctx, const std::string& storeID,
+StoreLink OpenStoreDatabase(PassContext& ctx, const std::string& compNo,
                             const std::string& fileName) {
-  Recordset rs = ctx.hq.Require().Execute(StoreCompNoQuery(storeID));
-  const std::string compNo = rs.Eof() ? "" : rs.Text("compno");
-  rs.Close();
   if (compNo.empty()) return {};
 
   std::optional<std::string> connStr;
@@ -117,10 +114,8 @@ StoreLink OpenStoreDatabase(PassContext& ctx, const std::string& storeID,
   return {std::move(store), conn};
 }
 
-std::string PreviousStatus(Connection& hq, const std::string& orderNo) {
-  Recordset rs = hq.Execute(OrderStatusQuery(orderNo));
-  return rs.Eof() ? "" : rs.Text("status");
-}
+// The first row's `field`, "" when there is none.
+std::string FirstText(Recordset& rs, const char* field) { return rs.Eof() ? "" : rs.Text(field); }
 
 // The server's error of a statement cut off by its time limit; empty for
 // any other refusal, whose report stays as it was.
@@ -404,10 +399,15 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
       WriteLog("店代號不是有效的目錄名稱:" + name.storeID + ", 檔案: " + shown);
       return false;
     }
-    if (name.isStoreOrder) store = OpenStoreDatabase(ctx, name.storeID, shown);
+    // The store's database and the order's status, asked in one round trip.
+    std::vector<std::string> lookups = {OrderStatusQuery(name.orderNo)};
+    if (name.isStoreOrder) lookups.insert(lookups.begin(), StoreCompNoQuery(name.storeID));
+    std::vector<StatementOutcome> found = ctx.hq.Require().ExecuteBatch(lookups);
+    if (name.isStoreOrder)
+      store = OpenStoreDatabase(ctx, FirstText(RowsOf(found.front()), "compno"), shown);
     storeID = name.storeID;
     orderNo = name.orderNo;
-    previousStatus = PreviousStatus(ctx.hq.Require(), name.orderNo);
+    previousStatus = FirstText(RowsOf(found.back()), "status");
   } catch (...) {
     const ErrorInfo error = CurrentError();
     LogError(kLabel, error);
