@@ -1,7 +1,8 @@
 // One store order of 1,000, 10,000 and 100,000 items, each item with a
 // factory of its own, imported with its delivery plan in one pass: the cost
 // per item should not grow with the size of the order. The same orders are
-// then run without the plan's item index, to show what it saves.
+// then run without the plan's item index, which the plan on PostgreSQL no
+// longer reads item by item.
 //
 // Sets up on the benchmark server: database ZL01, Store row L01 and the
 // item-to-factory settings of 100,000 items; removes them at the end.
@@ -82,12 +83,16 @@ int main() {
                   perItem / perItem1000)
             : Fmt("%.2f x the cost per item at 1000 (linear: 1)", perItem / perItem1000));
   }
-  // Without the plan's item index the plan reads all of the order's plan rows per item.
+  // Without the plan's item index: on PostgreSQL the plan no longer asks the
+  // server per item, so the index no longer matters there (SQL Server's
+  // plan still asks, and needs it).
   env.Exec("DROP INDEX PRODPLAN_Idx_PlanItem");
   env.Exec("CREATE INDEX PRODPLAN_Idx_Plan ON PRODPLAN (OrderDate, StoreID, BatchID)");
   for (const int items : {1000, 10000}) {
     const double s = ImportOrderOf(env, items, ++run);
-    Row(Fmt("Big order: %d items without the index on the plan's item names", items),
+    Row(Fmt("Big order: %d items without the index on the plan's item names (not read per item "
+            "on PostgreSQL)",
+            items),
         Fmt("%.2f s", s), Fmt("%.0f us per item", s / items * 1e6), "");
   }
   env.Exec("DROP INDEX PRODPLAN_Idx_Plan");
