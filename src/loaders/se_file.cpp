@@ -118,7 +118,7 @@ bool LoadSEFile(Connection* conn, const std::string& path, const std::string& st
         if (!table.empty() && table != "MATORDER" && table != "M_SLIP") {
           if (!line && filled) throw in.NotCp950();  // counted as its row below
           ++rowNo;
-          if (filled) rows.Add(DataLineValues(*line), in.lineNo(), rowNo);
+          if (filled) rows.AddLine(std::move(*line), in.lineNo(), rowNo);
         }
         Ui().ProcessEvents();
       }
