@@ -47,6 +47,10 @@ class SectionRows {
   // the line is checked in one pass, and its values are made only for a row
   // that goes as its row statement.
   void AddLine(std::string text, long line, long row);
+  // The same with the line's check already made: `literals` and `count` as
+  // DataLineLiterals(text) gives them.
+  void AddLine(std::string text, const std::vector<Literal>& literals, size_t count, long line,
+               long row);
   // Sends every waiting row; throws RowRefused.
   void Flush();
 
@@ -58,6 +62,8 @@ class SectionRows {
     std::string text;
     long line, row;
   };
+  // AddLine with lits_ holding the line's literals (when names are plain).
+  void AddChecked(std::string text, size_t count, long line, long row);
   // Moves the literals' texts into `out` when the row fits.
   bool FitsBulk(std::vector<Literal>& lits, BulkRow& out) const;
   void ProbeTypes();
