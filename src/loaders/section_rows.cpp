@@ -129,21 +129,13 @@ void SectionRows::Add(std::vector<std::string> values, long line, long row) {
   SendStatement({std::move(values), {}, line, row});
 }
 
-void SectionRows::AddLine(std::string text, long line, long row) {
-  const size_t count = namesPlain_ ? DataLineLiterals(text, lits_) : 0;
-  AddChecked(std::move(text), count, line, row);
-}
-
 void SectionRows::AddLine(std::string text, const std::vector<Literal>& literals, size_t count,
                           long line, long row) {
-  if (namesPlain_) lits_ = literals;
-  AddChecked(std::move(text), count, line, row);
-}
-
-void SectionRows::AddChecked(std::string text, size_t count, long line, long row) {
   // A line with anything but literals goes the way of Add, which names
   // what it refuses.
-  if (!namesPlain_ || lits_.size() != count) return Add(DataLineValues(text), line, row);
+  if (!namesPlain_ || literals.size() != count) return Add(DataLineValues(text), line, row);
+  // A copy of this thread's own: the literals may have been made on another.
+  lits_ = literals;
   if (!probed_) ProbeTypes();
   BulkRow bulkRow;
   if (FitsBulk(lits_, bulkRow)) {

@@ -43,12 +43,10 @@ class SectionRows {
   // One data line, its pieces already through the value rule. Throws
   // RowRefused (for this row or an earlier one still waiting).
   void Add(std::vector<std::string> values, long line, long row);
-  // The same for a data line as read (its values are DataLineValues(text)):
-  // the line is checked in one pass, and its values are made only for a row
-  // that goes as its row statement.
-  void AddLine(std::string text, long line, long row);
-  // The same with the line's check already made: `literals` and `count` as
-  // DataLineLiterals(text) gives them.
+  // The same for a data line as read (its values are DataLineValues(text)),
+  // already checked: `literals` and `count` as DataLineLiterals(text) gives
+  // them. The row keeps its line, and its values are made only when it goes
+  // as its row statement.
   void AddLine(std::string text, const std::vector<Literal>& literals, size_t count, long line,
                long row);
   // Sends every waiting row; throws RowRefused.
@@ -62,8 +60,6 @@ class SectionRows {
     std::string text;
     long line, row;
   };
-  // AddLine with lits_ holding the line's literals (when names are plain).
-  void AddChecked(std::string text, size_t count, long line, long row);
   // Moves the literals' texts into `out` when the row fits.
   bool FitsBulk(std::vector<Literal>& lits, BulkRow& out) const;
   void ProbeTypes();
@@ -80,7 +76,7 @@ class SectionRows {
   bool probed_ = false;
   std::vector<Pending> pending_;
   std::vector<BulkRow> bulk_;
-  std::vector<Literal> lits_;  // AddLine's, kept for its capacity
+  std::vector<Literal> lits_;  // AddLine's copy, kept for its capacity
 };
 
 }  // namespace tovrak
