@@ -1,6 +1,9 @@
 // Times LoadSEFile of a daily data file against what an operator would run
 // instead (psql \copy of the same rows; psql -1 -f of the row statements),
 // and, through ODBC, against one row statement per line in one transaction.
+// LoadSEFile runs on a connection already open, so \copy is timed by psql's
+// own \timing, from its connected session; the whole psql process (start and
+// connect included) is shown beside it.
 // "memory N" loads an N-row file and prints the peak memory above idle.
 //
 // Needs TOVRAK_TEST_PGPORT (scripts/pg-start.sh) and psql at $PSQL.
@@ -77,6 +80,16 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+// "min / median / max s"
+std::string Spread(const std::vector<double>& v) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%.3f / %.3f / %.3f s", Min(v), Median(v), Max(v));
+  return text;
+}
+
 void Exec(Connection& conn, const std::string& sql) { conn.Execute(sql); }
 
 void Prepare(Connection& conn) {
@@ -90,17 +103,37 @@ void Prepare(Connection& conn) {
   Exec(conn, "CREATE INDEX bench_day_idx ON bench_day (storeid, opdate)");
 }
 
+std::string PsqlCommand(const std::string& args) {
+  return "PGPASSWORD=6039 " + std::string(std::getenv("PSQL") ? std::getenv("PSQL") : "psql") +
+         " -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " + Port() + " -U KBHX -d ZHQ " + args;
+}
+
+// The whole psql process: its start and its connection included.
 double Psql(const std::string& args) {
-  const std::string cmd = "PGPASSWORD=6039 " +
-                          std::string(std::getenv("PSQL") ? std::getenv("PSQL") : "psql") +
-                          " -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " + Port() +
-                          " -U KBHX -d ZHQ " + args + " >/dev/null";
+  const std::string cmd = PsqlCommand(args) + " >/dev/null";
   const auto t0 = std::chrono::steady_clock::now();
   if (std::system(cmd.c_str()) != 0) {
     std::fprintf(stderr, "failed: %s\n", cmd.c_str());
     std::exit(1);
   }
   return Seconds(t0);
+}
+
+// One psql command as psql's own \timing measures it: from a connected
+// session, like LoadSEFile on its open connection. An autocommitted \copy
+// includes its commit.
+double PsqlTiming(const std::string& command) {
+  const std::string cmd = PsqlCommand("-c '\\timing on' -c \"" + command + "\"");
+  FILE* out = popen(cmd.c_str(), "r");
+  double ms = -1;
+  char line[512];
+  while (out && std::fgets(line, sizeof line, out))
+    if (std::sscanf(line, "Time: %lf ms", &ms) == 1) continue;
+  if (!out || pclose(out) != 0 || ms < 0) {
+    std::fprintf(stderr, "failed: %s\n", cmd.c_str());
+    std::exit(1);
+  }
+  return ms / 1000;
 }
 
 // LoadSEFile with the previous load's rows in place: deletion, load, commit, move.
@@ -169,26 +202,42 @@ int main(int argc, char** argv) {
 
   auto conn = OpenConn(false);
   Prepare(*conn);
-  std::vector<double> load, copy, file;
+  // Each run: LoadSEFile replacing the previous run's rows (deletion, load,
+  // commit, move), then \copy into the emptied table, then psql -1 -f.
+  std::vector<double> load, copy, copyProcess, file, start;
+  const std::string copyCommand =
+      "\\copy bench_day (" + std::string(kCols) + ") from '" + copyFile + "'";
   for (int r = 0; r < runs; ++r) {
     load.push_back(TimeLoad(*conn, dir, master));
     Exec(*conn, "TRUNCATE bench_day");
-    copy.push_back(
-        Psql("-c \"\\copy bench_day (" + std::string(kCols) + ") from '" + copyFile + "'\""));
+    copy.push_back(PsqlTiming(copyCommand));
+    Exec(*conn, "TRUNCATE bench_day");
+    copyProcess.push_back(Psql("-c \"" + copyCommand + "\""));
     Exec(*conn, "TRUNCATE bench_day");
     file.push_back(Psql("-1 -f " + sqlFile));
+    start.push_back(Psql("-c ''"));
   }
+  // A run meets the goal when its load takes at most 1.25 times the \copy
+  // of the same run (the two run back to back on the same server).
+  double worst = 0;
+  for (int r = 0; r < runs; ++r) worst = std::max(worst, load[r] / copy[r]);
   const double l = Median(load), c = Median(copy), f = Median(file);
   std::printf(
-      "| Daily data: %ld-row file, LoadSEFile, libpq (COPY), median of %d | %.3f s | %.0f rows/s | "
-      "%.2f x psql \\copy (goal <= 1.5) |\n",
-      rows, runs, l, rows / l, l / c);
-  std::printf("| Daily data: psql \\copy of the same rows (the limit) | %.3f s | %.0f rows/s | |\n",
-              c, rows / c);
+      "| Daily data: %ld-row file, LoadSEFile, libpq (COPY), min / median / max of %d | %s | %.0f "
+      "rows/s | %.2f x psql \\copy (medians); per run at most %.2f x: %s run met <= 1.25; "
+      "slowest / fastest \\copy %.2f x |\n",
+      rows, runs, Spread(load).c_str(), rows / l, l / c, worst,
+      worst <= 1.25 ? "every" : "not every", Max(load) / Min(copy));
   std::printf(
-      "| Daily data: psql -1 -f of the row statements (the peer) | %.3f s | %.0f rows/s | "
-      "LoadSEFile %.1f x faster (goal >= 20) |\n",
-      f, rows / f, f / l);
+      "| Daily data: psql \\copy of the same rows (the limit), psql's \\timing, min / median / max "
+      "of %d | %s | %.0f rows/s | the whole psql process: median %.3f s (start and connect alone "
+      "%.3f s) |\n",
+      runs, Spread(copy).c_str(), rows / c, Median(copyProcess), Median(start));
+  std::printf(
+      "| Daily data: psql -1 -f of the row statements (the peer), whole process, min / median / "
+      "max "
+      "of %d | %s | %.0f rows/s | LoadSEFile %.1f x faster (medians; goal >= 20) |\n",
+      runs, Spread(file).c_str(), rows / f, f / l);
 
   conn = OpenConn(true);
   std::vector<double> odbcLoad, odbcRows;

@@ -73,9 +73,24 @@ std::optional<std::string> FromCp950(std::string_view bytes) {
   thread_local Converter conv("UTF-8", "CP950");
   std::string out;
   out.reserve(bytes.size() * 3 / 2);
-  const char* in = bytes.data();
-  size_t left = bytes.size();
-  if (!conv.Run(in, left, out)) return std::nullopt;
+  // An ASCII byte is a character of its own in CP950, the same in UTF-8,
+  // and it is never the first byte of a double-byte character. So a
+  // character begins at every ASCII byte that follows an ASCII byte: the
+  // runs of ASCII text are copied, and only the stretches between them go
+  // through the converter, each decoded as in the whole line.
+  const auto high = [&](size_t i) { return static_cast<unsigned char>(bytes[i]) >= 0x80; };
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t from = i;
+    while (i < bytes.size() && !high(i)) ++i;
+    out.append(bytes.data() + from, i - from);
+    if (i == bytes.size()) break;
+    from = i++;
+    while (i < bytes.size() && (high(i) || high(i - 1))) ++i;
+    const char* in = bytes.data() + from;
+    size_t left = i - from;
+    if (!conv.Run(in, left, out)) return std::nullopt;
+  }
   return out;
 }
 

@@ -17,7 +17,9 @@ bool TextFileReader::Next(Line& line) {
   raw_.clear();
   int c;
   bool any = false;
-  while ((c = std::getc(file_.get())) != EOF) {
+  // Unlocked: a reader's file is read by one thread at a time, and the
+  // lock per character costs more than the rest of the line's reading.
+  while ((c = getc_unlocked(file_.get())) != EOF) {
     any = true;
     if (c == '\n') break;
     raw_.push_back(static_cast<char>(c));

@@ -15,7 +15,8 @@ namespace tovrak {
 // (so CR LF and LF both end a line). The reader owns its file handle and
 // closes it when destroyed; it opens the file through the file system seam
 // as a file from outside: a symbolic link, a FIFO or a directory does not
-// open (ok() is false), and the open never waits.
+// open (ok() is false), and the open never waits. One thread at a time may
+// use a reader (any thread, but not two at once).
 class TextFileReader {
  public:
   struct Line {

@@ -218,43 +218,52 @@ class PgBackend : public ConnectionBackend {
   }
 
  private:
-  // The rows of a COPY under way; false when the connection failed.
+  // The rows of a COPY under way, in COPY's text format, gathered into
+  // chunks of about kCopyChunk bytes (one call into libpq each instead of
+  // one per row); false when the connection failed.
   bool SendCopyRows(const std::vector<BulkRow>& rows) {
-    std::string line;
+    std::string chunk;
+    chunk.reserve(kCopyChunk + 1024);
     for (const auto& row : rows) {
-      line.clear();
       for (size_t c = 0; c < row.size(); ++c) {
-        if (c) line += '\t';
-        if (!row[c]) {
-          line += "\\N";
-          continue;
-        }
-        for (char ch : *row[c]) {
-          switch (ch) {
-            case '\\':
-              line += "\\\\";
-              break;
-            case '\t':
-              line += "\\t";
-              break;
-            case '\n':
-              line += "\\n";
-              break;
-            case '\r':
-              line += "\\r";
-              break;
-            default:
-              line += ch;
-          }
-        }
+        if (c) chunk += '\t';
+        if (row[c])
+          AppendCopyText(chunk, *row[c]);
+        else
+          chunk += "\\N";
       }
-      line += '\n';
-      int r;
-      while ((r = PQputCopyData(conn_, line.data(), static_cast<int>(line.size()))) == 0)
-        Wait(POLLOUT);  // the buffer is full: wait until the server reads on
-      if (r != 1) return false;
+      chunk += '\n';
+      if (chunk.size() >= kCopyChunk) {
+        if (!PutCopyData(chunk)) return false;
+        chunk.clear();
+      }
     }
-    return true;
+    return chunk.empty() || PutCopyData(chunk);
+  }
+
+  // `value` escaped for COPY's text format: backslash, tab, LF and CR; the
+  // runs between them are copied whole.
+  static void AppendCopyText(std::string& out, std::string_view value) {
+    size_t from = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+      const char ch = value[i];
+      const char* escape = ch == '\\'   ? "\\\\"
+                           : ch == '\t' ? "\\t"
+                           : ch == '\n' ? "\\n"
+                           : ch == '\r' ? "\\r"
+                                        : nullptr;
+      if (!escape) continue;
+      out.append(value, from, i - from).append(escape);
+      from = i + 1;
+    }
+    out.append(value, from);
+  }
+
+  bool PutCopyData(const std::string& data) {
+    int r;
+    while ((r = PQputCopyData(conn_, data.data(), static_cast<int>(data.size()))) == 0)
+      Wait(POLLOUT);  // the buffer is full: wait until the server reads on
+    return r == 1;
   }
 
   // Sends `sql` and waits for its outcome: the last result, or the first
@@ -355,6 +364,7 @@ class PgBackend : public ConnectionBackend {
   }
 
   static constexpr int kMomentMs = 100;
+  static constexpr size_t kCopyChunk = 64 * 1024;
   PGconn* conn_;
 };
 

@@ -25,17 +25,51 @@ std::optional<Literal> ParseLiteral(std::string_view v) {
   if (IsNumber(v)) return Literal{Literal::Kind::Number, std::string(v)};
   if (v.size() < 2 || v.front() != '\'' || v.back() != '\'') return std::nullopt;
   Literal lit{Literal::Kind::Text, {}};
-  lit.text.reserve(v.size() - 2);
-  for (size_t i = 1; i + 1 < v.size(); ++i) {
-    if (v[i] == '\'') {
-      // Inside the quotes an apostrophe only ever comes doubled.
-      if (i + 2 >= v.size() || v[i + 1] != '\'') return std::nullopt;
-      ++i;
-    }
-    if (v[i] == '\0') return std::nullopt;
-    lit.text.push_back(v[i]);
+  const std::string_view inner = v.substr(1, v.size() - 2);
+  lit.text.reserve(inner.size());
+  // The runs between apostrophes are taken whole.
+  constexpr std::string_view kStops("'\0", 2);
+  for (size_t i = 0;;) {
+    const size_t stop = inner.find_first_of(kStops, i);
+    lit.text.append(inner.substr(i, stop - i));
+    if (stop == std::string_view::npos) break;
+    // Inside the quotes an apostrophe only ever comes doubled; no NUL.
+    if (inner[stop] == '\0' || stop + 1 >= inner.size() || inner[stop + 1] != '\'')
+      return std::nullopt;
+    lit.text.push_back('\'');
+    i = stop + 2;
   }
   return lit;
+}
+
+size_t DataLineLiterals(std::string_view line, std::vector<Literal>& out) {
+  out.clear();
+  size_t count = 0;
+  bool stopped = false;
+  std::string hashed;  // a piece starting with "#", its "#"s made apostrophes
+  for (size_t pos = 0;; ++count) {
+    const size_t comma = line.find(',', pos);
+    const std::string_view piece = line.substr(pos, comma - pos);
+    if (!stopped) {
+      std::optional<Literal> lit;
+      if (piece.empty()) {
+        lit = Literal{Literal::Kind::Null, {}};  // the value rule's NULL
+      } else if (piece.front() == '#') {
+        hashed.assign(piece);
+        for (char& c : hashed)
+          if (c == '#') c = '\'';
+        lit = ParseLiteral(hashed);
+      } else {
+        lit = ParseLiteral(piece);
+      }
+      if (lit)
+        out.push_back(std::move(*lit));
+      else
+        stopped = true;
+    }
+    if (comma == std::string_view::npos) return count + 1;
+    pos = comma + 1;
+  }
 }
 
 bool IsPlainColumnList(std::string_view line) {

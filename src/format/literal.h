@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/text.h"
 
@@ -23,6 +24,13 @@ struct Literal {
 // apostrophes are doubled. nullopt for anything else.
 std::optional<Literal> ParseLiteral(std::string_view value);
 inline bool IsSqlLiteral(std::string_view value) { return ParseLiteral(value).has_value(); }
+
+// The literals of a data line's values (the line split at every comma, each
+// piece through the value rule: what DataLineValues gives) into `out`, in
+// order, up to the first value that is no literal; returns the number of
+// values. All values are literals when `out` holds that many. Makes no
+// value on the way: this is the loaders' check of every data line.
+size_t DataLineLiterals(std::string_view line, std::vector<Literal>& out);
 
 // A field-definition line: plain identifiers separated by commas.
 bool IsPlainColumnList(std::string_view line);

@@ -16,9 +16,11 @@ std::optional<std::string> TableReader::NeedLine() {
   return text;
 }
 
-Error TableReader::NotCp950() const {
-  return Error(kNotCp950, "Line " + std::to_string(lineNo_) + " is not CP950 text");
+Error NotCp950Error(long lineNo) {
+  return Error(kNotCp950, "Line " + std::to_string(lineNo) + " is not CP950 text");
 }
+
+Error TableReader::NotCp950() const { return NotCp950Error(lineNo_); }
 
 bool TableReader::StartsWith(std::string_view ascii) const {
   return file_.raw().starts_with(ascii);

@@ -14,6 +14,8 @@ namespace tovrak {
 
 // The error number of a line that is not CP950 text.
 inline constexpr long kNotCp950 = 8020;
+// The error of line `lineNo` when it is not CP950 text.
+Error NotCp950Error(long lineNo);
 
 // Reads a file line by line (TextFileReader: a line ends at LF, a CR
 // before it is dropped); owns the file while it lives.

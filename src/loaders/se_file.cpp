@@ -18,6 +18,7 @@
 #include "format/table_reader.h"
 #include "format/table_text.h"
 #include "loaders/loader_statements.h"
+#include "loaders/read_ahead.h"
 #include "loaders/section_rows.h"
 
 namespace tovrak {
@@ -72,7 +73,9 @@ bool LoadSEFile(Connection* conn, const std::string& path, const std::string& st
   ErrorInfo failure;
   bool failed = false;
   {
-    TableReader in(path);
+    // The file is read, decoded and checked a few blocks ahead on a thread
+    // of its own, while this thread sends the rows before them.
+    ReadAheadLines in(path);
     if (!in.ok()) {
       LogError("LoadSEFile_" + shown + "_ERR> Line: , Rec: ", in.error());
       return false;
@@ -87,15 +90,14 @@ bool LoadSEFile(Connection* conn, const std::string& path, const std::string& st
       SectionRows rows(*conn);
       bool tableExists = false;
       bool filled = false;  // the current section's data lines are stored
-      // A line that is not CP950 text (nullopt) fails the file only where
+      // A line that is not CP950 text (no text) fails the file only where
       // its text is needed: as a header, or as a line of a section that is
       // filled. Anywhere else it is passed over like any line there.
-      std::optional<std::string> line;
-      while (in.NextLine(line)) {
-        if (line ? IsSectionHeader(*line) : in.StartsWith("TABLECSV")) {
-          if (!line) throw in.NotCp950();
+      while (const ReadAheadLines::Line* line = in.Next()) {
+        if (line->text ? IsSectionHeader(*line->text) : line->headerBytes) {
+          if (!line->text) throw in.NotCp950();
           rows.Flush();
-          table = TextAfterSeparator(*line);
+          table = TextAfterSeparator(*line->text);
           // A name that is not a plain identifier is no table of ours:
           // the section is read and skipped like one for a missing table.
           tableExists = DBTableExists(conn, table);
@@ -103,7 +105,7 @@ bool LoadSEFile(Connection* conn, const std::string& path, const std::string& st
           filled = tableExists && table != "MATORDER" && table != "M_SLIP";
           rowNo = 0;
           readingFields = true;
-          const std::optional<std::string> fields = in.NeedLine();
+          const std::optional<std::string> fields = in.Need().text;
           if (!fields && filled) throw in.NotCp950();
           readingFields = false;
           if (fields && fields->empty()) break;
@@ -112,13 +114,14 @@ bool LoadSEFile(Connection* conn, const std::string& path, const std::string& st
             Ui().ProcessEvents();
           }
           rows.Begin(table, fields.value_or(""));
-          line = in.NeedLine();
+          line = &in.Need();
         }
         // A data line.
         if (!table.empty() && table != "MATORDER" && table != "M_SLIP") {
-          if (!line && filled) throw in.NotCp950();  // counted as its row below
+          if (!line->text && filled) throw in.NotCp950();  // counted as its row below
           ++rowNo;
-          if (filled) rows.Add(DataLineValues(*line), in.lineNo(), rowNo);
+          if (filled)
+            rows.AddLine(*line->text, line->literals, line->valueCount, in.lineNo(), rowNo);
         }
         Ui().ProcessEvents();
       }

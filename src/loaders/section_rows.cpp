@@ -70,27 +70,27 @@ void SectionRows::ProbeTypes() {
 // numeric columns, and into integer columns without a decimal point. On SQL
 // Server the row statement's '...' is narrowed to the database's code page
 // while the bulk path sends N'...', so only ASCII texts are sure there.
-bool SectionRows::FitsBulk(const std::vector<Literal>& lits, BulkRow& out) const {
+bool SectionRows::FitsBulk(std::vector<Literal>& lits, BulkRow& out) const {
   if (!types_ || lits.size() != types_->size()) return false;
   const bool narrowText = conn_.IsSqlServer();
   out.clear();
   out.reserve(lits.size());
   for (size_t i = 0; i < lits.size(); ++i) {
-    const Literal& lit = lits[i];
+    Literal& lit = lits[i];
     switch (lit.kind) {
       case Literal::Kind::Null:
         out.emplace_back(std::nullopt);
         break;
       case Literal::Kind::Text:
         if (narrowText && !IsAscii(lit.text)) return false;
-        out.emplace_back(lit.text);
+        out.emplace_back(std::move(lit.text));
         break;
       case Literal::Kind::Number: {
         const int t = (*types_)[i];
         const bool ok =
             t == adNumeric || (t == adInteger && lit.text.find('.') == std::string::npos);
         if (!ok) return false;
-        out.emplace_back(lit.text);
+        out.emplace_back(std::move(lit.text));
         break;
       }
     }
@@ -120,17 +120,37 @@ void SectionRows::Add(std::vector<std::string> values, long line, long row) {
   if (!probed_) ProbeTypes();
   BulkRow bulkRow;
   if (FitsBulk(lits, bulkRow)) {
-    pending_.push_back({std::move(values), line, row});
+    pending_.push_back({std::move(values), {}, line, row});
     bulk_.push_back(std::move(bulkRow));
     if (pending_.size() >= kBatchRows) Flush();
     return;
   }
   Flush();
-  SendStatement({std::move(values), line, row});
+  SendStatement({std::move(values), {}, line, row});
+}
+
+void SectionRows::AddLine(std::string text, const std::vector<Literal>& literals, size_t count,
+                          long line, long row) {
+  // A line with anything but literals goes the way of Add, which names
+  // what it refuses.
+  if (!namesPlain_ || literals.size() != count) return Add(DataLineValues(text), line, row);
+  // A copy of this thread's own: the literals may have been made on another.
+  lits_ = literals;
+  if (!probed_) ProbeTypes();
+  BulkRow bulkRow;
+  if (FitsBulk(lits_, bulkRow)) {
+    pending_.push_back({{}, std::move(text), line, row});
+    bulk_.push_back(std::move(bulkRow));
+    if (pending_.size() >= kBatchRows) Flush();
+    return;
+  }
+  Flush();
+  SendStatement({DataLineValues(text), {}, line, row});
 }
 
 void SectionRows::SendStatement(const Pending& p) {
-  const std::string sql = RowStatement(table_, columnList_, p.values);
+  const std::string sql =
+      RowStatement(table_, columnList_, p.values.empty() ? DataLineValues(p.text) : p.values);
   try {
     conn_.Execute(sql);
   } catch (...) {

@@ -43,6 +43,12 @@ class SectionRows {
   // One data line, its pieces already through the value rule. Throws
   // RowRefused (for this row or an earlier one still waiting).
   void Add(std::vector<std::string> values, long line, long row);
+  // The same for a data line as read (its values are DataLineValues(text)),
+  // already checked: `literals` and `count` as DataLineLiterals(text) gives
+  // them. The row keeps its line, and its values are made only when it goes
+  // as its row statement.
+  void AddLine(std::string text, const std::vector<Literal>& literals, size_t count, long line,
+               long row);
   // Sends every waiting row; throws RowRefused.
   void Flush();
 
@@ -50,10 +56,12 @@ class SectionRows {
 
  private:
   struct Pending {
-    std::vector<std::string> values;
+    std::vector<std::string> values;  // empty: DataLineValues(text)
+    std::string text;
     long line, row;
   };
-  bool FitsBulk(const std::vector<Literal>& lits, BulkRow& out) const;
+  // Moves the literals' texts into `out` when the row fits.
+  bool FitsBulk(std::vector<Literal>& lits, BulkRow& out) const;
   void ProbeTypes();
   void SendStatement(const Pending& p);
   void SendBulk(const std::vector<BulkRow>& bulk, size_t from, size_t to);
@@ -68,6 +76,7 @@ class SectionRows {
   bool probed_ = false;
   std::vector<Pending> pending_;
   std::vector<BulkRow> bulk_;
+  std::vector<Literal> lits_;  // AddLine's copy, kept for its capacity
 };
 
 }  // namespace tovrak

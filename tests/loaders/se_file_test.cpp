@@ -8,6 +8,7 @@
 #include "db/hq_connection.h"
 #include "format/table_text.h"
 #include "loader_test_env.h"
+#include "loaders/read_ahead.h"
 #include "loaders/section_rows.h"
 
 namespace tovrak {
@@ -254,6 +255,74 @@ TEST_F(SEFileTest, BytesThatAreNotCp950FailOnlyALineThatCounts) {
     EXPECT_EQ(fs::exists(path), !c.loaded);
     Exec("DELETE FROM OCHECK WHERE storeid = 'S001' and opdate = '2024-01-31'");
     Exec("INSERT INTO OCHECK (storeid, opdate, CheckNo) VALUES ('S001','2024-01-31','old')");
+  }
+}
+
+// The file is read ahead in blocks while the rows before them are sent.
+// A line many blocks in is still named exactly, and a load that stops while
+// the reader waits on a full read-ahead ends it and leaves the file whole
+// where it belongs.
+TEST_F(SEFileTest, LinesManyBlocksInAreNamedExactly) {
+  const long far =
+      static_cast<long>(ReadAheadLines::kBlockLines * (ReadAheadLines::kBlocksAhead + 3));
+  // A section of `count` rows whose row `odd` is `oddLine`.
+  const auto section = [](const std::string& table, const std::string& cols, long count, long odd,
+                          const std::string& oddLine) {
+    std::vector<std::string> lines = {"TABLECSV_" + table, cols};
+    for (long i = 1; i <= count; ++i)
+      lines.push_back(i == odd ? oddLine : "'S001',#2024/01/31#,'C" + std::to_string(i) + "'");
+    return lines;
+  };
+  const auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::string ocheck = "storeid,opdate,CheckNo";
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::string labelEnd;  // empty: loaded
+    std::string message;   // what the error says
+  };
+  const std::vector<Case> cases = {
+      {"a piece that is not one literal",
+       section("OCHECK", ocheck, 2 * far, far, "'S001',#2024/01/31#,C1"),
+       "_ERR> Line: " + std::to_string(far + 2) + ", Rec: " + std::to_string(far) + ")",
+       "not a single SQL literal or plain name: C1"},
+      {"a line that is not CP950",
+       section("OCHECK", ocheck, 2 * far, far, "'S001',#2024/01/31#,'<bad>'"),
+       "_ERR> Line: " + std::to_string(far + 2) + ", Rec: " + std::to_string(far) + ")",
+       "Line " + std::to_string(far + 2) + " is not CP950 text"},
+      {"a second section's row",
+       join(section("OCHECK", ocheck, far, 0, ""),
+            section("VCARDLOG", "TxnDept,TxnDate,CardNo", far, 300, "'S001',#2024/01/31#,x")),
+       "_ERR> Line: " + std::to_string(far + 304) + ", Rec: 300)",
+       "not a single SQL literal or plain name: x"},
+      {"an empty field line long before the end",
+       join(join(section("OCHECK", ocheck, far, 0, ""), {"TABLECSV_MATORDER", ""}),
+            section("OCHECK", ocheck, 2 * far, 1, "<bad>")),
+       "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = PutFileWithBadBytes("SE20240131_S001.txt", c.lines);
+    const std::string errBefore = ErrLog();
+    EXPECT_EQ(LoadSEFile(hq.get(), path, "S001", "2024/01/31"), c.labelEnd.empty());
+    const std::string entry = ErrLog().substr(errBefore.size());
+    if (!c.labelEnd.empty()) {
+      EXPECT_NE(entry.find("(LoadSEFile_" + path + c.labelEnd), std::string::npos) << entry;
+      EXPECT_NE(entry.find(c.message), std::string::npos) << entry;
+      EXPECT_EQ(Rows("select CheckNo from OCHECK where storeid = 'S001' and opdate = '2024-01-31'"),
+                std::vector<std::string>{"old"});
+      EXPECT_TRUE(fs::exists(path));
+    } else {
+      EXPECT_EQ(entry, "");
+      EXPECT_EQ(
+          Count("select count(*) from OCHECK where storeid = 'S001' and opdate = '2024-01-31'"),
+          far);
+      EXPECT_FALSE(fs::exists(path));
+      EXPECT_TRUE(InLog("SE20240131_S001.txt"));
+    }
   }
 }
 

@@ -73,6 +73,28 @@ TEST(LiteralTest, AcceptsExactlyOneLiteral) {
   }
 }
 
+// The loaders check a data line in one pass; it must find what the value
+// rule and the literal check find piece by piece.
+TEST(LiteralTest, DataLineLiteralsAreThoseOfTheValues) {
+  for (const char* line : {"'S001',#2024/01/31#,'C1',12.5,,NULL,'現金'", "", ",", "'a',",
+                           "#x#y#,#'a'#", "#O''Brien#,'#'", "'a,b'", "1,x,'c'", "1,'a''b',-3,'",
+                           "'x''','y'''", "'a'b'", "a#,#", "null,Null,+.5,5."}) {
+    SCOPED_TRACE(line);
+    const std::vector<std::string> values = DataLineValues(line);
+    std::vector<Literal> lits = {Literal{Literal::Kind::Text, "left over"}};
+    EXPECT_EQ(DataLineLiterals(line, lits), values.size());
+    size_t n = 0;
+    for (; n < values.size(); ++n) {
+      const auto lit = ParseLiteral(values[n]);
+      if (!lit) break;
+      ASSERT_LT(n, lits.size());
+      EXPECT_EQ(lits[n].kind, lit->kind);
+      EXPECT_EQ(lits[n].text, lit->text);
+    }
+    EXPECT_EQ(lits.size(), n);
+  }
+}
+
 TEST(LiteralTest, NamesArePlainIdentifiers) {
   EXPECT_TRUE(IsPlainIdentifier("PO_H"));
   EXPECT_TRUE(IsPlainTableName("OCHECK  "));
