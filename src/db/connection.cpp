@@ -195,6 +195,12 @@ Recordset Connection::Execute(const std::string& sql, long* rowsAffected) {
   return ExecuteWithPending(sql, rowsAffected);
 }
 
+void Connection::NoteStatements(const std::vector<std::string>& sqls) {
+  if (Observer())
+    for (const std::string& sql : sqls) Observer()(*this, sql);
+  lastStatement_ = sqls.back();
+}
+
 Recordset Connection::ExecuteWithPending(const std::string& sql, long* rowsAffected) {
   BusyGuard busy(*this);
   if (pendingSavepoints_.empty()) return backend_->Execute(sql, rowsAffected);
@@ -207,9 +213,7 @@ Recordset Connection::ExecuteWithPending(const std::string& sql, long* rowsAffec
 std::vector<StatementOutcome> Connection::ExecuteBatch(const std::vector<std::string>& sqls) {
   RequireOpen();
   if (sqls.empty()) return {};
-  for (const std::string& sql : sqls)
-    if (Observer()) Observer()(*this, sql);
-  lastStatement_ = sqls.back();
+  NoteStatements(sqls);
   return SeriesWithPending(sqls);
 }
 
@@ -252,9 +256,7 @@ std::vector<StatementOutcome> Connection::ExecuteGuardedBatch(const std::vector<
                   sqls.begin() + static_cast<long>(g + groupSize));
     if (release) series.push_back("RELEASE SAVEPOINT " + name);
   }
-  for (const std::string& sql : sqls)
-    if (Observer()) Observer()(*this, sql);
-  lastStatement_ = sqls.back();
+  NoteStatements(sqls);
   std::vector<StatementOutcome> all = SeriesWithPending(series);
   // Back from the series to the caller's statements; a refused savepoint
   // command counts against the statements of its group.

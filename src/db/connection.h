@@ -191,6 +191,9 @@ class Connection {
   // Savepoint commands not sent yet, each ended by "; ": they go ahead of
   // the next statement; ending the transaction drops them.
   std::string pendingSavepoints_;
+  // Records the statements of a batch (not empty): the observer sees
+  // each, LastStatement() the last.
+  void NoteStatements(const std::vector<std::string>& sqls);
   // Sends the savepoint commands ahead of `sql`, or on their own.
   Recordset ExecuteWithPending(const std::string& sql, long* rowsAffected);
   // Runs the pending savepoint commands and `sqls` as one series; a

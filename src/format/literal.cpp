@@ -1,6 +1,7 @@
 #include "format/literal.h"
 
 #include "base/text.h"
+#include "format/table_text.h"
 
 namespace tovrak {
 
@@ -46,22 +47,15 @@ size_t DataLineLiterals(std::string_view line, std::vector<Literal>& out) {
   out.clear();
   size_t count = 0;
   bool stopped = false;
-  std::string hashed;  // a piece starting with "#", its "#"s made apostrophes
   for (size_t pos = 0;; ++count) {
     const size_t comma = line.find(',', pos);
     const std::string_view piece = line.substr(pos, comma - pos);
     if (!stopped) {
-      std::optional<Literal> lit;
-      if (piece.empty()) {
-        lit = Literal{Literal::Kind::Null, {}};  // the value rule's NULL
-      } else if (piece.front() == '#') {
-        hashed.assign(piece);
-        for (char& c : hashed)
-          if (c == '#') c = '\'';
-        lit = ParseLiteral(hashed);
-      } else {
-        lit = ParseLiteral(piece);
-      }
+      // Only an empty piece and a "#" piece are changed by the value rule;
+      // every other piece is checked where it stands.
+      const bool changed = piece.empty() || piece.front() == '#';
+      std::optional<Literal> lit =
+          changed ? ParseLiteral(ConvertPiece(piece)) : ParseLiteral(piece);
       if (lit)
         out.push_back(std::move(*lit));
       else
