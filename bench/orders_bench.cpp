@@ -145,6 +145,42 @@ double Replay(BenchEnv& env, const std::vector<std::pair<std::string, std::strin
   return SecondsSince(t0);
 }
 
+// The import's own statements for headquarters (the deletions of the old
+// order and the rows of PO_H and PO_I), file by file, from a recorded run.
+std::vector<std::vector<std::string>> OrderRowsByFile(
+    const std::vector<std::pair<std::string, std::string>>& statements) {
+  std::vector<std::vector<std::string>> files;
+  for (const auto& [db, sql] : statements) {
+    if (db != "ZHQ") continue;
+    if (sql.starts_with("Delete from PO_I ")) files.emplace_back();
+    if (!files.empty() &&
+        (sql.starts_with("Delete from PO_") || sql.starts_with("INSERT INTO PO_")))
+      files.back().push_back(sql);
+  }
+  return files;
+}
+
+// Those statements through ODBC (psqlODBC) to the same server, each file in
+// a transaction of its own: sent as the import sends them (one batch per
+// file) or one statement per round trip. Returns seconds.
+double OdbcOrders(const std::vector<std::vector<std::string>>& files, bool batched) {
+  Connection conn;
+  conn.SetConnectionString("Provider=MSDASQL;DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;"
+                           "SERVER=127.0.0.1;PORT=" + Port() + ";UID=KBHX;PWD=6039;");
+  conn.Open();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (const auto& file : files) {
+    conn.BeginTrans();
+    if (batched) {
+      if (FirstFailure(conn.ExecuteBatch(file)) < file.size()) Fail("odbc orders: refused");
+    } else {
+      for (const std::string& sql : file) conn.Execute(sql);
+    }
+    conn.CommitTrans();
+  }
+  return SecondsSince(t0);
+}
+
 }  // namespace
 
 // argument: the number of runs (3); the median is shown.
@@ -193,6 +229,20 @@ int main(int argc, char** argv) {
           "round trip",
           kFiles, statements.size()),
       Fmt("%.2f s", replay), Fmt("%.0f files/s", kFiles / replay), "");
+  const auto files = OrderRowsByFile(statements);
+  std::vector<double> odbcBatched, odbcSingle;
+  for (int r = 0; r < kRuns; ++r) {
+    odbcBatched.push_back(OdbcOrders(files, true));
+    odbcSingle.push_back(OdbcOrders(files, false));
+  }
+  const double ob = Median(odbcBatched), os = Median(odbcSingle);
+  Row(Fmt("Orders through ODBC (psqlODBC): the import's rows of the same %zu files for "
+          "headquarters, a transaction per file, as one batch each, median of %d",
+          files.size(), kRuns),
+      Fmt("%.2f s", ob), Fmt("%.0f files/s", files.size() / ob),
+      Fmt("%.1f x faster than one statement per round trip", os / ob));
+  Row("Orders through ODBC: the same, one statement per round trip", Fmt("%.2f s", os),
+      Fmt("%.0f files/s", files.size() / os), "");
   // The benchmark's stores and factories leave the server as it was found.
   env.Exec("DELETE FROM xxCode WHERE CodeType = 'Factory' AND Code LIKE 'FB__'");
   for (const char* table : {"PO_I", "PO_H", "PRODPLAN", "ProdFSet", "Store"})

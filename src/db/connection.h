@@ -131,7 +131,9 @@ class Connection {
 
   // Runs `sqls` in order as Execute would run each, but sent together: on
   // libpq in one pipeline, one round trip for all (each still one statement
-  // of its own); on ODBC one after another. Returns one outcome per
+  // of its own); on ODBC inside a transaction as one text of statements
+  // (run again one by one when one is refused), outside one one after
+  // another. Returns one outcome per
   // statement and throws only when the connection fails. Inside a
   // transaction the first refusal ends the batch: the statements after it
   // are skipped and the transaction has failed, as after a refused Execute.

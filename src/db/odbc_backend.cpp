@@ -4,6 +4,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -141,49 +142,39 @@ class OdbcBackend : public ConnectionBackend {
   }
 
   Recordset Execute(const std::string& sql, long* rowsAffected) override {
-    SQLHSTMT st = SQL_NULL_HSTMT;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st))) Fail(SQL_HANDLE_DBC, dbc_);
-    std::unique_ptr<void, void (*)(void*)> guard(
-        st, [](void* h) { SQLFreeHandle(SQL_HANDLE_STMT, h); });
-    // The driver cancels a statement (a lock wait too) that runs longer.
-    SQLSetStmtAttrW(st, SQL_ATTR_QUERY_TIMEOUT,
-                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(commandTimeout_)), 0);
+    StatementHandle st = NewStatement();
     auto wide = ToWide(sql);
-    SQLRETURN rc = SQLExecDirectW(st, wide.data(), static_cast<SQLINTEGER>(wide.size()));
-    if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_STMT, st);
-    SQLSMALLINT cols = 0;
-    SQLNumResultCols(st, &cols);
-    if (cols == 0) {
-      if (rowsAffected) {
-        SQLLEN n = 0;
-        *rowsAffected = (rc == SQL_NO_DATA || !SQL_SUCCEEDED(SQLRowCount(st, &n)) || n < 0)
-                            ? 0
-                            : static_cast<long>(n);
-      }
-      return Recordset();
+    const SQLRETURN rc =
+        SQLExecDirectW(st.get(), wide.data(), static_cast<SQLINTEGER>(wide.size()));
+    if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_STMT, st.get());
+    return ReadResult(st.get(), rc, rowsAffected);
+  }
+
+  // Inside a transaction the statements go to the server as one text of up
+  // to kSeriesChunk statements, behind a savepoint. When any of them is
+  // refused, or the driver does not answer with one result per statement,
+  // the text is undone to the savepoint and its statements run again one by
+  // one: each outcome is then the one it has alone, and on SQL Server no
+  // statement after a refusal stays done. Outside a transaction every
+  // statement commits on its own, so they go one by one.
+  std::vector<StatementOutcome> ExecuteSeries(const std::vector<std::string>& sqls,
+                                              bool inTransaction) override {
+    if (!inTransaction || !batches_ || sqls.size() < 2)
+      return ConnectionBackend::ExecuteSeries(sqls, inTransaction);
+    std::vector<StatementOutcome> out;
+    out.reserve(sqls.size());
+    for (size_t start = 0; start < sqls.size(); start += kSeriesChunk) {
+      const size_t end = std::min(sqls.size(), start + kSeriesChunk);
+      const std::vector<std::string> chunk(sqls.begin() + static_cast<long>(start),
+                                           sqls.begin() + static_cast<long>(end));
+      std::vector<StatementOutcome> done = RunChunk(chunk);
+      const bool stopped = FirstFailure(done) < done.size();
+      for (auto& o : done) out.push_back(std::move(o));
+      if (!stopped) continue;
+      while (out.size() < sqls.size()) out.push_back({true, {}, {}, 0});
+      break;
     }
-    if (rowsAffected) *rowsAffected = -1;
-    std::vector<Field> fields;
-    for (SQLSMALLINT c = 1; c <= cols; ++c) {
-      SQLWCHAR name[256];
-      SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
-      SQLULEN size = 0;
-      if (!SQL_SUCCEEDED(
-              SQLDescribeColW(st, c, name, 255, &nameLen, &type, &size, &digits, &nullable)))
-        Fail(SQL_HANDLE_STMT, st);
-      fields.push_back(
-          {ToUtf8(name, static_cast<size_t>(nameLen < 255 ? nameLen : 255)), AdoTypeOf(type)});
-    }
-    std::vector<std::vector<std::optional<std::string>>> data;
-    while (true) {
-      rc = SQLFetch(st);
-      if (rc == SQL_NO_DATA) break;
-      if (!SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_STMT, st);
-      auto& row = data.emplace_back();
-      for (SQLSMALLINT c = 1; c <= cols; ++c)
-        row.push_back(ReadColumn(st, c, fields[static_cast<size_t>(c - 1)].type));
-    }
-    return Recordset(std::move(fields), std::move(data));
+    return out;
   }
 
   void Begin() override { SetAutoCommit(false); }
@@ -237,6 +228,109 @@ class OdbcBackend : public ConnectionBackend {
   }
 
  private:
+  using StatementHandle = std::unique_ptr<void, void (*)(void*)>;
+  static constexpr size_t kSeriesChunk = 500;
+  static constexpr const char* kSeriesMark = "tovrak_series";
+
+  StatementHandle NewStatement() {
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st))) Fail(SQL_HANDLE_DBC, dbc_);
+    StatementHandle guard(st, [](void* h) { SQLFreeHandle(SQL_HANDLE_STMT, h); });
+    // The driver cancels a statement (a lock wait too) that runs longer.
+    SQLSetStmtAttrW(st, SQL_ATTR_QUERY_TIMEOUT,
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(commandTimeout_)), 0);
+    return guard;
+  }
+
+  // The current result of `st` (`rc` the call that reached it): its rows, or
+  // the rows it changed.
+  Recordset ReadResult(SQLHSTMT st, SQLRETURN rc, long* rowsAffected) {
+    SQLSMALLINT cols = 0;
+    SQLNumResultCols(st, &cols);
+    if (cols == 0) {
+      if (rowsAffected) {
+        SQLLEN n = 0;
+        *rowsAffected = (rc == SQL_NO_DATA || !SQL_SUCCEEDED(SQLRowCount(st, &n)) || n < 0)
+                            ? 0
+                            : static_cast<long>(n);
+      }
+      return Recordset();
+    }
+    if (rowsAffected) *rowsAffected = -1;
+    std::vector<Field> fields;
+    for (SQLSMALLINT c = 1; c <= cols; ++c) {
+      SQLWCHAR name[256];
+      SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+      SQLULEN size = 0;
+      if (!SQL_SUCCEEDED(
+              SQLDescribeColW(st, c, name, 255, &nameLen, &type, &size, &digits, &nullable)))
+        Fail(SQL_HANDLE_STMT, st);
+      fields.push_back(
+          {ToUtf8(name, static_cast<size_t>(nameLen < 255 ? nameLen : 255)), AdoTypeOf(type)});
+    }
+    std::vector<std::vector<std::optional<std::string>>> data;
+    while (true) {
+      rc = SQLFetch(st);
+      if (rc == SQL_NO_DATA) break;
+      if (!SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_STMT, st);
+      auto& row = data.emplace_back();
+      for (SQLSMALLINT c = 1; c <= cols; ++c)
+        row.push_back(ReadColumn(st, c, fields[static_cast<size_t>(c - 1)].type));
+    }
+    return Recordset(std::move(fields), std::move(data));
+  }
+
+  // One chunk of a series; see ExecuteSeries.
+  std::vector<StatementOutcome> RunChunk(const std::vector<std::string>& sqls) {
+    const bool sqlServer = IsSqlServer();
+    try {
+      Execute(SavepointText(sqlServer, kSeriesMark), nullptr);
+    } catch (const Error&) {
+      // An aborted transaction, or no savepoint to be had: the statements
+      // alone say what they meet.
+      return ConnectionBackend::ExecuteSeries(sqls, true);
+    }
+    std::vector<StatementOutcome> out(sqls.size());
+    size_t done = 0;  // results read, in the order of the statements
+    std::optional<ErrorInfo> refusal;
+    bool clean = false;
+    {
+      std::string text;
+      for (const std::string& sql : sqls) text += sql + "\n;\n";
+      StatementHandle st = NewStatement();
+      auto wide = ToWide(text);
+      SQLRETURN rc = SQLExecDirectW(st.get(), wide.data(), static_cast<SQLINTEGER>(wide.size()));
+      try {
+        for (; done < sqls.size(); ++done) {
+          if (done > 0) rc = SQLMoreResults(st.get());
+          if (done > 0 && rc == SQL_NO_DATA) break;  // fewer results than statements
+          if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_STMT, st.get());
+          out[done].rows = ReadResult(st.get(), rc, &out[done].rowsAffected);
+        }
+        // Exactly one result per statement, or this driver gives no batches.
+        clean = done == sqls.size() && SQLMoreResults(st.get()) == SQL_NO_DATA;
+        batches_ = clean;
+      } catch (const Error& e) {
+        refusal = e.info();
+      }
+    }
+    if (clean) {
+      if (!sqlServer) Execute("RELEASE SAVEPOINT " + std::string(kSeriesMark), nullptr);
+      return out;
+    }
+    try {
+      Execute(RollbackToSavepointText(sqlServer, kSeriesMark), nullptr);
+    } catch (const Error&) {
+      // The refusal ended the whole transaction (SQL Server's XACT_ABORT):
+      // it is reported where it was met, as it would have been alone.
+      if (!refusal) throw;
+      out[done] = StatementOutcome{false, refusal, {}, 0};
+      for (size_t i = done + 1; i < out.size(); ++i) out[i] = {true, {}, {}, 0};
+      return out;
+    }
+    return ConnectionBackend::ExecuteSeries(sqls, true);
+  }
+
   std::optional<std::string> ReadColumn(SQLHSTMT st, SQLSMALLINT c, int type) {
     std::basic_string<SQLWCHAR> value;
     SQLWCHAR buf[1024];
@@ -284,6 +378,7 @@ class OdbcBackend : public ConnectionBackend {
   SQLHDBC dbc_;
   SQLULEN commandTimeout_;
   std::string dbms_;
+  bool batches_ = true;  // the driver answers a text of statements with one result each
 };
 
 }  // namespace

@@ -208,6 +208,26 @@ std::vector<BulkRow> Rows(int n) {
   return rows;
 }
 
+// Through ODBC a batch inside a transaction reaches the server as one text,
+// and still does after a batch that had to be run again statement by
+// statement because one of them was refused.
+TEST_P(ConnectionTest, OnOdbcABatchInATransactionGoesAsOneText) {
+  if (GetParam() != Backend::Odbc) GTEST_SKIP() << "libpq sends a pipeline";
+  conn->BeginTrans();
+  const std::string ask = "SELECT current_query()";
+  auto refused = conn->ExecuteBatch({InsertId(1), InsertId(1), ask});
+  EXPECT_EQ(FirstFailure(refused), 1u);
+  conn->RollbackTrans();
+  conn->BeginTrans();
+  auto out = conn->ExecuteBatch({InsertId(2), ask, "DELETE FROM t WHERE id = 99"});
+  ASSERT_EQ(FirstFailure(out), out.size());
+  EXPECT_NE(out[1].rows.Text(0).find(InsertId(2)), std::string::npos) << out[1].rows.Text(0);
+  EXPECT_EQ(out[0].rowsAffected, 1);
+  EXPECT_EQ(out[2].rowsAffected, 0);
+  conn->CommitTrans();
+  EXPECT_EQ(Count(), 1);
+}
+
 TEST_P(ConnectionTest, BulkLoadKeepsEveryCharacterAndNull) {
   std::vector<BulkRow> rows = Rows(1200);  // more than one INSERT batch
   rows[0] = {"1", "tab\there", "7.25", "2024-01-05", "2024-01-05 13:45:07"};
