@@ -70,59 +70,45 @@ class PgBackend : public ConnectionBackend {
   ~PgBackend() override { PQfinish(conn_); }
 
   Recordset Execute(const std::string& sql, long* rowsAffected) override {
-    Result r = Run(sql);
+    Result r = Run(beginPending_ ? TakeBegin() + "; " + sql : sql);
     Check(r.get());
     return Rows(r.get(), rowsAffected);
   }
 
-  // One pipeline: every statement is sent before the first answer is read.
-  // Inside a transaction one sync point ends it, so the server skips what
-  // follows a refusal; outside one a sync point follows each statement,
-  // which makes each a transaction of its own.
   std::vector<StatementOutcome> ExecuteSeries(const std::vector<std::string>& sqls,
                                               bool inTransaction) override {
-    std::vector<StatementOutcome> out(sqls.size());
-    if (sqls.empty()) return out;
-    if (!PQenterPipelineMode(conn_)) Check(nullptr);
-    try {
-      for (const std::string& sql : sqls) {
-        if (!PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
-          Check(nullptr);
-        if (!inTransaction && !PQpipelineSync(conn_)) Check(nullptr);
-      }
-      if (inTransaction && !PQpipelineSync(conn_)) Check(nullptr);
-      if (!Flush()) Check(nullptr);
-      for (size_t i = 0; i < sqls.size(); ++i) {
-        Result r = AwaitNext();
-        if (!r) Check(nullptr);  // the connection failed
-        const auto st = PQresultStatus(r.get());
-        if (st == PGRES_PIPELINE_ABORTED) {
-          out[i].skipped = true;
-        } else if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY) {
-          out[i].rows = Rows(r.get(), &out[i].rowsAffected);
-        } else {
-          out[i].error = Describe(r.get());
-        }
-        if (AwaitNext()) Check(nullptr);  // each statement's answers end with nothing
-        if (!inTransaction) AwaitSync();
-      }
-      if (inTransaction) AwaitSync();
-      if (!PQexitPipelineMode(conn_)) Check(nullptr);
-    } catch (...) {
-      Abandon();
-      throw;
-    }
+    if (!beginPending_ || sqls.empty()) return Pipeline(sqls, inTransaction);
+    std::vector<std::string> series;
+    series.reserve(sqls.size() + 1);
+    series.push_back(TakeBegin());
+    series.insert(series.end(), sqls.begin(), sqls.end());
+    std::vector<StatementOutcome> all = Pipeline(series, inTransaction);
+    std::vector<StatementOutcome> out(std::make_move_iterator(all.begin() + 1),
+                                      std::make_move_iterator(all.end()));
+    if (all.front().error) out.front() = StatementOutcome{false, all.front().error, {}, 0};
     return out;
   }
 
-  void Begin() override { Execute("BEGIN", nullptr); }
+  // The transaction's BEGIN goes with its first statement, one round trip
+  // less; a transaction that sends nothing never reaches the server.
+  void Begin() override { beginPending_ = true; }
   void Commit() override {
+    if (beginPending_) {
+      beginPending_ = false;
+      return;
+    }
     Result r = Run("COMMIT");
     Check(r.get());
     // An aborted transaction answers COMMIT with the tag ROLLBACK and no error.
     if (std::string_view(PQcmdStatus(r.get())) != "COMMIT") throw CommitRolledBack();
   }
-  void Rollback() override { Execute("ROLLBACK", nullptr); }
+  void Rollback() override {
+    if (beginPending_) {
+      beginPending_ = false;
+      return;
+    }
+    Execute("ROLLBACK", nullptr);
+  }
   bool IsSqlServer() const override { return false; }
   bool TakesStatementBatches() const override { return true; }
 
@@ -134,6 +120,7 @@ class PgBackend : public ConnectionBackend {
       sql += columns[i];
     }
     sql += ") FROM STDIN";
+    if (beginPending_) Execute(TakeBegin(), nullptr);
     // The start waits for the table's lock like any statement.
     Result start = Run(sql);
     if (PQresultStatus(start.get()) != PGRES_COPY_IN) Check(start.get());
@@ -218,6 +205,54 @@ class PgBackend : public ConnectionBackend {
   }
 
  private:
+  // "BEGIN", and it is no longer waiting (whatever becomes of the text it
+  // goes with: a connection lost on the way ends the transaction too).
+  std::string TakeBegin() {
+    beginPending_ = false;
+    return "BEGIN";
+  }
+
+  // One pipeline: every statement is sent before the first answer is read.
+  // Inside a transaction one sync point ends it, so the server skips what
+  // follows a refusal; outside one a sync point follows each statement,
+  // which makes each a transaction of its own.
+  std::vector<StatementOutcome> Pipeline(const std::vector<std::string>& sqls,
+                                         bool inTransaction) {
+    std::vector<StatementOutcome> out(sqls.size());
+    if (sqls.empty()) return out;
+    if (!PQenterPipelineMode(conn_)) Check(nullptr);
+    try {
+      for (const std::string& sql : sqls) {
+        if (!PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+          Check(nullptr);
+        if (!inTransaction && !PQpipelineSync(conn_)) Check(nullptr);
+      }
+      if (inTransaction && !PQpipelineSync(conn_)) Check(nullptr);
+      if (!Flush()) Check(nullptr);
+      for (size_t i = 0; i < sqls.size(); ++i) {
+        Result r = AwaitNext();
+        if (!r) Check(nullptr);  // the connection failed
+        const auto st = PQresultStatus(r.get());
+        if (st == PGRES_PIPELINE_ABORTED) {
+          out[i].skipped = true;
+        } else if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY) {
+          out[i].rows = Rows(r.get(), &out[i].rowsAffected);
+        } else {
+          out[i].error = Describe(r.get());
+        }
+        if (AwaitNext()) Check(nullptr);  // each statement's answers end with nothing
+        if (!inTransaction) AwaitSync();
+      }
+      if (inTransaction) AwaitSync();
+      if (!PQexitPipelineMode(conn_)) Check(nullptr);
+    } catch (...) {
+      Abandon();
+      throw;
+    }
+    return out;
+  }
+
+
   // The rows of a COPY under way, in COPY's text format, gathered into
   // chunks of about kCopyChunk bytes (one call into libpq each instead of
   // one per row); false when the connection failed.
@@ -366,6 +401,7 @@ class PgBackend : public ConnectionBackend {
   static constexpr int kMomentMs = 100;
   static constexpr size_t kCopyChunk = 64 * 1024;
   PGconn* conn_;
+  bool beginPending_ = false;  // Begin was asked for and nothing sent since
 };
 
 }  // namespace

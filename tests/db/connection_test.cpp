@@ -105,10 +105,10 @@ TEST_P(ConnectionTest, RollbackUndoesAndSavepointsKeepEarlierWork) {
 TEST_P(ConnectionTest, SavepointsTravelWithTheNextStatementAndStillGuardIt) {
   conn->BeginTrans();
   conn->Savepoint("sp1");
-  // On libpq the savepoint costs no round trip of its own.
+  // On libpq neither the BEGIN nor the savepoint costs a round trip of its own.
   const std::string seen =
       conn->Execute("SELECT query FROM pg_stat_activity WHERE pid = pg_backend_pid()").Text(0);
-  EXPECT_EQ(seen.starts_with("SAVEPOINT sp1; SELECT query"), GetParam() == Backend::Libpq) << seen;
+  EXPECT_EQ(seen.starts_with("BEGIN; SAVEPOINT sp1; SELECT query"), GetParam() == Backend::Libpq) << seen;
   conn->ReleaseSavepoint("sp1");
 
   // Set and refused in the same round trip: the rollback still finds it.
@@ -224,6 +224,30 @@ TEST_P(ConnectionTest, OnOdbcABatchInATransactionGoesAsOneText) {
   EXPECT_NE(out[1].rows.Text(0).find(InsertId(2)), std::string::npos) << out[1].rows.Text(0);
   EXPECT_EQ(out[0].rowsAffected, 1);
   EXPECT_EQ(out[2].rowsAffected, 0);
+  conn->CommitTrans();
+  EXPECT_EQ(Count(), 1);
+}
+
+// A transaction holds whatever comes first in it: one statement, a batch,
+// a bulk load; one that sends nothing commits and rolls back quietly.
+TEST_P(ConnectionTest, ATransactionHoldsItsFirstStatementsWhateverTheyAre) {
+  const std::vector<std::function<void()>> firsts = {
+      [&] { conn->Execute(InsertId(1)); },
+      [&] { conn->ExecuteBatch({InsertId(1), InsertId(2)}); },
+      [&] { conn->BulkLoad("t", {"id", "name", "amt", "opdate", "filedate"}, Rows(2)); },
+  };
+  for (size_t i = 0; i < firsts.size(); ++i) {
+    conn->BeginTrans();
+    firsts[i]();
+    conn->RollbackTrans();
+    EXPECT_EQ(Count(), 0) << "case " << i;
+  }
+  conn->BeginTrans();
+  conn->CommitTrans();
+  conn->BeginTrans();
+  conn->RollbackTrans();
+  conn->BeginTrans();
+  conn->ExecuteBatch({InsertId(3)});
   conn->CommitTrans();
   EXPECT_EQ(Count(), 1);
 }
