@@ -165,8 +165,10 @@ std::vector<std::vector<std::string>> OrderRowsByFile(
 // file) or one statement per round trip. Returns seconds.
 double OdbcOrders(const std::vector<std::vector<std::string>>& files, bool batched) {
   Connection conn;
-  conn.SetConnectionString("Provider=MSDASQL;DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;"
-                           "SERVER=127.0.0.1;PORT=" + Port() + ";UID=KBHX;PWD=6039;");
+  conn.SetConnectionString(
+      "Provider=MSDASQL;DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;"
+      "SERVER=127.0.0.1;PORT=" +
+      Port() + ";UID=KBHX;PWD=6039;");
   conn.Open();
   const auto t0 = std::chrono::steady_clock::now();
   for (const auto& file : files) {

@@ -70,7 +70,16 @@ class PgBackend : public ConnectionBackend {
   ~PgBackend() override { PQfinish(conn_); }
 
   Recordset Execute(const std::string& sql, long* rowsAffected) override {
-    Result r = Run(beginPending_ ? TakeBegin() + "; " + sql : sql);
+    const bool begins = beginPending_;
+    Result r = Run(begins ? TakeBegin() + "; " + sql : sql);
+    if (begins && PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+      // The server parses the whole text first: a statement it cannot parse
+      // stops the BEGIN too. The transaction begins now, and the statement
+      // meets its refusal inside it, as it would have after a BEGIN alone.
+      Result begin = Run("BEGIN");
+      Check(begin.get());
+      r = Run(sql);
+    }
     Check(r.get());
     return Rows(r.get(), rowsAffected);
   }
@@ -216,8 +225,7 @@ class PgBackend : public ConnectionBackend {
   // Inside a transaction one sync point ends it, so the server skips what
   // follows a refusal; outside one a sync point follows each statement,
   // which makes each a transaction of its own.
-  std::vector<StatementOutcome> Pipeline(const std::vector<std::string>& sqls,
-                                         bool inTransaction) {
+  std::vector<StatementOutcome> Pipeline(const std::vector<std::string>& sqls, bool inTransaction) {
     std::vector<StatementOutcome> out(sqls.size());
     if (sqls.empty()) return out;
     if (!PQenterPipelineMode(conn_)) Check(nullptr);
@@ -251,7 +259,6 @@ class PgBackend : public ConnectionBackend {
     }
     return out;
   }
-
 
   // The rows of a COPY under way, in COPY's text format, gathered into
   // chunks of about kCopyChunk bytes (one call into libpq each instead of

@@ -108,7 +108,8 @@ TEST_P(ConnectionTest, SavepointsTravelWithTheNextStatementAndStillGuardIt) {
   // On libpq neither the BEGIN nor the savepoint costs a round trip of its own.
   const std::string seen =
       conn->Execute("SELECT query FROM pg_stat_activity WHERE pid = pg_backend_pid()").Text(0);
-  EXPECT_EQ(seen.starts_with("BEGIN; SAVEPOINT sp1; SELECT query"), GetParam() == Backend::Libpq) << seen;
+  EXPECT_EQ(seen.starts_with("BEGIN; SAVEPOINT sp1; SELECT query"), GetParam() == Backend::Libpq)
+      << seen;
   conn->ReleaseSavepoint("sp1");
 
   // Set and refused in the same round trip: the rollback still finds it.
@@ -233,8 +234,12 @@ TEST_P(ConnectionTest, OnOdbcABatchInATransactionGoesAsOneText) {
 TEST_P(ConnectionTest, ATransactionHoldsItsFirstStatementsWhateverTheyAre) {
   const std::vector<std::function<void()>> firsts = {
       [&] { conn->Execute(InsertId(1)); },
-      [&] { conn->ExecuteBatch({InsertId(1), InsertId(2)}); },
-      [&] { conn->BulkLoad("t", {"id", "name", "amt", "opdate", "filedate"}, Rows(2)); },
+      [&] {
+        conn->ExecuteBatch({InsertId(1), InsertId(2)});
+      },
+      [&] {
+        conn->BulkLoad("t", {"id", "name", "amt", "opdate", "filedate"}, Rows(2));
+      },
   };
   for (size_t i = 0; i < firsts.size(); ++i) {
     conn->BeginTrans();
@@ -242,6 +247,17 @@ TEST_P(ConnectionTest, ATransactionHoldsItsFirstStatementsWhateverTheyAre) {
     conn->RollbackTrans();
     EXPECT_EQ(Count(), 0) << "case " << i;
   }
+  // A first statement the server cannot even parse still leaves a failed
+  // transaction behind, not statements that commit on their own.
+  conn->BeginTrans();
+  EXPECT_THROW(conn->Execute("INSERT INTO t (id) VALUS (1)"), Error);
+  try {
+    conn->Execute(InsertId(2));  // refused on libpq; psqlODBC goes on after a refusal
+  } catch (const Error&) {
+  }
+  conn->RollbackTrans();
+  EXPECT_EQ(Count(), 0);
+
   conn->BeginTrans();
   conn->CommitTrans();
   conn->BeginTrans();
