@@ -47,6 +47,11 @@ std::unique_ptr<ConnectionBackend> OpenLibpq(const OpenParams& p);
 std::unique_ptr<ConnectionBackend> OpenOdbc(const std::string& connStr, const std::string& secret,
                                             int connectTimeout, int commandTimeout);
 
+// The outcomes of a series sent with `ahead` commands of the connection's
+// own in front of the caller's statements: those of the caller's
+// statements, the first refused command's error standing for the first.
+std::vector<StatementOutcome> WithoutLeading(std::vector<StatementOutcome> all, size_t ahead);
+
 // The error of a commit that the server answered by rolling back (the
 // transaction had been aborted by an earlier error): nothing was stored.
 Error CommitRolledBack();

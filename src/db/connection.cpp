@@ -94,6 +94,17 @@ std::vector<StatementOutcome> ConnectionBackend::ExecuteSeries(const std::vector
   return out;
 }
 
+std::vector<StatementOutcome> WithoutLeading(std::vector<StatementOutcome> all, size_t ahead) {
+  std::vector<StatementOutcome> out(std::make_move_iterator(all.begin() + static_cast<long>(ahead)),
+                                    std::make_move_iterator(all.end()));
+  for (size_t i = 0; i < ahead && !out.empty(); ++i) {
+    if (!all[i].error) continue;
+    out.front() = StatementOutcome{false, all[i].error, {}, 0};
+    break;
+  }
+  return out;
+}
+
 Error CommitRolledBack() {
   return Error(std::strtol("25P02", nullptr, 36),
                "[25P02] COMMIT ended in ROLLBACK: the transaction had been aborted by an "
@@ -228,15 +239,7 @@ std::vector<StatementOutcome> Connection::SeriesWithPending(const std::vector<st
     series.push_back(pending.substr(at, end - at));
   const size_t ahead = series.size();
   series.insert(series.end(), sqls.begin(), sqls.end());
-  std::vector<StatementOutcome> all = backend_->ExecuteSeries(series, inTransaction_);
-  std::vector<StatementOutcome> out(std::make_move_iterator(all.begin() + ahead),
-                                    std::make_move_iterator(all.end()));
-  for (size_t i = 0; i < ahead; ++i) {
-    if (!all[i].error) continue;
-    out.front() = StatementOutcome{false, all[i].error, {}, 0};
-    break;
-  }
-  return out;
+  return WithoutLeading(backend_->ExecuteSeries(series, inTransaction_), ahead);
 }
 
 std::vector<StatementOutcome> Connection::ExecuteGuardedBatch(const std::vector<std::string>& sqls,

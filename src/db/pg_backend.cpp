@@ -71,7 +71,7 @@ class PgBackend : public ConnectionBackend {
 
   Recordset Execute(const std::string& sql, long* rowsAffected) override {
     const bool begins = beginPending_;
-    Result r = Run(begins ? TakeBegin() + "; " + sql : sql);
+    Result r = begins ? Run(TakeBegin() + "; " + sql) : Run(sql);
     if (begins && PQtransactionStatus(conn_) == PQTRANS_IDLE) {
       // The server parses the whole text first: a statement it cannot parse
       // stops the BEGIN too. The transaction begins now, and the statement
@@ -91,11 +91,7 @@ class PgBackend : public ConnectionBackend {
     series.reserve(sqls.size() + 1);
     series.push_back(TakeBegin());
     series.insert(series.end(), sqls.begin(), sqls.end());
-    std::vector<StatementOutcome> all = Pipeline(series, inTransaction);
-    std::vector<StatementOutcome> out(std::make_move_iterator(all.begin() + 1),
-                                      std::make_move_iterator(all.end()));
-    if (all.front().error) out.front() = StatementOutcome{false, all.front().error, {}, 0};
-    return out;
+    return WithoutLeading(Pipeline(series, inTransaction), 1);
   }
 
   // The transaction's BEGIN goes with its first statement, one round trip
