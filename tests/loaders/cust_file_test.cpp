@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "base/cp950.h"
 #include "db/hq_connection.h"
 #include "loader_test_env.h"
 
@@ -71,6 +72,21 @@ TEST_F(CustFileTest, ALineThatIsNotCp950IsARefusedRow) {
             std::string::npos)
       << TraceLog();
   EXPECT_TRUE(fs::exists(dir / "CustBak/Cust.txt"));
+}
+
+// A customer whose name holds user-defined characters (造字), one of each
+// area, is stored with their Private Use characters, which give back the
+// bytes the store sent.
+TEST_F(CustFileTest, ANameWithUserDefinedCharactersLoads) {
+  const std::string name = "\xAA\x4C\xFA\x40\x8E\xFE\x81\x40\xC6\xA1";  // 林 and four 造字
+  test::Spit(incoming + "/Cust.txt", "CustNo,CustName\r\n'C001','" + name + "'\r\n");
+  std::string message;
+  long lines = 0;
+  ASSERT_TRUE(Load(message, lines)) << ErrLog();
+  EXPECT_EQ(lines, 1);
+  const std::vector<std::string> rows = Rows("select CustName from Cust where CustNo = 'C001'");
+  ASSERT_EQ(rows, std::vector<std::string>{"林\uE000\uE3AD\uEEB8\uF6B1"}) << TraceLog();
+  EXPECT_EQ(ToCp950(rows[0]), name);
 }
 
 // An empty line names no values: refused even where one NULL would fit.

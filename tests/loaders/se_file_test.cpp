@@ -130,6 +130,19 @@ TEST_F(SEFileTest, StoresWhatTheRowStatementsStore) {
   EXPECT_EQ(Count("select count(*) from dayt"), 4);
 }
 
+// A day whose lines hold user-defined characters (造字) loads, through the
+// lines read ahead: they are stored as their Private Use characters.
+TEST_F(SEFileTest, UserDefinedCharactersLoad) {
+  const std::string path = incoming + "/SE20240131_S001.txt";
+  test::Spit(path,
+             "TABLECSV_OCHECK\r\nstoreid,opdate,CheckNo,PayType\r\n"
+             "'S001',#2024/01/31#,'C\xFE\xFE','\xA0\x40\x8D\xFE'\r\n");
+  ASSERT_TRUE(LoadSEFile(hq.get(), path, "S001", "2024/01/31")) << ErrLog();
+  EXPECT_EQ(Rows("select CheckNo, PayType from OCHECK where storeid = 'S001' and opdate = "
+                 "'2024-01-31'"),
+            std::vector<std::string>{"C\uE310|\uEE1B\uF6B0"});
+}
+
 struct FailCase {
   const char* what;
   std::vector<std::string> lines;
