@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,17 @@ std::string BatchOf(const std::string& orderNo) {
   }
   return orderNo.substr(start);
 }
+
+// A statement refused for the values it carries (SQLSTATE classes 22, data,
+// and 23, integrity): the order's content is at fault, and writing it again
+// would meet the same refusal. Any other failure is the database's.
+bool RefusedForItsValues(const ErrorInfo& e) {
+  const std::string_view d = e.description;
+  return d.starts_with("[22") || d.starts_with("[23");
+}
+
+// A failure of the database ends the plan: thrown, it rolls the plan back.
+[[noreturn]] void Fail(const ErrorInfo& e) { throw Error(e.number, e.description); }
 
 bool IsBatchNumber(const std::string& batch) {
   if (batch.empty() || CharCount(batch) > 2) return false;
@@ -229,18 +241,22 @@ class PlanBuilder {
   void Plan(size_t i) {
     const PlanItem& item = items_[i];
     std::string factory;
-    if (factories_[i].error)
+    if (factories_[i].error) {
+      // A look-up the database could not answer says nothing of the item.
+      if (!RefusedForItsValues(*factories_[i].error)) Fail(*factories_[i].error);
       LogError("fmZHQ0605_GetFactory", *factories_[i].error);
-    else if (!factories_[i].factory.empty())
+    } else if (!factories_[i].factory.empty()) {
       factory = FactoryOfStore(ctx_, factories_[i].factory, base_.StoreID);
+    }
     if (factory.empty()) {
       Report(i, "未設定工廠別:" + std::to_string(item.typeNo) + "-" + item.itemName);
       return;
     }
     if (item.qty == 0) return;
-    // The first line of an item name makes its plan row.
+    // The first line of an item name makes its plan row. Names are
+    // written without blanks at either end, and compared so.
     if (exactNames_) {
-      if (!planned_.insert(item.itemName).second) return;
+      if (!planned_.insert(Trim(item.itemName)).second) return;
     } else if (!hq_.Execute(PlanItemQuery(hq_.Dialect(), base_.OrderDate, base_.StoreID,
                                           base_.BatchID, item.itemName))
                     .Eof()) {
@@ -262,17 +278,18 @@ class PlanBuilder {
     for (auto& [item, row] : pending_) rows.push_back(&row);
     std::optional<ErrorInfo> refusal;
     const size_t added = AddPlanRows(rows, hq_, refusal);
-    for (size_t r = 0; r < added; ++r) inserted_.insert(pending_[r].second.ItemName);
+    for (size_t r = 0; r < added; ++r) inserted_.insert(Trim(pending_[r].second.ItemName));
     if (added == pending_.size()) {
       pending_.clear();
       return std::nullopt;
     }
     const size_t item = pending_[added].first;
     pending_.clear();
-    ReportError("ADD_PRODPLAN", *refusal);
     // Back to where the refused item left things.
-    planned_ = inserted_;
     while (!reports_.empty() && reports_.back().first > item) reports_.pop_back();
+    if (!RefusedForItsValues(*refusal)) Fail(*refusal);
+    ReportError("ADD_PRODPLAN", *refusal);
+    planned_ = inserted_;
     Report(item, "新增配送資料錯誤:" + orderNo_ + "-" + std::to_string(items_[item].typeNo) + "-" +
                      items_[item].itemName);
     return item;
@@ -288,14 +305,14 @@ class PlanBuilder {
   std::vector<FactoryLookup> factories_;
   bool exactNames_ = false;
   std::vector<std::pair<size_t, ProdPlanRow>> pending_;  // item, its row
-  std::set<std::string> planned_;                        // names with a row, sent or waiting
-  std::set<std::string> inserted_;                       // names whose row went in
+  std::set<std::string> planned_;   // trimmed names with a row, sent or waiting
+  std::set<std::string> inserted_;  // trimmed names whose row went in
   std::vector<std::pair<size_t, std::string>> reports_;  // item, report
 };
 
 }  // namespace
 
-bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& message) {
+PlanOutcome PlanOrder(PassContext& ctx, const std::string& orderNo, std::string& message) {
   Connection* hq = nullptr;
   // Item reports wait for the end of the plan's transaction, committed or
   // rolled back, so that a rollback cannot take them along.
@@ -310,7 +327,7 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
     Recordset& header = RowsOf(order[0]);
     if (header.Eof()) {
       message = "訂單號不存在:" + orderNo;
-      return false;
+      return PlanOutcome::Refused;
     }
     const std::string orderType = header.Text("OrderType");
     const std::string shipDate = header.Text("ShipDate");
@@ -319,15 +336,19 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
 
     if (orderType != "1") {
       message = "非門市訂單:" + orderNo;
-      return true;
+      return PlanOutcome::Written;
     }
     if (!shipDate.empty()) {
       // Once the ship date has come the factories work from the plan as it is.
       const auto ship = ParseDate(shipDate);
-      if (!ship) throw Error(13, "Type mismatch: " + shipDate);
+      if (!ship) {
+        // The order's own fault: no later attempt reads it better.
+        LogError("fmTovrak_AutoGenSendData", {13, "Type mismatch: " + shipDate});
+        return PlanOutcome::Refused;
+      }
       if (*ship <= ctx.clock.Now().DateOnly()) {
         message = "超過時限,無法更新,訂單號:" + orderNo;
-        return false;
+        return PlanOutcome::Refused;
       }
     }
     WriteLog("轉入配送: " + orderNo);
@@ -335,13 +356,13 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
     const std::string batch = BatchOf(orderNo);
     if (!IsBatchNumber(batch)) {
       message = "批次號錯誤,訂單號:" + orderNo;
-      return false;
+      return PlanOutcome::Refused;
     }
 
     Recordset& itemRows = RowsOf(order[1]);
     if (itemRows.Eof()) {
       message = "該訂單無明細資料,訂單號:" + orderNo;
-      return false;
+      return PlanOutcome::Refused;
     }
     std::vector<PlanItem> items;
     for (; !itemRows.Eof(); itemRows.MoveNext())
@@ -367,10 +388,14 @@ bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& 
     // The items were reported before the failure: their reports come first.
     WriteItemReports(ctx, reports());
     LogError("fmTovrak_AutoGenSendData", err);
-    return false;
+    return RefusedForItsValues(err) ? PlanOutcome::Refused : PlanOutcome::NotWritten;
   }
   WriteItemReports(ctx, reports());
-  return true;
+  return PlanOutcome::Written;
+}
+
+bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& message) {
+  return PlanOrder(ctx, orderNo, message) == PlanOutcome::Written;
 }
 
 }  // namespace tovrak

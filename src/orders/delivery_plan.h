@@ -26,17 +26,32 @@ struct ProdPlanRow {
   std::string StoreID;
 };
 
+// What became of an order's plan.
+enum class PlanOutcome {
+  Written,     // the plan was built, or the order needs none
+  Refused,     // refused for what the order holds; the order's file is done with
+  NotWritten,  // the database failed; written again, the order gets its plan
+};
+
 // Rebuilds the plan (ship date, store, batch) of order `orderNo` on the
 // headquarters connection ctx.hq.
-// True when the plan was built or the order needs none (`message` then
-// "非門市訂單:..." for an order whose type is not "1"); false with `message`
-// set when the order is refused (unknown, shipping today or earlier, bad
-// batch, no items), or after an unexpected error (logged, `message`
-// unchanged). The deletion of the old plan and the new rows form one
-// transaction: an unexpected error leaves the old plan as it was. An item
-// without a factory, or whose insert is refused, is reported and skipped;
-// the reports are written once the transaction has ended, after a commit
-// or a rollback alike.
+// Written when the plan was built or the order needs none (`message` then
+// "非門市訂單:..." for an order whose type is not "1"). Refused with
+// `message` set when the order is refused (unknown, shipping today or
+// earlier, bad batch, no items); Refused with `message` unchanged, logged,
+// for a ship date that is no date. NotWritten, logged, `message`
+// unchanged, when the database failed: the connection or its session was
+// lost, a statement ran past its time limit or was refused for anything
+// but the values it carries (a right, a lock, the server). The deletion of
+// the old plan and the new rows form one transaction: a failure leaves the
+// old plan as it was, and a later call for the same order replaces whatever
+// plan it finds. An item without a factory, or whose row is refused for its
+// values, is reported and skipped; the reports are written once the
+// transaction has ended, after a commit or a rollback alike. Item names
+// are compared as they are written, without blanks at either end.
+PlanOutcome PlanOrder(PassContext& ctx, const std::string& orderNo, std::string& message);
+
+// PlanOrder: true when Written, false otherwise.
 bool AutoGenSendData(PassContext& ctx, const std::string& orderNo, std::string& message);
 
 // The factory that makes `itemName` (type `typeNo`) for `storeID`, from

@@ -20,12 +20,24 @@ void HandlePO(PassContext& ctx, PassFile& pass) {
     return;
   }
   std::string reason;
-  if (!AutoGenSendData(ctx, pass.orderNo, reason)) {
-    WriteAPLog(ctx.hq.get(), App().exeName, "產生配送檔", reason);
-    WriteLog(reason + ", 檔案:" + DisplayName(pass.name));
+  switch (PlanOrder(ctx, pass.orderNo, reason)) {
+    case PlanOutcome::Written:
+      break;
+    case PlanOutcome::Refused:
+      WriteAPLog(ctx.hq.get(), App().exeName, "產生配送檔", reason);
+      WriteLog(reason + ", 檔案:" + DisplayName(pass.name));
+      break;
+    case PlanOutcome::NotWritten:
+      // The database failed, not the order: the file stays, and the next
+      // pass imports it again (replacing the order's rows) and writes the
+      // plan, which replaces whatever plan it finds.
+      pass.message =
+          "PO訂單配送資料無法寫入資料庫,檔案保留待下次轉入, 檔名:" + DisplayName(pass.name);
+      WriteLog(pass.message);
+      return;
   }
   MoveImportedFile(ctx, pass.name, pass.storeID);
-  // The order itself is in, whatever became of its plan.
+  // The order itself is in, and its plan was written or refused.
   pass.message = "成功轉入PO訂單,檔名:" + DisplayName(pass.name);
 }
 

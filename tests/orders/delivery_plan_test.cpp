@@ -214,6 +214,27 @@ TEST_F(DeliveryPlanTest, ARefusedRowInALongOrderLeavesItsNameForTheNextLineOfIt)
   Exec(*hq.get(), "DELETE FROM ProdFSet WHERE StoreID = " + QuotStr(store));
 }
 
+// Names are written without their blanks at either end, so lines whose
+// names differ only in them name one item: its first line makes the row.
+TEST_F(DeliveryPlanTest, ItemNamesThatDifferOnlyInBlanksMakeOnePlanRow) {
+  const std::string store = UniqueStoreID();
+  Exec(*hq.get(), "INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES (" +
+                      QuotStr(store) + ", 'A1', 1, 'F1'), (" + QuotStr(store) + ", 'A1', 2, 'F2')");
+  const std::string order = "240131S" + store + "-6";
+  Header(order, "1", "2024/02/02", store);
+  Item(order, 1, 1, "A1", 2);
+  Item(order, 2, 2, "A1 ", 5);
+  Item(order, 3, 1, " A1", 7);
+
+  ASSERT_TRUE(AutoGenSendData(Ctx(), order, message));
+  EXPECT_EQ(
+      Query(*hq.get(), "SELECT TypeNo, ItemName, FactoryID, Qty FROM PRODPLAN WHERE StoreID = " +
+                           QuotStr(store)),
+      (Rows{{"1", "A1", "F1", "2"}}));
+  ForgetPlan(store);
+  Exec(*hq.get(), "DELETE FROM ProdFSet WHERE StoreID = " + QuotStr(store));
+}
+
 TEST_F(DeliveryPlanTest, AddProdPlanReadsTheRowNumberBack) {
   const std::string store = UniqueStoreID();
   ProdPlanRow row;

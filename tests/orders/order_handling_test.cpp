@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "db/dialect.h"
@@ -36,6 +37,7 @@ TEST_F(OrderHandlingTest, ImportedOrderIsLoggedAsImportedEvenWhenItsPlanIsRefuse
   HandlePO(Ctx(), pass);
   EXPECT_EQ(pass.message, "成功轉入PO訂單,檔名:" + pass.name);
   EXPECT_EQ(pass.orderNo, order);
+  EXPECT_FALSE(std::filesystem::exists(inDir + "/" + pass.name)) << "a refused plan moves the file";
   const std::string reason = "超過時限,無法更新,訂單號:" + order;
   EXPECT_EQ(APLog(order), Logged(Rows{{"產生配送檔", reason, "<none>"}}));
   EXPECT_NE(Trace().find(reason + ", 檔案:" + pass.name + "\r\n"), std::string::npos);
@@ -72,6 +74,113 @@ TEST_F(OrderHandlingTest, TheFileLeavesTheIncomingDirectoryOnlyAfterThePlan) {
   EXPECT_EQ(watcher.inIncomingDuringPlan, std::optional<bool>(true));
   EXPECT_FALSE(std::filesystem::exists(watcher.file));
   EXPECT_TRUE(std::filesystem::exists(dir / store + "/" + pass.name));
+}
+
+// The database fails while the plan is written: the order is in, its plan
+// is not, so the file stays for the next pass, which imports the order again
+// and writes its plan once; the message says the file stays.
+TEST_F(OrderHandlingTest, APlanTheDatabaseFailedToWriteLeavesItsFileForTheNextPass) {
+  model.settings.DBCommandTimeout = "1";
+  const std::string store = UniqueStoreID();
+  // Private plan tables first on the search path: a lock stops no other test.
+  const std::string schema = Unique("plan");
+  auto searchPath = [&] { Exec(*hq.get(), "SET search_path = " + schema + ", public"); };
+  ASSERT_TRUE(ConnectServer(hq, model.settings, activity));  // headquarters with the limit
+  Exec(*hq.get(), "CREATE SCHEMA " + schema + "; CREATE TABLE " + schema +
+                      ".PRODPLAN (LIKE public.PRODPLAN INCLUDING ALL); CREATE UNIQUE INDEX ON " +
+                      schema + ".PRODPLAN (StoreID, ItemName); CREATE TABLE " + schema +
+                      ".ProdFSet (LIKE public.ProdFSet INCLUDING ALL); INSERT INTO " + schema +
+                      ".ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES (" + QuotStr(store) +
+                      ", 'A1', 1, 'F1'), (" + QuotStr(store) + ", 'B1', 1, 'F2')");
+  searchPath();
+  const std::string order = "240131S" + store + "-1";
+  ordersToForget.push_back(order);
+  pass.name = "PO" + order + ".txt";
+  const std::string incoming = inDir + "/" + pass.name;
+  WriteStoreFile(incoming, {"TABLECSV_PO_H", "OrderNo,OrderType,StoreID,ShipDate",
+                            "'" + order + "','1','" + store + "',#2024/02/01#", "TABLECSV_PO_I",
+                            "OrderNo,ListNo,TypeNo,ItemName,Qty", "'" + order + "',1,1,'A1',2",
+                            "'" + order + "',2,1,'B1',3"});
+
+  // The session is ended from outside once the old plan is deleted.
+  struct Terminator : RecordingUi {
+    void ProcessEvents() override {
+      RecordingUi::ProcessEvents();
+      if (!armed || hq->LastStatement().find("Delete from prodplan") == std::string::npos) return;
+      armed = false;
+      admin->Execute("select pg_terminate_backend(" + pid + ")");
+      // Gone before the plan's next statement reaches it.
+      while (!admin->Execute("select 1 from pg_stat_activity where pid = " + pid).Eof()) {
+      }
+    }
+    bool armed = false;
+    Connection* hq = nullptr;
+    Connection* admin = nullptr;
+    std::string pid;
+  } terminator;
+  auto other = Open(Backend::Libpq);
+  struct Case {
+    const char* what;
+    std::function<void()> fail, heal;
+  };
+  // Another session's open transaction holds what the plan needs past the time limit.
+  auto held = [&](const std::string& sql) {
+    return [&, sql] {
+      other->BeginTrans();
+      other->Execute(sql);
+    };
+  };
+  auto release = [&] { other->RollbackTrans(); };
+  const Case cases[] = {
+      {"the old plan's deletion waits for a lock",
+       held("LOCK TABLE " + schema + ".PRODPLAN IN ACCESS EXCLUSIVE MODE"), release},
+      {"the factory look-ups wait for a lock",
+       held("LOCK TABLE " + schema + ".ProdFSet IN ACCESS EXCLUSIVE MODE"), release},
+      {"a plan row waits for another session's row",
+       held("INSERT INTO " + schema + ".PRODPLAN (StoreID, ItemName) VALUES (" + QuotStr(store) +
+            ", 'B1')"),
+       release},
+      {"the session ends",
+       [&] {
+         terminator.hq = hq.get();
+         terminator.admin = other.get();
+         terminator.pid = Query(*hq.get(), "select pg_backend_pid()").at(0).at(0);
+         terminator.armed = true;
+         SetUi(&terminator);
+       },
+       [&] {
+         SetUi(&ui);
+         ASSERT_TRUE(ConnectServer(hq, model.settings, activity));
+         searchPath();
+       }},
+  };
+  const std::string planRows =
+      "SELECT ItemName, FactoryID, Qty FROM PRODPLAN WHERE StoreID = " + QuotStr(store) +
+      " ORDER BY ItemName";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.fail();
+    HandlePO(Ctx(), pass);
+    c.heal();
+    const std::string kept = "PO訂單配送資料無法寫入資料庫,檔案保留待下次轉入, 檔名:" + pass.name;
+    EXPECT_EQ(pass.message, kept);
+    EXPECT_NE(Trace().find(kept + "\r\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(incoming));
+    EXPECT_TRUE(Query(*hq.get(), planRows).empty());
+    EXPECT_TRUE(ui.warnings.empty()) << ui.warnings.front().text;
+
+    // The next pass: the order again, its plan once.
+    HandlePO(Ctx(), pass);
+    EXPECT_EQ(pass.message, "成功轉入PO訂單,檔名:" + pass.name);
+    EXPECT_FALSE(std::filesystem::exists(incoming));
+    EXPECT_EQ(Query(*hq.get(), planRows), (Rows{{"A1", "F1", "2"}, {"B1", "F2", "3"}}));
+    EXPECT_EQ(Query(*hq.get(), "SELECT count(*) FROM PO_I WHERE OrderNo = " + QuotStr(order)),
+              (Rows{{"2"}}));
+    // Back into the incoming directory for the next case.
+    std::filesystem::rename(dir / store + "/" + pass.name, incoming);
+    Exec(*hq.get(), "DELETE FROM PRODPLAN");
+  }
+  Exec(*hq.get(), "SET search_path = public; DROP SCHEMA " + schema + " CASCADE");
 }
 
 TEST_F(OrderHandlingTest, NonStoreOrderNeedsNoPlanAndNoReport) {
