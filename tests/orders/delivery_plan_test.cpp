@@ -222,9 +222,10 @@ TEST_F(DeliveryPlanTest, ItemNamesThatDifferOnlyInBlanksMakeOnePlanRow) {
                       QuotStr(store) + ", 'A1', 1, 'F1'), (" + QuotStr(store) + ", 'A1', 2, 'F2')");
   const std::string order = "240131S" + store + "-6";
   Header(order, "1", "2024/02/02", store);
-  Item(order, 1, 1, "A1", 2);
-  Item(order, 2, 2, "A1 ", 5);
-  Item(order, 3, 1, " A1", 7);
+  // As a file's line puts them in (the test's Item() would trim them).
+  Exec(*hq.get(), "INSERT INTO PO_I (OrderNo, ListNo, TypeNo, ItemName, Qty) VALUES (" +
+                      QuotStr(order) + ", 1, 1, 'A1', 2), (" + QuotStr(order) +
+                      ", 2, 2, 'A1 ', 5), (" + QuotStr(order) + ", 3, 1, ' A1', 7)");
 
   ASSERT_TRUE(AutoGenSendData(Ctx(), order, message));
   EXPECT_EQ(
