@@ -52,6 +52,16 @@ CREATE INDEX xxAPLOG_Idx_UserID ON xxAPLOG (UserID, ProgID);
 CREATE INDEX xxAPLOG_Idx_Action ON xxAPLOG (ActionID, FileDate);
 CREATE INDEX xxAPLOG_Idx_ProgID ON xxAPLOG (ProgID, ActionID);
 
+-- The lease of an incoming directory: the service holding it proves it is
+-- alive every second (Beat, UTC); a standby ends a holder silent for too long.
+CREATE TABLE TovrakLease (
+  LeaseKey  bigint NOT NULL PRIMARY KEY,
+  OrderDir  nvarchar (255),
+  Holder    nvarchar (120) NOT NULL,
+  SessionID int NOT NULL,
+  Beat      datetime NOT NULL
+);
+
 -- Orders: header and items (the same layout the service creates in a
 -- store's database when it is missing there).
 CREATE TABLE PO_H (

@@ -37,6 +37,8 @@ constexpr SettingKey kTable[] = {
     {"Param",  "SQLDriver",      Fixed("FreeTDS"),                    N::AsWritten,  W::Never,      kFileOnly,  &Settings::SQLDriver},
     // Read only: how long a statement may wait before it fails; 0: no limit.
     {"Param",  "DBCommandTimeout", Fixed("600"),                      N::AsWritten,  W::Never,      kFileOnly,  &Settings::DBCommandTimeout},
+    // Read only: how long a lease holder may stay silent; empty: computed.
+    {"Param",  "LeaseTimeout",   None(),                              N::Trimmed,    W::Never,      kFileOnly,  &Settings::LeaseTimeout},
     // Read as written, unchecked; the default is not written.
     {"PARAM",  "POTime",         Fixed("08:00"),                      N::AsWritten,  W::Never,      kWindow,    &Settings::POTime},
     {"Param",  "FTPRoot",        None(),                              N::Trimmed,    W::Never,      kWindow,    &Settings::FTPRoot},
@@ -157,6 +159,15 @@ int Settings::DBCommandTimeoutSeconds() const {
   // Beyond about 24 days the limit in milliseconds would not fit a statement setting.
   constexpr double kMax = 2000000;
   return static_cast<int>(seconds > kMax ? kMax : seconds);
+}
+
+int Settings::LeaseTimeoutSeconds() const {
+  constexpr int kFloor = 15;
+  const double set = Val(LeaseTimeout);
+  if (set >= 1) return set > 86400 ? 86400 : static_cast<int>(set);
+  const double interval = Val(CheckInterval);
+  const double computed = 3 * (interval > 0 ? interval : 0);
+  return computed > kFloor ? (computed > 86400 ? 86400 : static_cast<int>(computed)) : kFloor;
 }
 
 }  // namespace tovrak

@@ -33,6 +33,9 @@ struct Settings {
   std::string SQLDriver{FixedDefault("SQLDriver")};    // ODBC driver for SQL Server
   // Seconds a statement may run or wait for a lock, as written.
   std::string DBCommandTimeout{FixedDefault("DBCommandTimeout")};
+  // Seconds without a sign of life from the lease holder after which a
+  // standby ends the holder's session and takes over; empty: computed.
+  std::string LeaseTimeout;
 
   // Section "PARAM": the general keys (InitGlobal copies them into GlobalSettings).
   std::string CustName;  // customer name shown in message windows
@@ -52,6 +55,9 @@ struct Settings {
   // DBCommandTimeout's leading number (0: no limit); the table's default
   // when it holds none.
   int DBCommandTimeoutSeconds() const;
+  // LeaseTimeout's leading number; without one, three check intervals but
+  // never less than 15 seconds (the holder proves life every second).
+  int LeaseTimeoutSeconds() const;
 };
 
 // When the program itself writes a key at start-up.

@@ -126,12 +126,14 @@ void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& ha
       // A reconnection opened a session without the lease: no file is
       // touched before this session holds it; another machine's files otherwise.
       if (ctx.lease &&
-          ctx.lease->Hold(ctx.hq, ctx.settings.OrderDir, ctx.activity) != LeaseState::Active)
+          ctx.lease->Hold(ctx.hq, ctx.settings, ctx.activity) != LeaseState::Active)
         return;
       // Orders of one store share its database connection for this pass.
       StoresOfPass stores(ctx, status.Refused);
       const int count = status.FileList.Rows();
       for (int row = 0; row < count; ++row) {
+        // A holder frozen for a while may have been replaced meanwhile.
+        if (ctx.lease && !ctx.lease->StillHeld(ctx.hq, ctx.settings, ctx.activity)) break;
         pass.name = status.FileList.TextMatrix(row, 0);
         status.ImportFile = GetFileNameNoExt(DisplayName(pass.name));
         if (!HandleFile(ctx, pass, handlers)) continue;

@@ -178,6 +178,7 @@ void Connection::OpenBackend() {
   p.password = FindAttribute(*attrs, "PWD").value_or("");
   p.connectTimeout = ConnectionTimeout;
   p.commandTimeout = CommandTimeout;
+  p.letEventsRun = LetsEventsRun;
   backend_ = OpenLibpq(p);
 }
 

@@ -90,6 +90,9 @@ class Connection {
   // server (or driver) cancels it with an error (IsStatementTimeout); 0: no
   // limit. Read when the connection opens.
   int CommandTimeout = 0;
+  // Whether waiting for the server lets the window's events run (above).
+  // A connection used on a thread of its own sets it false before Open.
+  bool LetsEventsRun = true;
 
   void SetConnectionString(std::string text);
   // The string as set, with the password shown as "****".

@@ -62,7 +62,7 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 class PgBackend : public ConnectionBackend {
  public:
-  explicit PgBackend(PGconn* conn) : conn_(conn) {
+  PgBackend(PGconn* conn, bool letEventsRun) : conn_(conn), letEventsRun_(letEventsRun) {
     // Sending never blocks either: a server that stops reading is waited
     // for like one that stops answering.
     PQsetnonblocking(conn_, 1);
@@ -371,7 +371,7 @@ class PgBackend : public ConnectionBackend {
     const int rc = poll(&p, 1, kMomentMs);
     if (rc > 0) return p.revents ? p.revents : events;
     if (rc < 0 && errno != EINTR) return events;
-    if (rc == 0) Ui().ProcessEvents();
+    if (rc == 0 && letEventsRun_) Ui().ProcessEvents();
     return 0;
   }
 
@@ -405,6 +405,7 @@ class PgBackend : public ConnectionBackend {
   static constexpr size_t kCopyChunk = 64 * 1024;
   PGconn* conn_;
   bool beginPending_ = false;  // Begin was asked for and nothing sent since
+  bool letEventsRun_;
 };
 
 }  // namespace
@@ -441,7 +442,7 @@ std::unique_ptr<ConnectionBackend> OpenLibpq(const OpenParams& p) {
   // print them on the terminal.
   PQsetNoticeProcessor(
       conn, [](void*, const char*) {}, nullptr);
-  return std::make_unique<PgBackend>(conn);
+  return std::make_unique<PgBackend>(conn, p.letEventsRun);
 }
 
 }  // namespace tovrak

@@ -5,9 +5,18 @@
 #include <cstdlib>
 #include <memory>
 
+#include <chrono>
+#include <thread>
+
 #include "base/activity_log.h"
+#include "base/errors.h"
+#include "base/file_system.h"
+#include "base/logs.h"
+#include "base/settings.h"
 #include "db/connection.h"
 #include "db/headquarters.h"
+#include "db/hq_connection.h"
+#include "db/lease_life.h"
 #include "db/recordset.h"
 
 namespace tovrak {
@@ -91,24 +100,98 @@ void AskForKeepalives(Connection& conn) {
 
 }  // namespace
 
-LeaseState ServiceLease::Hold(Headquarters& hq, const std::string& orderDir,
-                              ActivityLog& activity) {
-  LeaseState now = LeaseState::Unknown;
+ServiceLease::ServiceLease() : holder_(NewLeaseHolderName()) {}
+ServiceLease::~ServiceLease() = default;
+
+int ServiceLease::Take(Headquarters& hq) {
+  Connection& conn = hq.Require();
+  Recordset rs = conn.Execute(TakeLeaseSql(conn.Dialect(), key_));
+  const std::string held = rs.Eof() ? "0" : rs.Text(0);
+  return held == "2" ? 2 : held == "1" ? 1 : 0;
+}
+
+bool ServiceLease::EndSilentHolder(Headquarters& hq, const Settings& settings,
+                                   ActivityLog& activity) {
+  const int silent = settings.LeaseTimeoutSeconds();
   try {
     Connection& conn = hq.Require();
-    if (!haveKey_ || orderDir != dir_) {
+    Recordset rs = conn.Execute(EndSilentHolderSql(conn.Dialect(), key_, silent, holder_));
+    if (rs.Eof() || rs.Text(0) != "1") return false;
+    activity.Write("接手", rs.Text(1) == "1"
+                               ? "收回本機先前連線所持有的接收權,目錄:" + dir_
+                               : "另一部主機已超過" + std::to_string(silent) +
+                                     "秒無回應,結束其資料庫連線,目錄:" + dir_);
+    return true;
+  } catch (...) {
+    // No right to end another session (or no lease table): stand by as before.
+    if (!endRefusedTold_) {
+      endRefusedTold_ = true;
+      const ErrorInfo e = CurrentError();
+      WriteLog("無法結束無回應主機的資料庫連線: " + e.description);
+      activity.Write("待命", "無法結束無回應主機的資料庫連線:" + e.description);
+    }
+    return false;
+  }
+}
+
+void ServiceLease::StartBeat(Headquarters& hq, const Settings& settings, ActivityLog& activity) {
+  beat_.reset();
+  try {
+    Connection& conn = hq.Require();
+    conn.Execute(WriteLeaseRowSql(conn.Dialect(), key_, dir_, holder_));
+    const long session = std::stol(conn.Execute(SessionIdSql(conn.Dialect())).Text(0));
+    if (const auto connStr = HQConnectionString(settings))
+      beat_ = std::make_unique<LeaseBeat>(*connStr, settings.SQLDriver,
+                                          BeatLeaseSql(conn.Dialect(), key_, session, holder_));
+  } catch (...) {
+    // Without its row the lease still ends with this session; only a
+    // frozen holder can no longer be told from a live one.
+    rowRetryAt_ = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    if (!rowRefusedTold_) {
+      rowRefusedTold_ = true;
+      const ErrorInfo e = CurrentError();
+      WriteLog("無法記錄接收權的存活訊號(TovrakLease): " + e.description);
+      activity.Write("接手", "無法記錄接收權的存活訊號(TovrakLease):" + e.description);
+    }
+  }
+}
+
+LeaseState ServiceLease::Hold(Headquarters& hq, const Settings& settings, ActivityLog& activity) {
+  LeaseState now = LeaseState::Unknown;
+  // A directory not there yet has no key of its own: hold nothing.
+  if (!DirExists(settings.OrderDir)) {
+    Release(hq);
+    lastError_ = {76, "Path not found: " + settings.OrderDir};
+    return state_;
+  }
+  try {
+    const std::int64_t key = LeaseKey(settings.OrderDir);
+    if (!haveKey_ || key != key_) {
       if (haveKey_ && state_ == LeaseState::Active) Release(hq);
-      key_ = LeaseKey(orderDir);
-      dir_ = orderDir;
+      key_ = key;
       haveKey_ = true;
     }
-    Recordset rs = conn.Execute(TakeLeaseSql(conn.Dialect(), key_));
-    const std::string held = rs.Eof() ? "0" : rs.Text(0);
-    now = held == "1" || held == "2" ? LeaseState::Active : LeaseState::Standby;
-    if (held == "2") AskForKeepalives(conn);  // taken now, on this session
+    dir_ = settings.OrderDir;
+    int held = Take(hq);
+    if (held == 0 && EndSilentHolder(hq, settings, activity)) {
+      // The ended session lets its lock go a moment later.
+      for (int i = 0; i < 50 && held == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        held = Take(hq);
+      }
+    }
+    if (held == 2) AskForKeepalives(hq.Require());  // taken now, on this session
+    // Held without a beat (its row was refused a while ago, or another
+    // service wrote over it): the row is written again, at most once a minute.
+    const bool rowDue = held == 1 && (beat_ ? beat_->Lost()
+                                            : std::chrono::steady_clock::now() >= rowRetryAt_);
+    if (held == 2 || rowDue) StartBeat(hq, settings, activity);
+    now = held ? LeaseState::Active : LeaseState::Standby;
   } catch (...) {
     now = LeaseState::Unknown;  // nothing known: the caller touches nothing
+    lastError_ = CurrentError();
   }
+  if (now != LeaseState::Active) beat_.reset();
   if (now == LeaseState::Standby && !stoodBy_) {
     stoodBy_ = true;
     activity.Write("待命", "另一部主機正在接收此目錄的檔案,本機待命中,目錄:" + dir_);
@@ -120,7 +203,17 @@ LeaseState ServiceLease::Hold(Headquarters& hq, const std::string& orderDir,
   return now;
 }
 
+bool ServiceLease::StillHeld(Headquarters& hq, const Settings& settings, ActivityLog& activity) {
+  if (state_ != LeaseState::Active) return false;
+  // Without its row (an older headquarters schema) the session is the only sign.
+  if (!beat_ && std::chrono::steady_clock::now() < rowRetryAt_) return true;
+  constexpr double kFreshSeconds = 3;
+  if (beat_ && !beat_->Lost() && beat_->SecondsSinceBeat() < kFreshSeconds) return true;
+  return Hold(hq, settings, activity) == LeaseState::Active;
+}
+
 void ServiceLease::Release(Headquarters& hq) {
+  beat_.reset();
   if (state_ == LeaseState::Active && haveKey_) {
     try {
       Connection& conn = hq.Require();

@@ -7,15 +7,20 @@
 // take it over.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "base/errors.h"
 #include "db/sql_dialect.h"
 
 namespace tovrak {
 
 class ActivityLog;
 class Headquarters;
+class LeaseBeat;
+struct Settings;
 
 // The incoming directory as the lease names it: absolute, symbolic links
 // resolved (as written when it cannot be resolved), no trailing separator.
@@ -43,26 +48,59 @@ enum class LeaseState {
 
 class ServiceLease {
  public:
-  // Makes hq's current session hold the lease of `orderDir`. Active when
-  // it holds it (taken now or before, on this very session: a session
+  ServiceLease();
+  ~ServiceLease();
+  ServiceLease(const ServiceLease&) = delete;
+  ServiceLease& operator=(const ServiceLease&) = delete;
+
+  // Makes hq's current session hold the lease of settings.OrderDir. Active
+  // when it holds it (taken now or before, on this very session: a session
   // opened by a reconnection takes it anew); Standby when another session
-  // holds it; Unknown when the statement failed. Only Active allows a
-  // file to be touched. Writes one activity line when this service starts
-  // standing by ("待命") and one when it takes the lease over after
-  // standing by ("接手"). A changed directory gives the old lease back first.
-  LeaseState Hold(Headquarters& hq, const std::string& orderDir, ActivityLog& activity);
+  // holds it; Unknown when the statement failed or the directory does not
+  // exist (a share not mounted yet: its key would be that of a spelling,
+  // so nothing is held and any lease held is given back). Only Active
+  // allows a file to be touched. The key follows the directory: a
+  // directory that resolves elsewhere gives the old lease back first.
+  //
+  // A holder proves it is alive (LeaseBeat). Found held by another session,
+  // the lease is taken over at once when that session is this process's
+  // own earlier one (a broken connection the server has not noticed yet),
+  // or when it has shown no sign of life for settings.LeaseTimeoutSeconds():
+  // its session is ended on the server first.
+  //
+  // Writes one activity line when this service starts standing by ("待命"),
+  // one when it takes the lease over after standing by ("接手"), one when
+  // it ends another session to do so.
+  LeaseState Hold(Headquarters& hq, const Settings& settings, ActivityLog& activity);
+  // Before a file is touched inside a pass: true while the lease is still
+  // this session's. Cheap while the holder's signs of life go through;
+  // after a silence (the process was frozen) it asks the server again.
+  bool StillHeld(Headquarters& hq, const Settings& settings, ActivityLog& activity);
   // Gives the lease back when this session holds it (the pause button);
   // errors are ignored: a lost session holds nothing anyway.
   void Release(Headquarters& hq);
 
   LeaseState state() const { return state_; }
+  // Why the last Hold gave Unknown (the failed statement's error, or the
+  // missing directory, error 76).
+  const ErrorInfo& LastError() const { return lastError_; }
 
  private:
+  int Take(Headquarters& hq);
+  bool EndSilentHolder(Headquarters& hq, const Settings& settings, ActivityLog& activity);
+  void StartBeat(Headquarters& hq, const Settings& settings, ActivityLog& activity);
+
+  ErrorInfo lastError_;
+  const std::string holder_;  // this service as the lease row names it
   LeaseState state_ = LeaseState::Unknown;
   bool stoodBy_ = false;  // standing by since the lease was last held
   bool haveKey_ = false;
   std::int64_t key_ = 0;
   std::string dir_;
+  std::unique_ptr<LeaseBeat> beat_;  // while Active and the lease row could be written
+  bool rowRefusedTold_ = false;      // the lease row could not be written: said once
+  std::chrono::steady_clock::time_point rowRetryAt_{};  // when to write a refused row again
+  bool endRefusedTold_ = false;      // another session could not be ended: said once
 };
 
 }  // namespace tovrak

@@ -2,6 +2,8 @@
 
 #include "base/clock.h"
 #include "base/date_format.h"
+#include "base/datetime.h"
+#include "base/settings.h"
 #include "base/errors.h"
 #include "base/logs.h"
 #include "base/status_panel.h"
@@ -11,24 +13,27 @@
 
 namespace tovrak {
 
-namespace {
-bool IsTransferMinute(PassContext& ctx) {
-  return ctx.settings.POTime == FormatDate(ctx.clock.Now(), "HH:mm");
+bool IsTransferMinute(const Settings& settings, const DateTime& now) {
+  return settings.POTime == FormatDate(now, "HH:mm");
 }
-}  // namespace
 
-void DailyTransferCheck(PassContext& ctx) {
+std::string TransferDay(const DateTime& now) { return FormatDate(now.AddDays(-1), "YYYY/MM/DD"); }
+
+std::string DailyTransferCheck(PassContext& ctx) {
+  std::string failed;
   try {
-    if (!IsTransferMinute(ctx)) return;
-    WritePO_Order(ctx);
+    if (!IsTransferMinute(ctx.settings, ctx.clock.Now())) return failed;
+    const std::string day = TransferDay(ctx.clock.Now());
+    if (!WritePO_Order(ctx, day)) failed = day;
     // The tick comes back every second: it must not find the minute again.
-    while (IsTransferMinute(ctx)) {
+    while (IsTransferMinute(ctx.settings, ctx.clock.Now())) {
       WaitSeconds(0.1f);
       ctx.ui.ProcessEvents();
     }
   } catch (...) {
     LogError("fmAutoSend_Timer1_Timer", CurrentError());
   }
+  return failed;
 }
 
 }  // namespace tovrak

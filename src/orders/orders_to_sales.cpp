@@ -39,7 +39,7 @@ bool ADD_ORDERSUM(OrderSumRow& row, Connection& conn) {
   }
 }
 
-void WritePO_Order(PassContext& ctx, std::optional<std::string> date) {
+bool WritePO_Order(PassContext& ctx, std::optional<std::string> date) {
   Connection* hq = nullptr;
   try {
     const std::string day = date ? *date : FormatDate(ctx.clock.Now().AddDays(-1), "YYYY/MM/DD");
@@ -52,7 +52,7 @@ void WritePO_Order(PassContext& ctx, std::optional<std::string> date) {
       const std::string message = "未設定任何送貨方式";
       ctx.activity.Write(kCategory, message);
       WriteLog(message);
-      return;
+      return true;
     }
     std::string codes;
     for (; !terms.Eof(); terms.MoveNext()) {
@@ -68,7 +68,7 @@ void WritePO_Order(PassContext& ctx, std::optional<std::string> date) {
       ctx.activity.Write(kCategory, message);
       WriteLog(message);
       ctx.ui.ProcessEvents();
-      return;
+      return true;
     }
 
     // The date's earlier transfer and the new one are replaced as a whole.
@@ -107,11 +107,21 @@ void WritePO_Order(PassContext& ctx, std::optional<std::string> date) {
                                 ",筆數為:" + std::to_string(rows);
     WriteLog(message);
     ctx.activity.Write(kCategory, message);
+    return true;
   } catch (...) {
     const ErrorInfo err = CurrentError();
     if (hq) hq->RollbackQuietly();
     ReportError("fmTovrak_WritePO_Order", err);
+    return false;
   }
+}
+
+void ReportMissedTransfer(PassContext& ctx, const std::string& day, const ErrorInfo& why) {
+  ctx.activity.Write(kCategory, "將" + day + "的訂單轉入銷售檔");
+  const std::string message = "無法將" + day + "的訂單轉入銷售檔,連線恢復後補轉";
+  WriteLog(message);
+  ctx.activity.Write(kCategory, message);
+  ReportError("fmTovrak_WritePO_Order", why);
 }
 
 }  // namespace tovrak

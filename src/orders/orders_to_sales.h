@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "base/errors.h"
+
 namespace tovrak {
 
 class Connection;
@@ -36,7 +38,15 @@ struct OrderSumRow {
 // (category "訂單轉銷售") and the trace log. The replacement is one
 // transaction: after an unexpected error (warning box) the earlier transfer
 // of the date stays as it was. A refused row is skipped and not counted.
-void WritePO_Order(PassContext& ctx, std::optional<std::string> date = std::nullopt);
+// False after such an error (the transfer of the date is still to do);
+// true when it ran to its end message or found nothing to transfer by.
+bool WritePO_Order(PassContext& ctx, std::optional<std::string> date = std::nullopt);
+
+// The transfer of `day` could not even begin at its time (no connection to
+// the headquarters database, so no lease either): says so as a failed
+// transfer does (the activity line of its start, a line that it will be
+// caught up, and the warning box and error entry with `why`).
+void ReportMissedTransfer(PassContext& ctx, const std::string& day, const ErrorInfo& why);
 
 // Inserts `row` into ORDERSUM on `conn` (FileDate the server's time) and
 // reads its row number back into row.RNo. False after a warning box

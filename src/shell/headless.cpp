@@ -4,6 +4,7 @@
 #include <sys/signalfd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,13 @@ int BlockEndSignals(sigset_t* mask) {
   sigemptyset(&endSignals);
   sigaddset(&endSignals, SIGINT);
   sigaddset(&endSignals, SIGTERM);
+  // A closed terminal or a supervisor's hang-up ends the program as SIGTERM does.
+  sigaddset(&endSignals, SIGHUP);
   sigprocmask(SIG_BLOCK, &endSignals, nullptr);
+  // A reader of the standard output that went away (`Tovrak | head`) makes
+  // the write fail, not the program: the activity still reaches the trace
+  // log and the application log.
+  std::signal(SIGPIPE, SIG_IGN);
   if (mask) *mask = endSignals;
   return signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
 }

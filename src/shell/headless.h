@@ -16,8 +16,9 @@ class MainModel;
 class ServiceControl;
 struct ActivityEntry;
 
-// SIGINT and SIGTERM blocked in the calling thread (call it before any
-// other thread exists) and delivered as a readable descriptor instead;
+// SIGINT, SIGTERM and SIGHUP blocked in the calling thread (call it before
+// any other thread exists) and delivered as a readable descriptor instead;
+// SIGPIPE ignored (a write to a closed pipe fails instead of ending the program);
 // -1 when the descriptor cannot be made (the signals then stay blocked:
 // use the mask with sigwait).
 int BlockEndSignals(sigset_t* mask = nullptr);

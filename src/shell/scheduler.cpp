@@ -6,6 +6,7 @@
 #include "base/logs.h"
 #include "base/text.h"
 #include "db/headquarters.h"
+#include "orders/daily_transfer.h"
 #include "shell/main_model.h"
 
 namespace tovrak {
@@ -88,6 +89,36 @@ void Scheduler::WriteOrderByDate(const std::string& date) { hooks_.writeOrderByD
 
 bool Scheduler::HasConnection() const { return hq_.get() != nullptr; }
 
+void Scheduler::TransferOrCatchUp(LeaseState lease) {
+  const DateTime now = GetClock().Now();
+  if (lease == LeaseState::Unknown) {
+    // Nobody can be told to transfer: say so once, and do it later.
+    if (hooks_.reportMissedTransfer && IsTransferMinute(model_.settings, now) &&
+        missedReportedOn_ != DayOf(now)) {
+      missedReportedOn_ = DayOf(now);
+      missedDay_ = TransferDay(now);
+      hooks_.reportMissedTransfer(model_, missedDay_);
+    }
+    return;
+  }
+  if (lease != LeaseState::Active) return;
+  // Back within the transfer minute: the transfer of the minute does it.
+  if (IsTransferMinute(model_.settings, now) && missedDay_ == TransferDay(now)) missedDay_.clear();
+  if (!missedDay_.empty() && hooks_.catchUpTransfer && ticks_ >= catchUpAfterTick_) {
+    const std::string day = missedDay_;
+    if (hooks_.catchUpTransfer(model_, day)) {
+      if (missedDay_ == day) missedDay_.clear();
+    } else {
+      catchUpAfterTick_ = ticks_ + kRetryMs / 1000;
+    }
+  }
+  const std::string failed = hooks_.dailyTransferCheck(model_);
+  if (!failed.empty()) {
+    missedDay_ = failed;
+    catchUpAfterTick_ = ticks_ + kRetryMs / 1000;
+  }
+}
+
 void Scheduler::Timer1_Timer() {
   if (inTick_ || InCycle) return;  // never re-entered
   inTick_ = true;
@@ -101,7 +132,7 @@ void Scheduler::Timer1_Timer() {
     }
     // Machines sharing the directory: only the lease holder works on it.
     const LeaseState lease = hooks_.holdLease ? hooks_.holdLease(model_) : LeaseState::Active;
-    if (lease == LeaseState::Active) hooks_.dailyTransferCheck(model_);
+    TransferOrCatchUp(lease);
     // The interval is read at every tick: a change in the window counts at once.
     if (lease != LeaseState::Standby &&
         static_cast<double>(TickCount) >= Val(model_.settings.CheckInterval)) {
@@ -111,6 +142,7 @@ void Scheduler::Timer1_Timer() {
       InCycle = false;
     }
     ++TickCount;
+    ++ticks_;
   } catch (...) {
     // A tick that failed must not leave the service believing a pass still runs.
     InCycle = false;

@@ -21,7 +21,12 @@ class MainModel;
 struct ServiceHooks {
   std::function<bool(MainModel&)> connectServer;       // open the headquarters database
   std::function<void(MainModel&)> serviceWorking;      // one receive pass
-  std::function<void(MainModel&)> dailyTransferCheck;  // orders to sales at POTime
+  // Orders to sales at POTime; the day of a transfer that failed, else "".
+  std::function<std::string(MainModel&)> dailyTransferCheck;
+  // The transfer of a day missed at its time, done now; true when done.
+  std::function<bool(MainModel&, const std::string&)> catchUpTransfer;
+  // The transfer minute came while the database could not be reached.
+  std::function<void(MainModel&, const std::string&)> reportMissedTransfer;
   std::function<void(MainModel&, const std::string&)> writeOrderByDate;  // by hand, a chosen day
   // Whether this machine may work on the incoming directory now (the lease
   // shared with the other machines watching it); empty: always Active.
@@ -54,6 +59,9 @@ class Scheduler : public ServiceControl {
   // daily transfer runs only while this machine holds the lease, a pass
   // not while another machine holds it (a pass whose lease is unknown
   // asks again once it has the database: it may have to reconnect).
+  // A transfer minute that finds the database out of reach is reported,
+  // and that day's transfer, like one that failed, is done at the first
+  // tick that holds the lease again (then once a minute until it works).
   void Timer1_Timer() override;
   void WriteOrderByDate(const std::string& date) override;
   // True once the headquarters connection has been made (or tried).
@@ -74,6 +82,11 @@ class Scheduler : public ServiceControl {
   bool inTick_ = false;   // a tick is running (it may let events run)
   bool inStart_ = false;  // a start is running (connecting may take seconds)
   int purgedDay_ = 0;     // yyyymmdd of the last purge of the logs
+  void TransferOrCatchUp(LeaseState lease);
+  std::string missedDay_;        // a day whose transfer is still to do ("YYYY/MM/DD")
+  int missedReportedOn_ = 0;     // yyyymmdd whose transfer minute was reported missed
+  long catchUpAfterTick_ = 0;    // a failed catch-up is tried again from this tick on
+  long ticks_ = 0;               // ticks since the scheduler was made
 };
 
 }  // namespace tovrak

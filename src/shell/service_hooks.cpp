@@ -23,12 +23,20 @@ ServiceHooks DefaultServiceHooks(Headquarters& hq, ActivityLog& activity) {
     RunReceivePass(m, hq, activity, DefaultHandlers(), lease.get());
   };
   hooks.holdLease = [&hq, &activity, lease](MainModel& m) {
-    return lease->Hold(hq, m.settings.OrderDir, activity);
+    return lease->Hold(hq, m.settings, activity);
   };
   hooks.releaseLease = [&hq, lease](MainModel&) { lease->Release(hq); };
   hooks.dailyTransferCheck = [&hq, &activity](MainModel& m) {
     PassContext ctx(m.settings, hq, activity);
-    DailyTransferCheck(ctx);
+    return DailyTransferCheck(ctx);
+  };
+  hooks.catchUpTransfer = [&hq, &activity](MainModel& m, const std::string& day) {
+    PassContext ctx(m.settings, hq, activity);
+    return WritePO_Order(ctx, day);
+  };
+  hooks.reportMissedTransfer = [&hq, &activity, lease](MainModel& m, const std::string& day) {
+    PassContext ctx(m.settings, hq, activity);
+    ReportMissedTransfer(ctx, day, lease->LastError());
   };
   hooks.writeOrderByDate = [&hq, &activity](MainModel& m, const std::string& date) {
     PassContext ctx(m.settings, hq, activity);

@@ -71,7 +71,14 @@ void RealProgram::StartAsUnit(const std::string& unitFile) {
   Launch(Path(exeName_), std::vector<std::string>(words.begin() + 1, words.end()));
 }
 
-void RealProgram::Launch(const std::string& exe, const std::vector<std::string>& args) {
+void RealProgram::StartWithClosedOutput(const std::vector<std::string>& args) {
+  Launch(Path(exeName_), args, true);
+}
+
+void RealProgram::Launch(const std::string& exe, const std::vector<std::string>& args,
+                         bool closedOutput) {
+  int pipeEnds[2] = {-1, -1};
+  if (closedOutput && ::pipe(pipeEnds) != 0) pipeEnds[0] = pipeEnds[1] = -1;
   const std::string out = Path("stdout.txt");
   const std::string err = Path("stderr.txt");
   const std::string config = Path("config");
@@ -84,11 +91,16 @@ void RealProgram::Launch(const std::string& exe, const std::vector<std::string>&
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    ::dup2(o, 1);
+    ::dup2(closedOutput ? pipeEnds[1] : o, 1);
     ::dup2(e, 2);
+    if (closedOutput) ::close(pipeEnds[0]);
     if (::chdir(dir_.c_str()) != 0) ::_exit(126);
     ::execv(exe.c_str(), argv.data());
     ::_exit(127);
+  }
+  if (closedOutput) {
+    ::close(pipeEnds[0]);  // nobody reads what it prints
+    ::close(pipeEnds[1]);
   }
 }
 
@@ -164,6 +176,22 @@ int RealProgram::Terminate(int seconds) {
   const int rc = WaitExit(seconds);
   if (rc == -1) Kill();
   return rc;
+}
+
+int RealProgram::Signal(int signal, int seconds) {
+  if (pid_ <= 0) return exitCode_;
+  ::kill(pid_, signal);
+  const int rc = WaitExit(seconds);
+  if (rc == -1) Kill();
+  return rc;
+}
+
+void RealProgram::Freeze() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void RealProgram::Wake() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
 void RealProgram::Kill() {

@@ -63,14 +63,24 @@ class RealProgram {
   // exit code (-1 when it did not end: it is then killed), its standard
   // output in `out`.
   int RunOnce(const std::vector<std::string>& args, std::string& out, int seconds = 60) const;
+  // As Start, with a standard output whose reader has gone (a pipe closed
+  // at its other end, as `Tovrak | head -n 1` leaves it).
+  void StartWithClosedOutput(const std::vector<std::string>& args = {});
   // SIGTERM, as the operator's exit; the exit code, or -1 when it did not
   // end within `seconds` (it is then killed).
   int Terminate(int seconds = 30);
+  // Sends `signal` and waits as Terminate does; the exit code, or 128 plus
+  // the signal's number when it ended by a signal.
+  int Signal(int signal, int seconds = 30);
+  // SIGSTOP and SIGCONT: the program frozen where it stands, and woken.
+  void Freeze();
+  void Wake();
   // SIGKILL: the program ends where it stands.
   void Kill();
 
  private:
-  void Launch(const std::string& exe, const std::vector<std::string>& args);
+  void Launch(const std::string& exe, const std::vector<std::string>& args,
+              bool closedOutput = false);
 
   std::string dir_, exeName_;
   pid_t pid_ = -1;

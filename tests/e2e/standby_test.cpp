@@ -84,5 +84,72 @@ TEST(StandbyTest, EachFileIsImportedOnceAndTheStandbyTakesOverFromAKilledService
   EXPECT_EQ(standby.Terminate(30), 0);
 }
 
+// The active service frozen (SIGSTOP: a hang, a stalled machine) keeps
+// its session on the server; the standby sees no sign of life, ends that
+// session and takes over. Woken, the old holder touches no file.
+TEST(StandbyTest, AFrozenHolderIsReplacedAndWokenTouchesNothing) {
+  ASSERT_FALSE(TestPgPort().empty()) << "start the test server with scripts/pg-start.sh";
+  const Day day = UniqueDay(6);
+  TempDir root;
+  const std::string incoming = root / "FTPDir/StoreDD";
+  fs::create_directories(incoming);
+  auto hq = OpenDatabase("ZHQ");
+  std::vector<std::string> names;
+  auto drop = [&] {
+    const std::string store = ShortUnique("F");
+    const std::string name = "SE" + day.digits + "_" + store + ".txt";
+    Spit(incoming + "/." + name, StoreFileBytes(DailyLines(store, day, 5, "S")));
+    fs::rename(incoming + "/." + name, incoming + "/" + name);
+    names.push_back(name);
+    return "成功轉入SE資料檔,檔名:" + incoming + "/" + name;
+  };
+  std::vector<std::unique_ptr<RealProgram>> services;
+  for (const char* stem : {"TovrakFrozenA", "TovrakFrozenB"}) {
+    fs::create_directories(root / stem);
+    services.push_back(std::make_unique<RealProgram>(root / stem, stem, Build::Headless));
+    services.back()->WriteServiceIni(incoming, "",
+                                     {{"CheckInterval", "1"}, {"LeaseTimeout", "3"}});
+  }
+  const std::string first = drop();
+  for (auto& s : services) s->Start();
+  auto both = [&] { return services[0]->Output() + services[1]->Output(); };
+  for (int i = 0; i < 1200; ++i) {
+    const std::string out = both();
+    if (out.find(first) != std::string::npos && out.find("待命") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const int active = services[0]->Output().find(first) != std::string::npos ? 0 : 1;
+  RealProgram& holder = *services[active];
+  RealProgram& standby = *services[1 - active];
+  ASSERT_NE(standby.Output().find("待命"), std::string::npos) << both();
+
+  holder.Freeze();
+  const auto frozenAt = std::chrono::steady_clock::now();
+  const std::string whileFrozen = drop();
+  ASSERT_TRUE(standby.WaitForOutput({whileFrozen, "另一部主機已超過3秒無回應,結束其資料庫連線"}, 60))
+      << standby.Output();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - frozenAt).count();
+  EXPECT_LT(seconds, 30) << "taken over after " << seconds << " s";
+
+  holder.Wake();
+  const size_t seenBefore = holder.Output().size();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const std::string afterWaking = drop();
+  ASSERT_TRUE(standby.WaitForOutput({afterWaking}, 60)) << standby.Output();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ(holder.Output().find("成功轉入", seenBefore), std::string::npos) << holder.Output();
+  EXPECT_TRUE(holder.Running());
+  for (const std::string& n : names)
+    EXPECT_EQ(Count(*hq,
+                    "SELECT count(*) FROM xxAPLOG WHERE ActionID = '資料轉入' AND LogMsg LIKE '%" +
+                        n + "'"),
+              1)
+        << n;
+  EXPECT_TRUE(fs::is_empty(incoming));
+  EXPECT_EQ(holder.Terminate(30), 0);
+  EXPECT_EQ(standby.Terminate(30), 0);
+}
+
 }  // namespace
 }  // namespace tovrak::test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "base/global_settings.h"
 #include "db/headquarters.h"
 #include "shell/main_model.h"
@@ -30,7 +32,10 @@ class SchedulerTest : public test::ProgramDirTest {
       m.Timer1 = {1000, true};
       m.CycleBusy = false;
     };
-    hooks.dailyTransferCheck = [&](MainModel&) { ++transferChecks; };
+    hooks.dailyTransferCheck = [&](MainModel&) {
+      ++transferChecks;
+      return std::string();
+    };
   }
   void RunFor(int total) {
     for (int end = seconds + total; seconds < end;) {
@@ -232,3 +237,63 @@ TEST_F(SchedulerTest, OnlyTheLeaseHolderTransfersAndOnlyAStandbySkipsThePass) {
 
 }  // namespace
 }  // namespace tovrak
+
+// The transfer minute comes while the database is out of reach: the
+// transfer is reported missed, then done once the lease is held again; a
+// catch-up that fails is tried again a minute later, and once done, never again.
+TEST_F(SchedulerTest, AMissedTransferIsReportedAndCaughtUpOnce) {
+  model.settings.CheckInterval = "1000";
+  model.settings.POTime = "08:00";
+  clock.Set({2024, 3, 1, 7, 59, 58});
+  LeaseState lease = LeaseState::Unknown;
+  std::vector<std::string> missed, catchUps;
+  bool catchUpWorks = false;
+  hooks.holdLease = [&](MainModel&) { return lease; };
+  hooks.reportMissedTransfer = [&](MainModel&, const std::string& day) { missed.push_back(day); };
+  hooks.catchUpTransfer = [&](MainModel&, const std::string& day) {
+    catchUps.push_back(day);
+    return catchUpWorks;
+  };
+  Start();
+  auto tick = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      clock.Advance(1);
+      scheduler->Timer1_Timer();
+    }
+  };
+  tick(70);  // through the whole 08:00 minute without a connection
+  EXPECT_EQ(missed, std::vector<std::string>{"2024/02/29"});
+  EXPECT_TRUE(catchUps.empty());
+  EXPECT_EQ(transferChecks, 0);
+
+  lease = LeaseState::Active;  // the database is back
+  tick(1);
+  EXPECT_EQ(catchUps, std::vector<std::string>{"2024/02/29"});
+  tick(30);  // failed: not again within the minute
+  EXPECT_EQ(catchUps.size(), 1u);
+  catchUpWorks = true;
+  tick(60);
+  EXPECT_EQ(catchUps, (std::vector<std::string>{"2024/02/29", "2024/02/29"}));
+  tick(200);
+  EXPECT_EQ(catchUps.size(), 2u);
+  EXPECT_EQ(missed.size(), 1u);
+}
+
+// A transfer that fails at its minute (the connection dropped inside it)
+// is caught up as well.
+TEST_F(SchedulerTest, ATransferThatFailedAtItsMinuteIsCaughtUp) {
+  model.settings.CheckInterval = "1000";
+  std::vector<std::string> catchUps;
+  bool failNext = true;
+  hooks.dailyTransferCheck = [&](MainModel&) {
+    ++transferChecks;
+    return std::exchange(failNext, false) ? std::string("2024/02/29") : std::string();
+  };
+  hooks.catchUpTransfer = [&](MainModel&, const std::string& day) {
+    catchUps.push_back(day);
+    return true;
+  };
+  Start();
+  for (int i = 0; i < 120; ++i) scheduler->Timer1_Timer();
+  EXPECT_EQ(catchUps, std::vector<std::string>{"2024/02/29"});
+}
