@@ -10,6 +10,15 @@ does not parse, or that the parser only keeps as an opaque command, fails the
 check with its kind, its text and the parser's message. KNOWN lists the
 valid T-SQL the parser cannot read, each with the reason; a listed statement
 that parses after all fails too, so that the list stays true.
+
+Every connection of the program stays open and serves the statements after
+this one, and a SET of a session option sent in a batch stays in force for
+the whole session (only a procedure, a trigger or sp_executesql puts it back
+when it returns). So a text that changes a session option (SET NOCOUNT,
+SET XACT_ABORT, SET TRANSACTION ISOLATION LEVEL, ...) without setting that
+option again to another value later in the same text fails the check too.
+Better still is no session SET at all: a batch cut short by an error or a
+cancel never reaches its restoring SET.
 """
 import json
 import re
@@ -78,6 +87,80 @@ def parse_error(sql):
     return None
 
 
+# The words and symbols of a T-SQL text; strings, quoted names and comments
+# are single tokens, so that a SET inside them is never taken for a statement.
+TOKEN = re.compile(r"""
+    \s+ | --[^\n]* | /\*.*?\*/
+  | (?P<tok> N?'(?:[^']|'')*' | \[(?:[^\]]|\]\])*\] | "(?:[^"]|"")*"
+           | @@?[\w$#@]+ | [^\W\d][\w$#@]* | 0x[0-9A-Fa-f]* | \d+(?:\.\d*)?
+           | <> | != | <= | >= | [-+*/%&|^]?= | . )
+""", re.S | re.X)
+
+# The values that end an ON/OFF option's name or list of names.
+ON_OFF = {"ON", "OFF"}
+# What follows the column in the SET clause of an UPDATE.
+ASSIGNMENTS = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "."}
+
+
+def is_word(tok):
+    return bool(tok) and re.fullmatch(r"[^\W\d][\w$#@]*", tok) is not None
+
+
+def session_sets(sql):
+    """The session options `sql` sets, in order: (option, value) pairs.
+
+    SET @variable = ... sets a variable, and SET name = ... (or name.x, or
+    name += ...) is the SET clause of an UPDATE: neither is a session option.
+    SET A, B ON sets the two options A and B.
+    """
+    toks = [m.group("tok") for m in TOKEN.finditer(sql) if m.group("tok")]
+    at = lambda i: toks[i] if i < len(toks) else ""
+    found = []
+    for i, tok in enumerate(toks):
+        if tok.upper() != "SET" or not is_word(at(i + 1)):
+            continue
+        if at(i + 2) in ASSIGNMENTS:
+            continue  # a column of an UPDATE
+        first = at(i + 1).upper()
+        if first == "TRANSACTION":  # SET TRANSACTION ISOLATION LEVEL READ COMMITTED
+            k = i + 2
+            while at(k).upper() in ("ISOLATION", "LEVEL"):
+                k += 1
+            value = at(k).upper()
+            if value in ("READ", "REPEATABLE"):
+                value += " " + at(k + 1).upper()
+            found.append(("TRANSACTION ISOLATION LEVEL", value))
+        elif first in ("STATISTICS", "IDENTITY_INSERT"):
+            # SET STATISTICS IO ON, SET IDENTITY_INSERT dbo.t ON
+            k = i + 2
+            while at(k) and at(k).upper() not in ON_OFF:
+                k += 1
+            found.append((first + " " + "".join(toks[i + 2:k]).upper(), at(k).upper()))
+        else:
+            names, k = [first], i + 2
+            while at(k) == "," and is_word(at(k + 1)):
+                names.append(at(k + 1).upper())
+                k += 2
+            value = at(k).upper()
+            if value in ("-", "+"):  # SET LOCK_TIMEOUT -1
+                value += at(k + 1)
+            found.extend((name, value) for name in names)
+    return found
+
+
+def unrestored_sets(sql):
+    """The session options `sql` changes and does not set back: each option
+    set that is not set again, later in the text, to another value."""
+    sets = session_sets(sql)
+    left = []
+    for i, (name, value) in enumerate(sets):
+        if any(n == name for n, _ in sets[:i]):
+            continue  # judged from its first SET
+        if not any(n == name and v != value for n, v in sets[i + 1:]):
+            left.append(f"SET {name} {value}")
+    return left
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -101,6 +184,9 @@ def main(argv):
                     failures.append(f"[{kind}] {sql}\n    without the known construct: {rest_error}")
         elif error:
             failures.append(f"[{kind}] {sql}\n    {error}")
+        for left in unrestored_sets(sql):
+            failures.append(f"[{kind}] {sql}\n    {left} stays in force for the session: "
+                            "set it back in the same text, or leave it alone")
     print(f"check-tsql: {len(statements)} statements, {known} known exceptions, "
           f"{len(failures)} failures (sqlglot {sqlglot.__version__})")
     for f in failures:

@@ -129,7 +129,11 @@ class Connection {
 
   // Runs one statement. Returns its rows (an empty row set for statements
   // without rows); `rowsAffected`, when given, receives the number of rows
-  // changed (-1 for a query).
+  // changed (-1 for a query). Through ODBC a text of several statements (a
+  // SQL Server batch) returns the rows of its first statement that returns
+  // rows, whatever counts come ahead of them, and fails when any of its
+  // statements is refused; without rows the count is its last statement's
+  // that reports one.
   Recordset Execute(const std::string& sql, long* rowsAffected = nullptr);
 
   // Runs `sqls` in order as Execute would run each, but sent together: on

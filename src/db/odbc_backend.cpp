@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "base/text.h"
@@ -141,13 +142,42 @@ class OdbcBackend : public ConnectionBackend {
     SQLFreeHandle(SQL_HANDLE_ENV, env_);
   }
 
+  // A text of several statements (a SQL Server batch) answers with a result
+  // for each statement that returns rows or counts the rows it changed (and
+  // on SQL Server, unless NOCOUNT is on, for what a trigger or procedure
+  // changed inside it), each reached by SQLMoreResults. The rows are those
+  // of the first result with columns, however many counts come ahead of it;
+  // every result after it is read too, so that a statement refused there
+  // fails the call. The count is -1 when there are rows; otherwise that of
+  // the last result that reports one (a statement's own count follows those
+  // of its triggers), 0 when none does.
   Recordset Execute(const std::string& sql, long* rowsAffected) override {
     StatementHandle st = NewStatement();
     auto wide = ToWide(sql);
-    const SQLRETURN rc =
-        SQLExecDirectW(st.get(), wide.data(), static_cast<SQLINTEGER>(wide.size()));
-    if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_STMT, st.get());
-    return ReadResult(st.get(), rc, rowsAffected);
+    SQLRETURN rc = SQLExecDirectW(st.get(), wide.data(), static_cast<SQLINTEGER>(wide.size()));
+    std::optional<Recordset> rows;
+    long count = 0;
+    for (bool first = true;; first = false) {
+      // SQL_NO_DATA from the execution: a first statement that changed no
+      // row; from SQLMoreResults: no result left.
+      if (!first && (rc = SQLMoreResults(st.get())) == SQL_NO_DATA) break;
+      if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) Fail(SQL_HANDLE_STMT, st.get());
+      SQLSMALLINT cols = 0;
+      SQLNumResultCols(st.get(), &cols);
+      if (cols > 0) {
+        Recordset read = ReadResult(st.get(), rc, nullptr);
+        if (!rows) rows = std::move(read);
+        continue;
+      }
+      // A count of -1 (a PRINT, the end of a procedure) reports nothing.
+      SQLLEN n = -1;
+      if (rc == SQL_NO_DATA)
+        count = 0;
+      else if (SQL_SUCCEEDED(SQLRowCount(st.get(), &n)) && n >= 0)
+        count = static_cast<long>(n);
+    }
+    if (rowsAffected) *rowsAffected = rows ? -1 : count;
+    return rows ? std::move(*rows) : Recordset();
   }
 
   // Inside a transaction the statements go to the server as one text of up

@@ -54,8 +54,12 @@ bool IsSqlServer(const SqlDialect& d) { return d.type == "MS_SQL"; }
 std::string TakeLeaseSql(const SqlDialect& dialect, std::int64_t key) {
   if (IsSqlServer(dialect)) {
     // A lock the session already owns would be counted twice: ask first.
+    // No SET NOCOUNT: set in a batch it stays in force for the session, and
+    // every later UPDATE would report no rows; a SET putting it back at the
+    // end would not run when the batch is cut short. The row comes after
+    // whatever counts the server sends ahead of it, and is read there.
     const std::string resource = "N'" + LeaseResource(key) + "'";
-    return "SET NOCOUNT ON; DECLARE @r int; "
+    return "DECLARE @r int; "
            "IF APPLOCK_MODE('public', " +
            resource +
            ", 'Session') = 'Exclusive' SET @r = 1 "

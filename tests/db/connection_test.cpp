@@ -209,6 +209,48 @@ std::vector<BulkRow> Rows(int n) {
   return rows;
 }
 
+// One text of several statements (how SQL Server batches are sent): its
+// rows are those of the statement that returns rows, past the counts of the
+// statements ahead of it; without rows, the last statement's count; a
+// statement refused anywhere in it, after the rows too, fails the call.
+TEST_P(ConnectionTest, ATextOfStatementsGivesItsRowsPastTheCountsAndFailsOnAnyRefusal) {
+  conn->Execute(InsertId(1));
+  struct Case {
+    const char* sql;
+    const char* rows;  // the first value of the rows, nullptr for none
+    long affected;
+  };
+  const Case cases[] = {
+      {"UPDATE t SET name = 'a' WHERE id = 1; INSERT INTO t (id) VALUES (2), (3); "
+       "SELECT count(*) FROM t",
+       "3", -1},
+      // a first statement that changes no row ends its result with no data
+      {"UPDATE t SET name = 'b' WHERE id = 99; SELECT name FROM t WHERE id = 1", "a", -1},
+      {"INSERT INTO t (id) VALUES (4), (5); UPDATE t SET name = 'c' WHERE id = 4", nullptr, 1},
+      {"UPDATE t SET name = 'd' WHERE id > 1; DELETE FROM t WHERE id = 99", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    long affected = 7;
+    Recordset rs = conn->Execute(c.sql, &affected);
+    EXPECT_EQ(affected, c.affected) << c.sql;
+    EXPECT_EQ(rs.FieldCount(), c.rows ? 1 : 0) << c.sql;
+    if (c.rows) {
+      EXPECT_EQ(rs.Eof() ? "(no rows)" : rs.Text(0), c.rows) << c.sql;
+    }
+  }
+  for (const char* refused : {"SELECT count(*) FROM t; INSERT INTO t (id) VALUES (1)",
+                              "UPDATE t SET name = 'e' WHERE id = 1; INSERT INTO t (id) VALUES "
+                              "(1); SELECT count(*) FROM t"}) {
+    try {
+      conn->Execute(refused);
+      ADD_FAILURE() << refused << ": no error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("23505"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(Count(), 5);  // the connection goes on
+}
+
 // Through ODBC a batch inside a transaction reaches the server as one text,
 // and still does after a batch that had to be run again statement by
 // statement because one of them was refused.

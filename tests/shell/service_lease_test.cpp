@@ -36,7 +36,7 @@ TEST(LeaseSqlTest, SqlServerHoldsAnApplicationLockOfTheSession) {
   ms.type = "MS_SQL";
   const std::int64_t key = 0x0123456789abcdefLL;
   EXPECT_EQ(TakeLeaseSql(ms, key),
-            "SET NOCOUNT ON; DECLARE @r int; "
+            "DECLARE @r int; "
             "IF APPLOCK_MODE('public', N'Tovrak:0123456789abcdef', 'Session') = 'Exclusive' "
             "SET @r = 1 ELSE BEGIN EXEC @r = sp_getapplock @Resource = "
             "N'Tovrak:0123456789abcdef', @LockMode = 'Exclusive', @LockOwner = 'Session', "
