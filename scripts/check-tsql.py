@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Parses every statement of a corpus file with a T-SQL parser.
+"""Parses every statement of a corpus file with a T-SQL parser, and finds
+those that leave a session option changed.
 
 Usage: check-tsql.py <corpus.jsonl>
 
@@ -11,8 +12,8 @@ check with its kind, its text and the parser's message. KNOWN lists the
 valid T-SQL the parser cannot read, each with the reason; a listed statement
 that parses after all fails too, so that the list stays true.
 
-Every connection of the program stays open and serves the statements after
-this one, and a SET of a session option sent in a batch stays in force for
+Every connection of the program stays open and serves the statements that
+come later, and a SET of a session option sent in a batch stays in force for
 the whole session (only a procedure, a trigger or sp_executesql puts it back
 when it returns). So a text that changes a session option (SET NOCOUNT,
 SET XACT_ABORT, SET TRANSACTION ISOLATION LEVEL, ...) without setting that
