@@ -2,5 +2,5 @@
 # Configures and builds Tovrak into build/ (Ninja, C++20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRAK_WERROR=ON >/dev/null
 cmake --build build
