@@ -9,7 +9,9 @@ Prints rows of the benchmark table:
 - SIGTERM to exit in the middle of a 200,000-row daily data import, and what
   the import left behind (rolled back, the file waiting);
 - SIGKILL of the active service of two on one incoming directory to the
-  standby's take-over line, and to its import of a file dropped at the kill.
+  standby's take-over line, and to its import of a file dropped at the kill;
+- SIGSTOP of the active service (frozen: its session stays on the server) to
+  the standby's take-over, with LeaseTimeout at its default (15 s).
 Each run waits the 30 seconds of the automatic start.
 """
 import os
@@ -158,7 +160,33 @@ def main():
             "%.2f s" % imported, "", "%.2f check intervals, 3 s of it the size check"
             % (imported / INTERVAL))
         standby.signal_and_wait(signal.SIGTERM)
-        psql("DELETE FROM OCHECK WHERE storeid IN ('%sK', '%sN')" % (tag, tag))
+
+        # Two on one directory: SIGSTOP of the active one. Its session and
+        # lock stay; only its silence tells the standby.
+        c = Service(root, "TovrakFrozenC", incoming)
+        d = Service(root, "TovrakFrozenD", incoming)
+        c.start()
+        d.start()
+        c.wait_for("  START  ")
+        d.wait_for("  START  ")
+        end = time.monotonic() + 30
+        while "  待命  " not in c.output() + d.output() and time.monotonic() < end:
+            time.sleep(0.05)
+        frozen, standby = (d, c) if "  待命  " in c.output() else (c, d)
+        time.sleep(INTERVAL + 2)
+        t0 = time.monotonic()
+        frozen.proc.send_signal(signal.SIGSTOP)
+        name = se_file(incoming, tag + "F", day, 10)
+        took = standby.wait_for("無回應,結束其資料庫連線", 60) - t0
+        imported = standby.wait_for(name, 60) - t0
+        row("Standby: SIGSTOP of the active service to the standby's take-over (LeaseTimeout 15 s)",
+            "%.2f s" % took, "", "%.2f s past the 15 s limit" % (took - 15))
+        row("Standby: SIGSTOP to a file dropped at that moment imported by the standby",
+            "%.2f s" % imported, "", "")
+        frozen.proc.send_signal(signal.SIGCONT)
+        frozen.signal_and_wait(signal.SIGTERM)
+        standby.signal_and_wait(signal.SIGTERM)
+        psql("DELETE FROM OCHECK WHERE storeid IN ('%sK', '%sN', '%sF')" % (tag, tag, tag))
     finally:
         for s in Service.started:
             if s.proc.poll() is None:
