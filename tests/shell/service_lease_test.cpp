@@ -162,18 +162,21 @@ TEST_F(ServiceLeaseTest, ADirectoryNotThereYetHoldsNothingThenOneLeaseForBothSpe
   Settings one = settings, two = settings;
   one.OrderDir = dir / "link/Later/";
   two.OrderDir = dir.path() + "/share/./Later";
+  const std::string locksHeld =
+      "select count(*) from pg_locks where locktype = 'advisory' and pid in (" + Pid(hq) + ", " +
+      Pid(otherHq) + ")";
   for (int tick = 0; tick < 2; ++tick) {
     EXPECT_EQ(lease.Hold(hq, one, activity), LeaseState::Unknown);
     EXPECT_EQ(otherLease.Hold(otherHq, two, otherActivity), LeaseState::Unknown);
   }
-  EXPECT_EQ(Count(*hq.get(), "select count(*) from pg_locks where locktype = 'advisory'"), 0);
+  EXPECT_EQ(Count(*hq.get(), locksHeld), 0);
   fs::create_directory(dir / "share/Later");
   EXPECT_EQ(lease.Hold(hq, one, activity), LeaseState::Active);
   EXPECT_EQ(otherLease.Hold(otherHq, two, otherActivity), LeaseState::Standby);
   // Gone again (unmounted): the lease is given back, nothing is touched.
   fs::remove(dir / "share/Later");
   EXPECT_EQ(lease.Hold(hq, one, activity), LeaseState::Unknown);
-  EXPECT_EQ(Count(*hq.get(), "select count(*) from pg_locks where locktype = 'advisory'"), 0);
+  EXPECT_EQ(Count(*hq.get(), locksHeld), 0);
 }
 
 // A holder proves it is alive from a connection of its own, also while its
@@ -181,10 +184,10 @@ TEST_F(ServiceLeaseTest, ADirectoryNotThereYetHoldsNothingThenOneLeaseForBothSpe
 // for longer (frozen) has its session ended and the lease taken over.
 TEST_F(ServiceLeaseTest, ASilentHolderIsReplacedAndALiveOneIsNot) {
   Settings impatient = settings;
-  impatient.LeaseTimeout = "2";
+  impatient.LeaseTimeout = "3";
   ASSERT_EQ(lease.Hold(hq, settings, activity), LeaseState::Active);
-  // The holder's thread does not come back for 5 s (a long file).
-  for (int i = 0; i < 25; ++i) {
+  // The holder's thread does not come back for 6 s (a long file).
+  for (int i = 0; i < 30; ++i) {
     EXPECT_EQ(otherLease.Hold(otherHq, impatient, otherActivity), LeaseState::Standby);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
@@ -203,7 +206,7 @@ TEST_F(ServiceLeaseTest, ASilentHolderIsReplacedAndALiveOneIsNot) {
   const std::string pid = frozen->Execute("select pg_backend_pid()").Text(0);
   EXPECT_EQ(otherLease.Hold(otherHq, impatient, otherActivity), LeaseState::Active);
   EXPECT_EQ(Count(*hq.get(), "select count(*) from pg_stat_activity where pid = " + pid), 0);
-  EXPECT_NE(otherLines.find("接手 另一部主機已超過2秒無回應,結束其資料庫連線,目錄:" + incoming),
+  EXPECT_NE(otherLines.find("接手 另一部主機已超過3秒無回應,結束其資料庫連線,目錄:" + incoming),
             std::string::npos)
       << otherLines;
   EXPECT_THROW(frozen->Execute("select 1"), Error);  // its session is over

@@ -18,6 +18,7 @@
 #include "db/dialect.h"
 #include "db/headquarters.h"
 #include "db/hq_connection.h"
+#include "db/lease_life.h"
 #include "db/params.h"
 #include "db/same_database.h"
 #include "db/server_text.h"
@@ -176,6 +177,11 @@ TEST(TsqlStatements, Service) {
   const std::int64_t key = LeaseKey("/srv/FTPDir/StoreDD");
   Add("lease taken", TakeLeaseSql(d, key));
   Add("lease released", ReleaseLeaseSql(d, key));
+  const std::string holder = "HQ-SRV1:4242:0badcafe";
+  Add("lease row written", WriteLeaseRowSql(d, key, "/srv/FTPDir/StoreDD", holder));
+  Add("lease sign of life", BeatLeaseSql(d, key, 57, holder));
+  Add("lease session", SessionIdSql(d));
+  Add("lease silent holder ended", EndSilentHolderSql(d, key, 15, holder));
   Add("store board", StoreBoardSql(d, DateTime{2024, 1, 31, 0, 0, 0}));
 }
 
