@@ -214,12 +214,19 @@ void Connection::NoteStatements(const std::vector<std::string>& sqls) {
 }
 
 Recordset Connection::ExecuteWithPending(const std::string& sql, long* rowsAffected) {
-  BusyGuard busy(*this);
-  if (pendingSavepoints_.empty()) return backend_->Execute(sql, rowsAffected);
-  // Cleared first: whatever the outcome, the server has seen them.
-  const std::string batch = std::move(pendingSavepoints_) + sql;
-  pendingSavepoints_.clear();
-  return backend_->Execute(batch, rowsAffected);
+  if (pendingSavepoints_.empty()) {
+    BusyGuard busy(*this);
+    return backend_->Execute(sql, rowsAffected);
+  }
+  // Not one text with the statement: the server parses a text whole before
+  // it runs any of it, so a statement it cannot parse would take its
+  // savepoint down with it and the transaction along. As a series each
+  // command is parsed by itself, still in one round trip: the savepoint is
+  // set, and the statement meets its refusal behind it.
+  std::vector<StatementOutcome> outcome = SeriesWithPending({sql});
+  Recordset rows = std::move(RowsOf(outcome.front()));
+  if (rowsAffected) *rowsAffected = outcome.front().rowsAffected;
+  return rows;
 }
 
 std::vector<StatementOutcome> Connection::ExecuteBatch(const std::vector<std::string>& sqls) {

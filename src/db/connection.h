@@ -167,8 +167,9 @@ class Connection {
   // itself). Does nothing on a closed connection or outside a transaction.
   void RollbackQuietly() noexcept;
   // On PostgreSQL (libpq) setting and releasing a savepoint reach the
-  // server together with the next statement, in one round trip; a
-  // statement that fails there finds its savepoint set all the same.
+  // server together with the next statement, in one round trip, each
+  // parsed on its own; a statement that fails there, even one the server
+  // cannot parse, finds its savepoint set all the same.
   void Savepoint(const std::string& name);
   void RollbackToSavepoint(const std::string& name);
   void ReleaseSavepoint(const std::string& name);
@@ -203,7 +204,7 @@ class Connection {
   // Records the statements of a batch (not empty): the observer sees
   // each, LastStatement() the last.
   void NoteStatements(const std::vector<std::string>& sqls);
-  // Sends the savepoint commands ahead of `sql`, or on their own.
+  // Runs `sql`, the pending savepoint commands ahead of it in one series.
   Recordset ExecuteWithPending(const std::string& sql, long* rowsAffected);
   // Runs the pending savepoint commands and `sqls` as one series; a
   // refused savepoint command counts as the refusal of the first statement.

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "db/connection.h"
 #include "db/dialect.h"
+#include "db/server_text.h"
 
 namespace tovrak {
 
@@ -34,8 +35,8 @@ std::string ParamInsert(const SqlDialect& dialect, std::string_view name, std::s
          QuotStr(name) + " , " + QuotStr(value) + " , " + dialect.now + ")";
 }
 
-std::string TableProbe(std::string_view table) {
-  return "Select count(*) from " + std::string(table) + " Where 1 <> 1 ";
+std::string TableProbe(bool sqlServer, std::string_view table) {
+  return "Select count(*) from " + QuoteName(sqlServer, table) + " Where 1 <> 1 ";
 }
 
 bool getParamValue(Connection* hq, std::string_view name, std::string& value) {
@@ -73,7 +74,7 @@ bool DBTableExists(Connection* conn, std::string_view table) {
   try {
     if (!conn || conn->State() != adStateOpen) return false;
     if (!IsPlainTableName(table)) return false;
-    const std::string sql = TableProbe(table);
+    const std::string sql = TableProbe(conn->IsSqlServer(), table);
     const bool guarded = conn->InTransaction();
     const std::string sp = "tovrak_table_probe";
     if (guarded) conn->Savepoint(sp);

@@ -35,11 +35,12 @@ std::string APLogStatement(const SqlDialect& dialect, std::string_view user,
                            std::string_view logMsg, std::optional<std::string_view> remark);
 
 // The statements of getParamValue, of SetParamValue (the update, then the
-// insert) and of DBTableExists, in `dialect`.
+// insert) and of DBTableExists, in `dialect`; the probe's table name is
+// quoted for the server (QuoteName), so a table named by a keyword is found.
 std::string ParamQuery(const SqlDialect& dialect, std::string_view name);
 std::string ParamUpdate(const SqlDialect& dialect, std::string_view name, std::string_view value);
 std::string ParamInsert(const SqlDialect& dialect, std::string_view name, std::string_view value);
-std::string TableProbe(std::string_view table);
+std::string TableProbe(bool sqlServer, std::string_view table);
 
 // As WriteAPLog, with `userID` (when given) in the UserID column; ends by
 // setting the dialect of `hq` again, also after an error.
@@ -48,10 +49,9 @@ void WriteAPLogUser(Connection* hq, std::string_view progID, std::string_view ac
                     std::optional<std::string_view> userID = std::nullopt);
 
 // True when `table` can be queried on `conn`. Only plain identifiers are
-// probed; any other name, a missing or closed connection and every error
-// count as a missing table. Inside a
-// transaction the probe runs in a savepoint, so a missing table does not
-// spoil the transaction.
+// probed (a keyword too: the name goes quoted); any other name, a missing or closed connection and
+// every error count as a missing table. Inside a transaction the probe runs in a savepoint, so a
+// missing table does not spoil the transaction.
 bool DBTableExists(Connection* conn, std::string_view table);
 
 }  // namespace tovrak

@@ -14,6 +14,7 @@
 #include "base/ui_port.h"
 #include "db/backend.h"
 #include "db/connection_string.h"
+#include "db/server_text.h"
 
 namespace tovrak {
 
@@ -119,10 +120,10 @@ class PgBackend : public ConnectionBackend {
 
   void BulkLoad(const std::string& table, const std::vector<std::string>& columns,
                 const std::vector<BulkRow>& rows) override {
-    std::string sql = "COPY " + table + " (";
+    std::string sql = "COPY " + QuoteName(false, table) + " (";
     for (size_t i = 0; i < columns.size(); ++i) {
       if (i) sql += ",";
-      sql += columns[i];
+      sql += QuoteName(false, columns[i]);
     }
     sql += ") FROM STDIN";
     if (beginPending_) Execute(TakeBegin(), nullptr);

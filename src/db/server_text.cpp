@@ -10,6 +10,26 @@ std::string RollbackToSavepointText(bool sqlServer, const std::string& name) {
   return (sqlServer ? "ROLLBACK TRANSACTION " : "ROLLBACK TO SAVEPOINT ") + name;
 }
 
+std::string QuoteName(bool sqlServer, std::string_view name) {
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  if (sqlServer) return "[" + std::string(name) + "]";
+  std::string quoted = "\"";
+  for (char c : name) quoted += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return quoted + "\"";
+}
+
+std::string QuoteNameList(bool sqlServer, std::string_view names) {
+  std::string out;
+  size_t pos = 0;
+  while (true) {
+    const size_t comma = names.find(',', pos);
+    if (pos) out += ",";
+    out += QuoteName(sqlServer, names.substr(pos, comma - pos));
+    if (comma == std::string_view::npos) return out;
+    pos = comma + 1;
+  }
+}
+
 namespace {
 std::string RowValues(bool sqlServer, const BulkRow& row) {
   std::string v = "(";
@@ -33,10 +53,10 @@ std::string RowValues(bool sqlServer, const BulkRow& row) {
 std::string BulkInsertText(bool sqlServer, const std::string& table,
                            const std::vector<std::string>& columns,
                            const std::vector<BulkRow>& rows, size_t from, size_t to) {
-  std::string sql = "INSERT INTO " + table + " (";
+  std::string sql = "INSERT INTO " + QuoteName(sqlServer, table) + " (";
   for (size_t i = 0; i < columns.size(); ++i) {
     if (i) sql += ",";
-    sql += columns[i];
+    sql += QuoteName(sqlServer, columns[i]);
   }
   sql += ") VALUES ";
   for (size_t r = from; r < to; ++r) {

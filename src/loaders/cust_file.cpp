@@ -122,14 +122,12 @@ bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, l
       // The first line is read before anything is deleted: an empty or
       // unreadable file must leave the customers as they are.
       const std::string header = in.Need();
-      std::string columns;
+      std::vector<std::string> names;
       bool namesPlain = true;
       for (const std::string& name : SplitCommas(header)) {
-        const std::string n = StripQuotes(name);
-        namesPlain = namesPlain && IsPlainIdentifier(n);
-        columns += n + ",";
+        names.push_back(StripQuotes(name));
+        namesPlain = namesPlain && IsPlainIdentifier(names.back());
       }
-      columns += "filedate";
       // One transaction: the table is replaced at once; a refused row is
       // undone alone (savepoint) and the load goes on.
       conn.BeginTrans();
@@ -154,7 +152,7 @@ bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, l
         } else if (!bad.empty()) {
           err = NotPlainSql(bad);  // refused like the server refuses a bad statement
         } else {
-          const std::string sql = CustInsert(conn.Dialect(), columns, literals);
+          const std::string sql = CustInsert(conn.Dialect(), conn.IsSqlServer(), names, literals);
           conn.Savepoint(sp);
           try {
             conn.Execute(sql);

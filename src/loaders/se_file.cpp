@@ -110,7 +110,8 @@ bool LoadSEFile(Connection* conn, const std::string& path, const std::string& st
           readingFields = false;
           if (fields && fields->empty()) break;
           if (tableExists) {
-            conn->Execute(DailyDelete(conn->Dialect(), table, storeID, bizDate));
+            conn->Execute(
+                DailyDelete(conn->Dialect(), conn->IsSqlServer(), table, storeID, bizDate));
             Ui().ProcessEvents();
           }
           rows.Begin(table, fields.value_or(""));

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "db/recordset.h"
+#include "db/server_text.h"
 #include "format/literal.h"
 #include "format/table_text.h"
 #include "loaders/loader_statements.h"
@@ -31,6 +32,14 @@ void SectionRows::Begin(const std::string& table, const std::string& columnList)
   columnList_ = columnList;
   namesPlain_ = IsPlainColumnList(columnList) && IsPlainIdentifier(bulkTable_);
   columns_ = namesPlain_ ? SplitCommas(columnList) : std::vector<std::string>{};
+  // The row statement names the table and its columns quoted, so that a
+  // name that is also a keyword (order, desc) is still a name. Only plain
+  // names ever reach a statement.
+  if (namesPlain_) {
+    const bool sqlServer = conn_.IsSqlServer();
+    table_ = QuoteName(sqlServer, bulkTable_);
+    columnList_ = QuoteNameList(sqlServer, columnList);
+  }
   types_.reset();
   probed_ = false;
 }
@@ -41,7 +50,7 @@ void SectionRows::ProbeTypes() {
   // The column types decide which numbers may go the fast way. A probe the
   // server refuses (a misspelt column) must not spoil the transaction: the
   // row statements then report the server's own error at the right line.
-  const std::string sql = ColumnTypesProbe(bulkTable_, columnList_);
+  const std::string sql = ColumnTypesProbe(conn_.IsSqlServer(), bulkTable_, columns_);
   const bool guarded = conn_.InTransaction();
   const std::string sp = "tovrak_type_probe";
   try {

@@ -67,7 +67,9 @@ class SectionRows {
   void SendBulk(const std::vector<BulkRow>& bulk, size_t from, size_t to);
 
   Connection& conn_;
-  std::string table_;      // as written, for the row statement
+  // The row statement's table and column list, quoted when the names are
+  // plain; as written otherwise (what a refusal names then).
+  std::string table_;
   std::string bulkTable_;  // without the trailing spaces a header may carry
   std::string columnList_;
   std::vector<std::string> columns_;

@@ -71,7 +71,7 @@ bool LoadStoreMenu(PassContext& ctx, const std::string& fileName) {
           // exist: its deletion fails the file.
           if (!IsPlainTableName(table))
             throw Error(NotPlainSql(table).number, NotPlainSql(table).description);
-          conn->Execute(EmptyTable(table));
+          conn->Execute(EmptyTable(conn->IsSqlServer(), table));
           const std::string fields = in.Need();
           if (fields.empty()) break;
           rows.Begin(table, fields);

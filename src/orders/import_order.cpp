@@ -18,6 +18,7 @@
 #include "db/params.h"
 #include "db/pass_context.h"
 #include "db/same_database.h"
+#include "db/server_text.h"
 #include "db/store_connections.h"
 #include "format/literal.h"
 #include "format/table_text.h"
@@ -235,10 +236,13 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name,
   };
   auto insert = [&](const std::string& data, long lineNo) {
     const std::vector<std::string> values = DataLineValues(data);
-    std::string sql = RowStatement(table, columns, values);
     // Only plain names and single literals reach a statement; anything
-    // else fails exactly as the database refusing the line would.
+    // else fails exactly as the database refusing the line would. The
+    // names go quoted, so that one that is also a keyword is still a name.
     bool valid = IsPlainColumnList(columns);
+    std::string sql = valid ? RowStatement(QuoteName(hq.IsSqlServer(), table),
+                                           QuoteNameList(hq.IsSqlServer(), columns), values)
+                            : RowStatement(table, columns, values);
     for (const std::string& v : values) valid = valid && IsSqlLiteral(v);
     if (!valid) {
       flush();
@@ -263,7 +267,8 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name,
       if (!DBTableExists(&hq, table)) Stop("資料轉入", "Table不存在,TableName = " + table);
       if (!previousTable.empty() && previousTable != table) {
         // The previous table's rows of this order are complete: stamp them.
-        const std::string stamp = StampOrderRows(hq.Dialect(), previousTable, orderNo);
+        const std::string stamp =
+            StampOrderRows(hq.Dialect(), hq.IsSqlServer(), previousTable, orderNo);
         TryGuarded(hq, "tovrak_filedate", [&] { hq.Execute(stamp); });
       }
       previousTable = table;

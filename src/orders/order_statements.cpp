@@ -1,6 +1,7 @@
 #include "orders/order_statements.h"
 
 #include "db/dialect.h"
+#include "db/server_text.h"
 #include "format/literal.h"
 
 namespace tovrak {
@@ -33,9 +34,10 @@ std::string DeleteOrderHeader(const std::string& orderNo) {
   return std::string("Delete from PO_H ") + WhereOrder(orderNo);
 }
 
-std::string StampOrderRows(const SqlDialect& dialect, const std::string& table,
+std::string StampOrderRows(const SqlDialect& dialect, bool sqlServer, const std::string& table,
                            const std::string& orderNo) {
-  return "Update " + table + " Set FileDate = " + dialect.now + WhereOrder(orderNo);
+  return "Update " + QuoteName(sqlServer, table) + " Set FileDate = " + dialect.now +
+         WhereOrder(orderNo);
 }
 
 std::string MarkChangedAfterShipping(const std::string& orderNo) {

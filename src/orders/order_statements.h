@@ -18,8 +18,9 @@ std::string StoreCompNoQuery(const std::string& storeID);
 std::string OrderStatusQuery(const std::string& orderNo);
 std::string DeleteOrderItems(const std::string& orderNo);
 std::string DeleteOrderHeader(const std::string& orderNo);
-// Stamps the rows of `orderNo` in `table` (a plain name) with the server's time.
-std::string StampOrderRows(const SqlDialect& dialect, const std::string& table,
+// Stamps the rows of `orderNo` in `table` (a plain name, quoted for the
+// server as QuoteName does) with the server's time.
+std::string StampOrderRows(const SqlDialect& dialect, bool sqlServer, const std::string& table,
                            const std::string& orderNo);
 std::string MarkChangedAfterShipping(const std::string& orderNo);
 std::string MarkPickedUp(const SqlDialect& dialect, const std::string& orderNo);

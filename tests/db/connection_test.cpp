@@ -105,11 +105,14 @@ TEST_P(ConnectionTest, RollbackUndoesAndSavepointsKeepEarlierWork) {
 TEST_P(ConnectionTest, SavepointsTravelWithTheNextStatementAndStillGuardIt) {
   conn->BeginTrans();
   conn->Savepoint("sp1");
-  // On libpq neither the BEGIN nor the savepoint costs a round trip of its own.
-  const std::string seen =
-      conn->Execute("SELECT query FROM pg_stat_activity WHERE pid = pg_backend_pid()").Text(0);
-  EXPECT_EQ(seen.starts_with("BEGIN; SAVEPOINT sp1; SELECT query"), GetParam() == Backend::Libpq)
-      << seen;
+  // On libpq neither the BEGIN nor the savepoint costs a round trip of its
+  // own; they go ahead of the statement in its round trip, yet each as a
+  // text of its own, so the server shows the statement alone.
+  const std::string query = "SELECT query FROM pg_stat_activity WHERE pid = pg_backend_pid()";
+  const std::string seen = conn->Execute(query).Text(0);
+  if (GetParam() == Backend::Libpq) {
+    EXPECT_EQ(seen, query);
+  }
   conn->ReleaseSavepoint("sp1");
 
   // Set and refused in the same round trip: the rollback still finds it.
@@ -135,6 +138,31 @@ TEST_P(ConnectionTest, SavepointsTravelWithTheNextStatementAndStillGuardIt) {
 }
 
 std::string InsertId(int id) { return "INSERT INTO t (id) VALUES (" + std::to_string(id) + ")"; }
+
+// A statement the server cannot parse is refused alone: the savepoint set
+// just before it is there to roll back to, whether the statement is the
+// transaction's first (its BEGIN still waiting) or a later one. Through
+// psqlODBC it is not: the driver sends a savepoint of its own in one text
+// with each statement and, when that text cannot be parsed, rolls back the
+// whole transaction.
+TEST_P(ConnectionTest, AStatementThatCannotBeParsedLeavesItsSavepoint) {
+  if (GetParam() != Backend::Libpq) GTEST_SKIP() << "psqlODBC ends the transaction";
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first statement" : "later statement");
+    conn->Execute("DELETE FROM t");
+    conn->BeginTrans();
+    if (!first) conn->Execute(InsertId(1));
+    conn->Savepoint("sp");
+    EXPECT_THROW(conn->Execute("INSERT INTO t (id) VALUS (2)"), Error);
+    conn->RollbackToSavepoint("sp");
+    conn->Savepoint("sp");
+    EXPECT_THROW(conn->Execute("SELECT count(*) FROM order"), Error);  // a keyword as a name
+    conn->RollbackToSavepoint("sp");
+    conn->Execute(InsertId(3));
+    conn->CommitTrans();
+    EXPECT_EQ(Count(), first ? 1 : 2);
+  }
+}
 
 // A batch answers per statement as Execute would: inside a transaction the
 // first refusal ends it; outside one every statement stands alone.

@@ -156,7 +156,8 @@ TEST_P(TableExistsTest, ProbesOnlyPlainNamesOnAnOpenConnection) {
   auto conn = Open(GetParam());
   EXPECT_FALSE(DBTableExists(nullptr, "xxPARAM"));
   EXPECT_TRUE(DBTableExists(conn.get(), "xxPARAM"));
-  EXPECT_EQ(conn->LastStatement(), "Select count(*) from xxPARAM Where 1 <> 1 ");
+  // The name goes quoted, in lower case as PostgreSQL folds an unquoted one.
+  EXPECT_EQ(conn->LastStatement(), "Select count(*) from \"xxparam\" Where 1 <> 1 ");
   EXPECT_TRUE(DBTableExists(conn.get(), "ocheck"));
   EXPECT_TRUE(DBTableExists(conn.get(), "OCHECK  "));  // a header may carry spaces after the name
   EXPECT_FALSE(DBTableExists(conn.get(), "no_such_table"));
@@ -170,10 +171,16 @@ TEST_P(TableExistsTest, ProbesOnlyPlainNamesOnAnOpenConnection) {
   }
   EXPECT_TRUE(DBTableExists(conn.get(), "victim"));
 
+  // A keyword is a name like any other.
+  EXPECT_FALSE(DBTableExists(conn.get(), "order"));
+  conn->Execute("CREATE TEMP TABLE \"order\" (x integer)");
+  EXPECT_TRUE(DBTableExists(conn.get(), "Order  "));
+
   // Inside a transaction a missing table does not spoil the rest.
   conn->BeginTrans();
   conn->Execute("INSERT INTO victim VALUES (1)");
   EXPECT_FALSE(DBTableExists(conn.get(), "no_such_table"));
+  EXPECT_FALSE(DBTableExists(conn.get(), "select"));
   conn->Execute("INSERT INTO victim VALUES (2)");
   conn->CommitTrans();
   EXPECT_EQ(conn->Execute("SELECT count(*) FROM victim").Text(0), "2");

@@ -56,6 +56,23 @@ TEST_F(CustFileTest, LoadsTheRowsAndSkipsTheRefusedOnes) {
   EXPECT_TRUE(fs::exists(dir / "CustBak/Cust.txt"));
 }
 
+// A column named by a keyword is a column like any other, and a row the
+// database refuses is still refused alone.
+TEST_F(CustFileTest, AColumnNamedByAKeywordLoadsRowByRow) {
+  Exec("ALTER TABLE Cust ADD COLUMN \"desc\" varchar(10)");
+  PutFile("Cust.txt",
+          {"CustNo,\"Desc\",CustName", "'C001','vip','王'", "'C001','dup','x'", "'C002',,'李'"});
+  std::string message;
+  long lines = 0;
+  ASSERT_TRUE(Load(message, lines)) << ErrLog();
+  EXPECT_EQ(lines, 3);
+  EXPECT_EQ(Rows("select CustNo, \"desc\", CustName from Cust order by CustNo"),
+            (std::vector<std::string>{"C001|vip|王", "C002|NULL|李"}));
+  const std::string trace = TraceLog();
+  EXPECT_NE(trace.find("第2筆\r\n原因: \r\n     [23505] "), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("第3筆"), std::string::npos) << trace;
+}
+
 // A line the store sent with a broken character is one missing customer,
 // not a file that can never load.
 TEST_F(CustFileTest, ALineThatIsNotCp950IsARefusedRow) {

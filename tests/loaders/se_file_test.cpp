@@ -233,6 +233,50 @@ INSTANTIATE_TEST_SUITE_P(Backends, SEFileFailTest,
                          ::testing::Values(test::Backend::Libpq, test::Backend::Odbc),
                          test::BackendName);
 
+class SEFileKeywordTest : public SEFileTest, public ::testing::WithParamInterface<test::Backend> {
+ protected:
+  void SetUp() override {
+    SetUpWith(GetParam());
+    Exec("INSERT INTO OCHECK (storeid, opdate, CheckNo) VALUES ('S001','2024-01-31','old')");
+  }
+};
+
+// A table or column named by a keyword (order, desc, user) is a name like
+// any other: a missing table's section is skipped, an existing table gets
+// the store's day, by row statement and by the fast way alike.
+TEST_P(SEFileKeywordTest, AKeywordTableIsSkippedWhenMissingAndLoadedWhenThere) {
+  const std::vector<std::string> file = {
+      "TABLECSV_order",
+      "storeid,opdate,Desc,User,n",
+      "'S001',#2024/01/31#,'a','u1',3.5",  // a decimal for an integer: its row statement
+      "'S001',#2024/01/31#,'b',,7",
+      "TABLECSV_OCHECK",
+      "storeid,opdate,CheckNo",
+      "'S001',#2024/01/31#,'C1'",
+  };
+  ASSERT_TRUE(LoadSEFile(hq.get(), PutFile("SE20240131_S001.txt", file), "S001", "2024/01/31"))
+      << ErrLog();
+  EXPECT_EQ(Rows("select CheckNo from OCHECK"), std::vector<std::string>{"C1"});
+
+  Exec(
+      "CREATE TABLE \"order\" (storeid varchar(12), opdate date, \"desc\" varchar(10), "
+      "\"user\" varchar(10), n integer)");
+  Exec(
+      "INSERT INTO \"order\" VALUES ('S001','2024-01-31','old',NULL,1), "
+      "('S001','2024-01-30','keep',NULL,1)");
+  ASSERT_TRUE(LoadSEFile(hq.get(), PutFile("SE20240131_S001.txt", file), "S001", "2024/01/31"))
+      << ErrLog();
+  EXPECT_EQ(Rows("select opdate, \"desc\", \"user\", n from \"order\" order by opdate, \"desc\""),
+            (std::vector<std::string>{"2024/01/30|keep|NULL|1", "2024/01/31|a|u1|4",
+                                      "2024/01/31|b|NULL|7"}));
+  EXPECT_EQ(Rows("select CheckNo from OCHECK"), std::vector<std::string>{"C1"});
+  EXPECT_EQ(ErrLog(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SEFileKeywordTest,
+                         ::testing::Values(test::Backend::Libpq, test::Backend::Odbc),
+                         test::BackendName);
+
 // A line the import ignores is ignored whatever its bytes; a section header
 // and a line that would be stored still fail the file.
 TEST_F(SEFileTest, BytesThatAreNotCp950FailOnlyALineThatCounts) {

@@ -130,7 +130,7 @@ void AddSections(const std::string& kind, const fs::path& file, bool bulk) {
                                                          : std::optional<std::string>(lit->text));
       }
       if (!plain) continue;
-      Add(kind, RowStatement(table, columns, values));
+      Add(kind, RowStatement(QuoteName(true, table), QuoteNameList(true, columns), values));
       rows.push_back(std::move(row));
     }
   } catch (const Error&) {
@@ -153,7 +153,8 @@ TEST(TsqlStatements, Database) {
   Add("parameter read", ParamQuery(d, "LastFileDate"));
   Add("parameter update", ParamUpdate(d, "LastFileDate", "2024/01/31, O'Neil"));
   Add("parameter insert", ParamInsert(d, "LastFileDate", "2024/01/31, O'Neil"));
-  Add("table probe", TableProbe("VCARDLOG"));
+  Add("table probe", TableProbe(true, "VCARDLOG"));
+  Add("table probe", TableProbe(true, "Order  "));  // a keyword, with a header's spaces
   GlobalSettings.ComputerName = "HQPC";
   Add("application log", APLogStatement(d, "op1", "Tovrak", "StoreMenu", "載入OK", std::nullopt));
   Add("application log with remark",
@@ -168,6 +169,8 @@ TEST(TsqlStatements, Database) {
       BulkInsertText(true, "SALE", {"StoreID", "OPDate", "Qty", "Remark"}, rows, 0, rows.size()));
   Add("bulk insert one row",
       BulkInsertText(true, "SALE", {"StoreID", "OPDate", "Qty", "Remark"}, rows, 1, 2));
+  Add("bulk insert",
+      BulkInsertText(true, "Order", {"Desc", "Key", "User"}, {{"a", "b", "c"}}, 0, 1));
   Add("same database", kSqlServerIdentityQuery);
 }
 
@@ -187,11 +190,18 @@ TEST(TsqlStatements, Service) {
 
 TEST(TsqlStatements, Loaders) {
   const SqlDialect& d = SqlServer();
-  Add("daily data delete", DailyDelete(d, "VCARDLOG", "S001", "20240131"));
-  Add("daily data delete", DailyDelete(d, "SALE", "S001", "2024/01/31"));
-  Add("daily data delete", DailyDelete(d, "SALE", "S001", "not a date"));  // NULL
-  Add("column types probe", ColumnTypesProbe("SALE", "StoreID,OPDate,Qty"));
-  Add("menu table emptied", EmptyTable("MENU"));
+  Add("daily data delete", DailyDelete(d, true, "VCARDLOG", "S001", "20240131"));
+  Add("daily data delete", DailyDelete(d, true, "SALE", "S001", "2024/01/31"));
+  Add("daily data delete", DailyDelete(d, true, "SALE", "S001", "not a date"));  // NULL
+  Add("daily data delete", DailyDelete(d, true, "order", "S001", "2024/01/31"));
+  Add("column types probe", ColumnTypesProbe(true, "SALE", {"StoreID", "OPDate", "Qty"}));
+  Add("column types probe", ColumnTypesProbe(true, "Order", {"Desc", "Key", "Select"}));
+  Add("menu table emptied", EmptyTable(true, "MENU"));
+  Add("menu table emptied", EmptyTable(true, "Table"));
+  // Names that are T-SQL keywords, as a store's file may give them.
+  Add("daily data row", RowStatement(QuoteName(true, "order"), QuoteNameList(true, "Desc,Key,n"),
+                                     {"'a'", "NULL", "3.5"}));
+  Add("customer row", CustInsert(d, true, {"CustNo", "Desc", "Percent"}, {"'C001'", "'x'", "1"}));
   Add("customers emptied", kEmptyCust);
   for (const fs::path& f : StoreFiles("daily")) AddSections("daily data row", f, true);
   for (const fs::path& f : StoreFiles("menu")) AddSections("store menu row", f, true);
@@ -202,13 +212,12 @@ TEST(TsqlStatements, Loaders) {
     std::string header, line;
     try {
       if (!in.Next(header)) continue;
-      std::string columns;
+      std::vector<std::string> names;
       bool plain = true;
       for (const std::string& name : SplitCommas(header)) {
-        plain = plain && IsPlainIdentifier(StripQuotes(name));
-        columns += StripQuotes(name) + ",";
+        names.push_back(StripQuotes(name));
+        plain = plain && IsPlainIdentifier(names.back());
       }
-      columns += "filedate";
       while (plain && in.Next(line)) {
         std::vector<std::string> literals;
         bool ok = !line.empty();
@@ -216,7 +225,7 @@ TEST(TsqlStatements, Loaders) {
           literals.push_back(ConvertCustPiece(piece));
           ok = ok && IsSqlLiteral(literals.back());
         }
-        if (ok) Add("customer row", CustInsert(d, columns, literals));
+        if (ok) Add("customer row", CustInsert(d, true, names, literals));
       }
     } catch (const Error&) {
       // a line that is not CP950 text is refused before any statement
@@ -230,7 +239,8 @@ TEST(TsqlStatements, Orders) {
   Add("order status", OrderStatusQuery("240131S001-1"));
   Add("order items deleted", DeleteOrderItems("240131S001-1"));
   Add("order deleted", DeleteOrderHeader("240131S001-1"));
-  Add("order rows stamped", StampOrderRows(d, "PO_I", "240131S001-1"));
+  Add("order rows stamped", StampOrderRows(d, true, "PO_I", "240131S001-1"));
+  Add("order rows stamped", StampOrderRows(d, true, "Order", "240131S001-1"));
   Add("order changed after shipping", MarkChangedAfterShipping("240131S001-1"));
   Add("order picked up", MarkPickedUp(d, "240131S001-1"));
   for (const char* table : {"PO_H", "PO_I"}) Add("order table probe", OrderTableProbe(table));
