@@ -235,9 +235,6 @@ TEST_F(SchedulerTest, OnlyTheLeaseHolderTransfersAndOnlyAStandbySkipsThePass) {
   EXPECT_EQ(releases, 3);
 }
 
-}  // namespace
-}  // namespace tovrak
-
 // The transfer minute comes while the database is out of reach: the
 // transfer is reported missed, then done once the lease is held again; a
 // catch-up that fails is tried again a minute later, and once done, never again.
@@ -297,3 +294,6 @@ TEST_F(SchedulerTest, ATransferThatFailedAtItsMinuteIsCaughtUp) {
   for (int i = 0; i < 120; ++i) scheduler->Timer1_Timer();
   EXPECT_EQ(catchUps, std::vector<std::string>{"2024/02/29"});
 }
+
+}  // namespace
+}  // namespace tovrak
