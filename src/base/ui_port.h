@@ -13,7 +13,10 @@ class UiPort {
   // Let pending window events run once (timers, clicks, repaint).
   virtual void ProcessEvents() {}
   virtual void Beep() {}
-  // A modal warning box with one OK button; returns when it is answered.
+  // A warning box with one OK button. Raised by the operator's own action
+  // it is modal and returns when answered; raised while ServiceWork is
+  // under way it must return at once (the service goes on while the box
+  // is open), and boxes of that work must not pile up.
   virtual void Warn(const std::string& title, const std::string& text);
   // A plain information box with one OK button (the application's title as caption).
   virtual void Inform(const std::string& title, const std::string& text);

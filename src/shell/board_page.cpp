@@ -1,12 +1,23 @@
 #include "shell/board_page.h"
 
+#include <algorithm>
+
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/service_work.h"
+#include "db/connection.h"
 #include "db/headquarters.h"
+#include "db/hq_connection.h"
 #include "shell/dialog_port.h"
 #include "shell/main_model.h"
 
 namespace tovrak {
+
+namespace {
+// The tick holds off while the board's query waits: a lock held elsewhere
+// may delay the board, never the service for long.
+constexpr int kBoardSeconds = 30;
+}  // namespace
 
 void BoardPage::ToggleActivityStore(const std::string& storeID) {
   activityStore = activityStore == storeID ? std::string() : storeID;
@@ -16,12 +27,28 @@ bool BoardPage::ShowsActivity(const std::string& message) const {
   return activityStore.empty() || ActivityStoreID(message) == activityStore;
 }
 
-BoardControl::BoardControl(MainModel& model, Headquarters& hq)
-    : model_(model), hq_(hq), passSeen_(model.passCount) {
+std::unique_ptr<Connection> OpenBoardConnection(const Settings& settings) {
+  const std::optional<std::string> connStr = HQConnectionString(settings);
+  if (!connStr) throw Error(3706, "Provider cannot be found: " + settings.DBProvider);
+  const int setting = settings.DBCommandTimeoutSeconds();
+  auto conn = std::make_unique<Connection>();
+  conn->ConnectionTimeout = 10;
+  conn->CommandTimeout = setting > 0 ? std::min(setting, kBoardSeconds) : kBoardSeconds;
+  conn->SetConnectionString(*connStr);
+  conn->SetOdbcDriver(settings.SQLDriver);
+  conn->Open();  // the dialect follows the provider
+  return conn;
+}
+
+BoardControl::BoardControl(MainModel& model, Headquarters& hq, Opener open)
+    : model_(model), hq_(hq), open_(std::move(open)), passSeen_(model.passCount) {
+  if (!open_) open_ = OpenBoardConnection;
   if (model_.board.followsToday) model_.board.day = GetClock().Now().DateOnly();
   // Until the service has started there is nothing to read the board with.
   if (!hq_.get()) model_.board.message = "請先啟動服務";
 }
+
+BoardControl::~BoardControl() = default;
 
 void BoardControl::cmdBoardRefresh_Click() { Refresh(); }
 
@@ -34,29 +61,50 @@ void BoardControl::cmdBoardDate_Click() {
 }
 
 void BoardControl::AfterTick() {
-  if (model_.passCount != passSeen_ || (!tried_ && hq_.get())) Refresh();
+  if (model_.passCount != passSeen_ || waiting_ || (!tried_ && hq_.get())) Refresh();
 }
 
 void BoardControl::Refresh() {
+  // A click while the board's query waits: that read answers it.
+  if (model_.BoardBusy) return;
   BoardPage& page = model_.board;
   if (page.followsToday) page.day = GetClock().Now().DateOnly();
   if (!hq_.get()) {
     page.message = "請先啟動服務";
     return;
   }
-  if (model_.CycleBusy) {
-    page.message = "資料轉入中,轉入後更新";
+  // The service's work lets events run; reading inside it would hold it
+  // up for as long as the board's query waits.
+  if (model_.CycleBusy || ServiceWork::UnderWay()) {
+    page.message = model_.CycleBusy ? "資料轉入中,轉入後更新" : "服務作業中,完成後更新";
+    waiting_ = true;
     return;
   }
   tried_ = true;
+  waiting_ = false;
   passSeen_ = model_.passCount;
+  model_.BoardBusy = true;
   try {
-    page.board = LoadStoreBoard(*hq_.get(), page.day);
+    page.board = LoadStoreBoard(Open(), page.day);
     page.loaded = true;
     page.message.clear();
   } catch (...) {
     page.message = "分店狀態讀取失敗: " + CurrentError().description;
+    conn_.reset();  // a server that went away: the next read connects anew
   }
+  model_.BoardBusy = false;
+}
+
+Connection& BoardControl::Open() {
+  const Settings& settings = model_.settings;
+  // What the connection depends on; a change opens it anew.
+  const std::string key = HQConnectionString(settings).value_or("") + "\n" + settings.SQLDriver +
+                          "\n" + settings.DBCommandTimeout;
+  if (conn_ && key == connKey_ && conn_->State() == adStateOpen) return *conn_;
+  conn_.reset();
+  conn_ = open_(settings);
+  connKey_ = key;
+  return *conn_;
 }
 
 }  // namespace tovrak

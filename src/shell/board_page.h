@@ -1,17 +1,21 @@
 // The "分店狀態" (store status) tab as a model: the day shown, the board
 // last read, why it could not be read, and the store whose activity alone
 // the "系統狀態" tab shows. The Qt tab only shows this; BoardControl reads
-// the board with the headquarters connection.
+// the board on a connection of its own.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "shell/store_board.h"
 
 namespace tovrak {
 
+class Connection;
 class Headquarters;
 class MainModel;
+struct Settings;
 
 struct BoardPage {
   DateTime day;               // the day shown (time 00:00:00)
@@ -30,16 +34,31 @@ struct BoardPage {
   bool ShowsActivity(const std::string& message) const;
 };
 
+// Opens the board's own connection to the headquarters database of
+// `settings`, as ConnectServer opens the service's, but with a statement
+// limit of at most 30 seconds: the tick holds off while the board waits.
+// Throws Error when it cannot be opened; nothing is logged (the tab says why).
+std::unique_ptr<Connection> OpenBoardConnection(const Settings& settings);
+
 // Reads the board into model.board on the window's thread: one statement
-// on the headquarters connection (a moment: see bench/board_bench.cpp).
+// (a moment: see bench/board_bench.cpp) on a connection of its own, opened
+// from the live settings as the headquarters connection is, so that the
+// board never meets the service's statements or transactions. While the
+// query waits it lets events run with model.BoardBusy set: the tick holds
+// off, and a second read is not started.
 class BoardControl {
  public:
-  // `model` and `hq` must outlive the control.
-  BoardControl(MainModel& model, Headquarters& hq);
+  using Opener = std::function<std::unique_ptr<Connection>(const Settings&)>;
 
-  // "重新整理": reads the board now. Without a connection, or while a pass
-  // runs (its transaction must not meet a failing query), only a message
-  // says why; the board after the pass brings it up to date.
+  // `model` and `hq` must outlive the control; hq only tells whether the
+  // service has connected yet. `open` makes the board's connection
+  // (default OpenBoardConnection).
+  BoardControl(MainModel& model, Headquarters& hq, Opener open = {});
+  ~BoardControl();
+
+  // "重新整理": reads the board now. Before the service has connected, or
+  // while its own work runs (a pass, a transfer: ServiceWork), only a
+  // message says why; the read after the next tick brings it up to date.
   void cmdBoardRefresh_Click();
   // "選擇日期": the date picker opens on the day shown; a picked day is
   // read at once and kept (the board no longer follows today).
@@ -50,11 +69,19 @@ class BoardControl {
 
  private:
   void Refresh();
+  // The board's connection for the settings as they are now: kept while
+  // they stay the same, opened anew when they change or a read failed.
+  // Throws Error when it cannot be opened.
+  Connection& Open();
 
   MainModel& model_;
   Headquarters& hq_;
+  Opener open_;
   long passSeen_ = 0;  // model.passCount at the last read
   bool tried_ = false;
+  bool waiting_ = false;  // a read was refused: the next tick's look reads
+  std::unique_ptr<Connection> conn_;
+  std::string connKey_;  // what conn_ was opened with
 };
 
 }  // namespace tovrak

@@ -57,6 +57,9 @@ class MainModel {
 
   // --- "分店狀態" tab ---
   BoardPage board;
+  // True while the board's query waits (it lets events run): the tick holds
+  // off, so that no pass or transfer runs inside it.
+  bool BoardBusy = false;
 
   // --- header, status band, window ---
   std::string lblHead0Caption = "Tovrak";

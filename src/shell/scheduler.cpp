@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "base/date_format.h"
 #include "base/logs.h"
+#include "base/service_work.h"
 #include "base/text.h"
 #include "db/headquarters.h"
 #include "orders/daily_transfer.h"
@@ -28,6 +29,7 @@ Scheduler::Scheduler(MainModel& model, Headquarters& hq, ActivityLog& activity, 
       purgedDay_(DayOf(GetClock().Now())) {}
 
 void Scheduler::TimerStart_Timer() {
+  const ServiceWork work;  // nobody may have to answer for an automatic start
   try {
     WriteLog("TimerStart_Timer");
     model_.TimerStart = {0, false};
@@ -85,7 +87,11 @@ void Scheduler::cmdStop_Click() {
   }
 }
 
-void Scheduler::WriteOrderByDate(const std::string& date) { hooks_.writeOrderByDate(model_, date); }
+void Scheduler::WriteOrderByDate(const std::string& date) {
+  // A box answered row by row would hold the transfer's transaction open.
+  const ServiceWork work;
+  hooks_.writeOrderByDate(model_, date);
+}
 
 bool Scheduler::HasConnection() const { return hq_.get() != nullptr; }
 
@@ -121,6 +127,8 @@ void Scheduler::TransferOrCatchUp(LeaseState lease) {
 
 void Scheduler::Timer1_Timer() {
   if (inTick_ || InCycle) return;  // never re-entered
+  if (model_.BoardBusy) return;    // nor inside the board's query, which lets events run
+  const ServiceWork work;          // its boxes must not hold the service
   inTick_ = true;
   try {
     // The logs' size limit also holds while the service runs for days.

@@ -56,6 +56,14 @@ class StoreBoardTest : public test::LoaderTest {
     PutFile("PO" + orderNo + ".txt", {"TABLECSV_NoSuchTable", "a,b", "1,2"});
     return "PO" + orderNo + ".txt";
   }
+  // The board's own connection, seeing this test's tables as the service's does.
+  BoardControl::Opener BoardOpener() {
+    return [this](const Settings& settings) {
+      auto conn = OpenBoardConnection(settings);
+      conn->Execute("SET search_path = " + schema + ", public");
+      return conn;
+    };
+  }
   const BoardStoreRow& Row(const StoreBoard& board, const std::string& store) {
     for (const BoardStoreRow& r : board.rows)
       if (r.storeID == store) return r;
@@ -71,7 +79,7 @@ class StoreBoardTest : public test::LoaderTest {
 TEST_F(StoreBoardTest, TheBoardIsBuiltFromTheRowsRealImportsWrite) {
   const std::string &ordersOnly = stores[0], &failing = stores[1], &silent = stores[2],
                     &complete = stores[3];
-  BoardControl control(model, hq);
+  BoardControl control(model, hq, BoardOpener());
   model.board.followsToday = false;
   model.board.day = day;
 
@@ -168,7 +176,7 @@ TEST_F(StoreBoardTest, DailyDataAndTheWeekBefore) {
 TEST_F(StoreBoardTest, RefreshOnDemandAndWhenItMustWait) {
   test::ScriptedDialogs dialogs;
   SetDialogs(&dialogs);
-  BoardControl control(model, hq);
+  BoardControl control(model, hq, BoardOpener());
   dialogs.setNextDate(day.AddDays(-1));
   control.cmdBoardDate_Click();
   EXPECT_EQ(model.board.day, day.AddDays(-1));
