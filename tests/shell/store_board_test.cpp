@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "base/date_format.h"
+#include "base/service_work.h"
 #include "db/dialect.h"
 #include "loaders/loader_test_env.h"
 #include "shell/board_page.h"
@@ -171,8 +172,8 @@ TEST_F(StoreBoardTest, DailyDataAndTheWeekBefore) {
   EXPECT_EQ(StateOf(Row(board, store)), BoardState::Nothing);
 }
 
-// The picked day is read at once; without a connection, or during a pass,
-// the board is not read and says why.
+// The picked day is read at once; without a connection, or during a pass
+// or a transfer, the board is not read and says why.
 TEST_F(StoreBoardTest, RefreshOnDemandAndWhenItMustWait) {
   test::ScriptedDialogs dialogs;
   SetDialogs(&dialogs);
@@ -190,6 +191,15 @@ TEST_F(StoreBoardTest, RefreshOnDemandAndWhenItMustWait) {
   EXPECT_EQ(model.board.message, "資料轉入中,轉入後更新");
   EXPECT_FALSE(model.board.loaded);
   model.CycleBusy = false;
+  {
+    const ServiceWork transfer;  // a transfer lets events run: a click is answered later
+    control.cmdBoardRefresh_Click();
+  }
+  EXPECT_EQ(model.board.message, "服務作業中,完成後更新");
+  EXPECT_FALSE(model.board.loaded);
+  control.AfterTick();  // no pass since: the refused read is made up all the same
+  EXPECT_TRUE(model.board.loaded);
+  EXPECT_EQ(model.board.message, "");
 
   Headquarters none;
   model.board.message.clear();
