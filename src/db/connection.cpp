@@ -6,6 +6,7 @@
 #include "db/backend.h"
 #include "db/connection_string.h"
 #include "db/dialect.h"
+#include "db/plain_road.h"
 #include "db/server_text.h"
 
 namespace tovrak {
@@ -238,6 +239,8 @@ std::vector<StatementOutcome> Connection::ExecuteBatch(const std::vector<std::st
 
 std::vector<StatementOutcome> Connection::SeriesWithPending(const std::vector<std::string>& sqls) {
   BusyGuard busy(*this);
+  // The plain road sends no savepoint ahead (Savepoint sent each at once).
+  if (PlainRoad()) return backend_->ConnectionBackend::ExecuteSeries(sqls, inTransaction_);
   if (pendingSavepoints_.empty()) return backend_->ExecuteSeries(sqls, inTransaction_);
   // Each pending command ends with "; " and names a plain identifier.
   std::vector<std::string> series;
@@ -326,7 +329,7 @@ void Connection::Savepoint(const std::string& name) {
   RequireOpen();
   if (!inTransaction_ || !IsPlainIdentifier(name))
     throw Error(3001, "Savepoint outside a transaction or with an invalid name.");
-  if (backend_->TakesStatementBatches()) {
+  if (backend_->TakesStatementBatches() && !PlainRoad()) {
     pendingSavepoints_ += "SAVEPOINT " + name + "; ";
     return;
   }
@@ -344,7 +347,7 @@ void Connection::ReleaseSavepoint(const std::string& name) {
   RequireOpen();
   if (!inTransaction_ || !IsPlainIdentifier(name))
     throw Error(3001, "Savepoint outside a transaction or with an invalid name.");
-  if (backend_->TakesStatementBatches()) {
+  if (backend_->TakesStatementBatches() && !PlainRoad()) {
     pendingSavepoints_ += "RELEASE SAVEPOINT " + name + "; ";
     return;
   }

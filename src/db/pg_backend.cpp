@@ -14,6 +14,7 @@
 #include "base/ui_port.h"
 #include "db/backend.h"
 #include "db/connection_string.h"
+#include "db/plain_road.h"
 #include "db/server_text.h"
 
 namespace tovrak {
@@ -97,7 +98,13 @@ class PgBackend : public ConnectionBackend {
 
   // The transaction's BEGIN goes with its first statement, one round trip
   // less; a transaction that sends nothing never reaches the server.
-  void Begin() override { beginPending_ = true; }
+  void Begin() override {
+    if (PlainRoad()) {
+      Execute("BEGIN", nullptr);
+      return;
+    }
+    beginPending_ = true;
+  }
   void Commit() override {
     if (beginPending_) {
       beginPending_ = false;

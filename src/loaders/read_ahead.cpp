@@ -2,11 +2,13 @@
 
 #include <utility>
 
+#include "db/plain_road.h"
+
 namespace tovrak {
 
 ReadAheadLines::ReadAheadLines(const std::string& path)
-    : in_(path), ok_(in_.ok()), error_(in_.error()) {
-  if (ok_) reader_ = std::thread([this] { Read(); });
+    : in_(path), ok_(in_.ok()), error_(in_.error()), plain_(PlainRoad()) {
+  if (ok_ && !plain_) reader_ = std::thread([this] { Read(); });
 }
 
 ReadAheadLines::~ReadAheadLines() {
@@ -18,19 +20,24 @@ ReadAheadLines::~ReadAheadLines() {
   if (reader_.joinable()) reader_.join();
 }
 
+bool ReadAheadLines::ReadLine(std::vector<Line>& block) {
+  std::optional<std::string> text;
+  if (!in_.NextLine(text)) return false;
+  Line& line = block.emplace_back();
+  line.number = in_.lineNo();
+  line.headerBytes = in_.StartsWith("TABLECSV");
+  // Every line with text, a header too: which lines are data is the
+  // caller's to decide.
+  if (text) line.valueCount = DataLineLiterals(*text, line.literals);
+  line.text = std::move(text);
+  return true;
+}
+
 void ReadAheadLines::Read() {
   try {
     std::vector<Line> block;
     block.reserve(kBlockLines);
-    std::optional<std::string> text;
-    while (in_.NextLine(text)) {
-      Line& line = block.emplace_back();
-      line.number = in_.lineNo();
-      line.headerBytes = in_.StartsWith("TABLECSV");
-      // Every line with text, a header too: which lines are data is the
-      // caller's to decide.
-      if (text) line.valueCount = DataLineLiterals(*text, line.literals);
-      line.text = std::move(text);
+    while (ReadLine(block)) {
       if (block.size() == kBlockLines) {
         if (!Publish(std::exchange(block, {}))) return;
         block.reserve(kBlockLines);
@@ -63,6 +70,15 @@ bool ReadAheadLines::Publish(std::vector<Line> block) {
 ReadAheadLines::Line* ReadAheadLines::Next() {
   if (next_ == current_.size()) {
     if (!ok_) return nullptr;
+    if (plain_) {
+      // Read here, one line at a time, when it is asked for.
+      current_.clear();
+      next_ = 0;
+      if (!ReadLine(current_)) return nullptr;
+      lineNo_ = current_.front().number;
+      next_ = 1;
+      return &current_.front();
+    }
     std::unique_lock lock(mutex_);
     filled_.wait(lock, [this] { return !blocks_.empty() || done_; });
     if (blocks_.empty()) {

@@ -66,11 +66,14 @@ class ReadAheadLines {
 
  private:
   void Read();  // the reading thread
+  // Reads one line into `block`; false at the end of the file.
+  bool ReadLine(std::vector<Line>& block);
   bool Publish(std::vector<Line> block);
 
   TableReader in_;  // the reading thread's alone once it runs
   bool ok_;
   ErrorInfo error_;
+  bool plain_;  // the plain road: no thread, each line read when taken
 
   std::mutex mutex_;
   std::condition_variable filled_, drained_;

@@ -1,6 +1,7 @@
 #include "loaders/section_rows.h"
 
 #include "base/text.h"
+#include "db/plain_road.h"
 #include "db/recordset.h"
 #include "db/server_text.h"
 #include "format/literal.h"
@@ -46,7 +47,7 @@ void SectionRows::Begin(const std::string& table, const std::string& columnList)
 
 void SectionRows::ProbeTypes() {
   probed_ = true;
-  if (!namesPlain_) return;
+  if (!namesPlain_ || PlainRoad()) return;  // the plain road sends row statements only
   // The column types decide which numbers may go the fast way. A probe the
   // server refuses (a misspelt column) must not spoil the transaction: the
   // row statements then report the server's own error at the right line.
@@ -128,7 +129,7 @@ void SectionRows::Add(std::vector<std::string> values, long line, long row) {
   }
   if (!probed_) ProbeTypes();
   BulkRow bulkRow;
-  if (FitsBulk(lits, bulkRow)) {
+  if (!PlainRoad() && FitsBulk(lits, bulkRow)) {
     pending_.push_back({std::move(values), {}, line, row});
     bulk_.push_back(std::move(bulkRow));
     if (pending_.size() >= kBatchRows) Flush();
@@ -147,7 +148,7 @@ void SectionRows::AddLine(std::string text, const std::vector<Literal>& literals
   lits_ = literals;
   if (!probed_) ProbeTypes();
   BulkRow bulkRow;
-  if (FitsBulk(lits_, bulkRow)) {
+  if (!PlainRoad() && FitsBulk(lits_, bulkRow)) {
     pending_.push_back({{}, std::move(text), line, row});
     bulk_.push_back(std::move(bulkRow));
     if (pending_.size() >= kBatchRows) Flush();

@@ -18,6 +18,7 @@
 #include "db/dialect.h"
 #include "db/params.h"
 #include "db/pass_context.h"
+#include "db/plain_road.h"
 #include "orders/guarded.h"
 #include "orders/order_statements.h"
 
@@ -201,11 +202,13 @@ class PlanBuilder {
         items_(std::move(items)),
         base_(std::move(base)),
         orderNo_(std::move(orderNo)) {
-    factories_ = LookUpFactories(hq, items_, base_.StoreID);
+    // The plain road asks each item's factory when the item is planned.
+    factories_ = plain_ ? std::vector<FactoryLookup>(items_.size())
+                        : LookUpFactories(hq, items_, base_.StoreID);
     // PostgreSQL compares item names byte for byte, so the names already
     // planned in this transaction are known here; SQL Server's collation
     // decides for itself, so there each item asks it, one at a time.
-    exactNames_ = !hq.IsSqlServer();
+    exactNames_ = !hq.IsSqlServer() && !plain_;
   }
 
   // Builds the rows; throws on an unexpected error.
@@ -236,11 +239,21 @@ class PlanBuilder {
  private:
   static constexpr size_t kMost = 500;
 
-  bool MustWaitFor(size_t i) const { return factories_[i].error || !exactNames_; }
+  bool MustWaitFor(size_t i) const { return !exactNames_ || factories_[i].error; }
 
   void Plan(size_t i) {
     const PlanItem& item = items_[i];
     std::string factory;
+    if (plain_) {
+      // Asked of the server now, inside the plan's transaction, guarded as
+      // GetFactory guards its look-up.
+      hq_.Savepoint("tovrak_factory");
+      factories_[i] = LookUpFactories(hq_, {item}, base_.StoreID).front();
+      if (factories_[i].error)
+        hq_.RollbackToSavepoint("tovrak_factory");
+      else
+        hq_.ReleaseSavepoint("tovrak_factory");
+    }
     if (factories_[i].error) {
       // A look-up the database could not answer says nothing of the item.
       if (!RefusedForItsValues(*factories_[i].error)) Fail(*factories_[i].error);
@@ -302,6 +315,7 @@ class PlanBuilder {
   const std::vector<PlanItem> items_;
   const ProdPlanRow base_;
   const std::string orderNo_;
+  const bool plain_ = PlainRoad();
   std::vector<FactoryLookup> factories_;
   bool exactNames_ = false;
   std::vector<std::pair<size_t, ProdPlanRow>> pending_;  // item, its row
@@ -322,8 +336,10 @@ PlanOutcome PlanOrder(PassContext& ctx, const std::string& orderNo, std::string&
     hq = &ctx.hq.Require();
     // The header and the items in one round trip; the items count only
     // when the header lets the plan go on.
-    std::vector<StatementOutcome> order =
-        hq->ExecuteBatch({OrderHeaderQuery(orderNo), OrderItemsQuery(orderNo)});
+    // (The plain road asks for the items only once the header let it on.)
+    std::vector<std::string> queries = {OrderHeaderQuery(orderNo)};
+    if (!PlainRoad()) queries.push_back(OrderItemsQuery(orderNo));
+    std::vector<StatementOutcome> order = hq->ExecuteBatch(queries);
     Recordset& header = RowsOf(order[0]);
     if (header.Eof()) {
       message = "訂單號不存在:" + orderNo;
@@ -359,6 +375,7 @@ PlanOutcome PlanOrder(PassContext& ctx, const std::string& orderNo, std::string&
       return PlanOutcome::Refused;
     }
 
+    if (order.size() < 2) order.push_back(hq->ExecuteBatch({OrderItemsQuery(orderNo)}).front());
     Recordset& itemRows = RowsOf(order[1]);
     if (itemRows.Eof()) {
       message = "該訂單無明細資料,訂單號:" + orderNo;

@@ -17,6 +17,7 @@
 #include "db/hq_connection.h"
 #include "db/params.h"
 #include "db/pass_context.h"
+#include "db/plain_road.h"
 #include "db/same_database.h"
 #include "db/server_text.h"
 #include "db/store_connections.h"
@@ -151,6 +152,16 @@ std::vector<StatementOutcome> SendBatch(Connection& conn, const std::vector<std:
 // after it belong to a transaction that is rolled back.
 std::optional<Refusal> RunOnBoth(Connection& hq, Connection* store,
                                  const std::vector<std::string>& sqls) {
+  if (PlainRoad()) {
+    for (size_t i = 0; i < sqls.size(); ++i) {
+      if (const auto h = SendBatch(hq, {sqls[i]}); h.front().error)
+        return Refusal{false, i, *h.front().error};
+      if (!store) continue;
+      if (const auto s = SendBatch(*store, {sqls[i]}); s.front().error)
+        return Refusal{true, i, *s.front().error};
+    }
+    return std::nullopt;
+  }
   const std::vector<StatementOutcome> atHq = SendBatch(hq, sqls);
   const size_t h = FirstFailure(atHq);
   if (store && h > 0) {
@@ -250,7 +261,7 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name,
     }
     queued.statements.push_back(std::move(sql));
     queued.lines.push_back(lineNo);
-    if (queued.statements.size() >= QueuedRows::kMost) flush();
+    if (queued.statements.size() >= QueuedRows::kMost || PlainRoad()) flush();
   };
 
   while (next()) {
@@ -405,13 +416,18 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
       return false;
     }
     // The store's database and the order's status, asked in one round trip.
-    std::vector<std::string> lookups = {OrderStatusQuery(name.orderNo)};
-    if (name.isStoreOrder) lookups.insert(lookups.begin(), StoreCompNoQuery(name.storeID));
+    // The plain road asks the status after the store's database is open.
+    const bool together = !PlainRoad();
+    std::vector<std::string> lookups;
+    if (name.isStoreOrder) lookups.push_back(StoreCompNoQuery(name.storeID));
+    if (together || lookups.empty()) lookups.push_back(OrderStatusQuery(name.orderNo));
     std::vector<StatementOutcome> found = ctx.hq.Require().ExecuteBatch(lookups);
     if (name.isStoreOrder)
       store = OpenStoreDatabase(ctx, FirstText(RowsOf(found.front()), "compno"), shown);
     storeID = name.storeID;
     orderNo = name.orderNo;
+    if (found.size() < 2 && name.isStoreOrder)
+      found = ctx.hq.Require().ExecuteBatch({OrderStatusQuery(name.orderNo)});
     previousStatus = FirstText(RowsOf(found.back()), "status");
   } catch (...) {
     const ErrorInfo error = CurrentError();
