@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <set>
@@ -66,7 +67,7 @@ const std::vector<std::pair<std::string, std::string>> kTables = {
     {"MATORDER", "storeid,opdate"},
     {"M_SLIP", "storeid,opdate"},
     {"Cust", "CustNo"}};
-const std::set<std::string> kLeftOut = {"rno", "filedate", "upddate"};
+const std::set<std::string> kLeftOut = {"RNO", "FILEDATE", "UPDDATE"};
 
 // What a pass left behind. Keyed parts compare as sets of rows per key;
 // listed parts compare in order.
@@ -231,11 +232,11 @@ class DifferentialTest : public test::LoaderTest, public ::testing::WithParamInt
     Recordset rs = conn.Execute("select * from " + table);
     std::vector<std::string> keys;
     std::stringstream in(key);
-    for (std::string k; std::getline(in, k, ',');) keys.push_back(LCase(k));
+    for (std::string k; std::getline(in, k, ',');) keys.push_back(UCase(k));
     for (; !rs.Eof(); rs.MoveNext()) {
       std::string k, row;
       for (int i = 0; i < rs.FieldCount(); ++i) {
-        const std::string name = LCase(rs.FieldAt(i).name);
+        const std::string name = UCase(rs.FieldAt(i).name);
         const std::string value = rs.Value(i) ? "[" + *rs.Value(i) + "]" : "NULL";
         if (std::find(keys.begin(), keys.end(), name) != keys.end())
           k += (k.empty() ? "" : "|") + value;
@@ -274,6 +275,8 @@ TEST_P(DifferentialTest, PlainRoadStoresAndReportsTheSame) {
   if (!diff.empty())
     ADD_FAILURE() << "seed " << seed << " (store " << store << "), as built against plain:\n"
                   << diff;
+  if (std::getenv("DIFF_DEBUG"))
+    for (auto& l : built.lists.at("xxAPLOG")) std::cout << l << "\n";
   // The day did reach the tables: the comparison is not one of two empty passes.
   EXPECT_FALSE(built.lists.at("xxAPLOG").empty());
 }

@@ -16,10 +16,9 @@ const char kOrderItems[] = "OrderNo,ListNo,TypeNo,ItemName,Qty,Remark,ShipDate,S
 const char kStamp[] = "'2024/01/31 10:00:00'";
 
 // Item names as the stores write them: blanks around a name the factory
-// settings know, an apostrophe, a user-defined character, a name unknown.
-const std::vector<std::string> kWrittenNames = {"鮮奶油蛋糕", "A1",          "A1 ",    " A1",
-                                                "B2",         "B2  ",        "芋頭酥", "芋頭酥 ",
-                                                "O''Neil派",  "紅豆<udc>餅", "無設定"};
+// settings know, an apostrophe, a name unknown.
+const std::vector<std::string> kWrittenNames = {
+    "鮮奶油蛋糕", "A1", "A1 ", " A1", "B2", "B2  ", "芋頭酥", "芋頭酥 ", "O''Neil派", "無設定"};
 
 // The user-defined characters "<udc>" stands for, from each of their ranges.
 const std::vector<std::string> kUdcBytes = {"\x81\x40", "\x8d\xfe", "\x8e\x40",
@@ -63,13 +62,16 @@ void AddOrderItems(Dice& dice, const std::string& store, const OrderShape& o, bo
   lines.push_back("TABLECSV_PO_I");
   lines.push_back(kOrderItems);
   const size_t refusedAt = refuse ? dice.Pick(o.items) : o.items;
+  // A user-defined character, in one line of a few sections.
+  const size_t udcAt = dice.Chance(15) ? dice.Pick(o.items) : o.items;
   for (size_t i = 0; i < o.items; ++i) {
     const std::string name = Quoted(dice.Of(kWrittenNames));
     std::string qty = std::to_string(dice.Chance(15) ? 0 : 1 + dice.Pick(4));
     std::string itemName = name;
     if (i == refusedAt)
       (dice.Chance(50) ? qty : itemName) = dice.Chance(50) ? "'x'" : RefusedText();
-    const std::string remark = dice.Chance(10) ? "'備註<udc>'" : dice.Chance(50) ? "" : "'O''Neil'";
+    if (i == udcAt) itemName = "'紅豆<udc>餅'";
+    const std::string remark = dice.Chance(50) ? "" : "'O''Neil'";
     const std::string typeNo = std::to_string(1 + dice.Pick(2));
     lines.push_back(Quoted(o.orderNo) + "," + std::to_string(i + 1) + "," + typeNo + "," +
                     itemName + "," + qty + "," + remark + "," + o.shipDate + "," + Quoted(store) +
@@ -84,7 +86,7 @@ GeneratedFile OrderFile(Dice& dice, const std::string& store, const OrderShape& 
   const std::string header = Quoted(o.orderNo) + "," + Quoted(o.orderType) + "," + Quoted(store) +
                              "," + o.shipDate + ",'2'," +
                              (dice.Chance(20) ? "'已出貨'" : "'新訂單'") + "," +
-                             (dice.Chance(20) ? "'王<udc>明'" : "'王小明'") + "," + kStamp;
+                             (dice.Chance(8) ? "'王<udc>明'" : "'王小明'") + "," + kStamp;
   auto headerSection = [&] {
     lines.push_back("TABLECSV_PO_H");
     lines.push_back(kOrderHeader);
@@ -116,7 +118,7 @@ GeneratedFile OrderFile(Dice& dice, const std::string& store, const OrderShape& 
 // A data line of a daily table; a refused one has a text too long for its
 // third column (the rows around it may go the bulk way).
 std::string DailyRow(Dice& dice, const std::string& table, const std::string& store,
-                     const std::string& date, size_t n, bool refused) {
+                     const std::string& date, size_t n, bool refused, bool udc) {
   static const std::vector<std::string> amounts = {"100", "3.5", "007", "-1", "", "'12.25'", "0"};
   const std::string day = Quoted(store) + ",#" + date + "#,";
   auto third = [&](const char* stem) {
@@ -129,7 +131,7 @@ std::string DailyRow(Dice& dice, const std::string& table, const std::string& st
     return day + third("S") + ",'M1'," + dice.Of(amounts) + "," + dice.Of(amounts);
   // OCHECK and the tables written like it.
   const std::string checkNo = !refused && dice.Chance(10) ? "007" : third("C");
-  const std::string user = dice.Chance(8) ? "'王<udc>'" : dice.Chance(50) ? "'U1'" : "";
+  const std::string user = udc ? "'王<udc>'" : dice.Chance(50) ? "'U1'" : "";
   return day + checkNo + ",'P1',#" + date + " 10:00:00#," + dice.Of(amounts) + ",'CASH'," + user;
 }
 
@@ -163,9 +165,11 @@ GeneratedFile DailyFile(Dice& dice, const std::string& store, const std::string&
     lines.push_back(DailyColumns(table));
     const size_t rows = s == longSection ? longLines : 1 + dice.Pick(40);
     const size_t refusedAt = refuse && s == refusedSection ? dice.Pick(rows) : rows;
+    const size_t udcAt = dice.Chance(10) ? dice.Pick(rows) : rows;
     for (size_t r = 0; r < rows; ++r) {
       const bool refused = r == refusedAt;
-      std::string row = DailyRow(dice, table, store, date, ++n, refused && dice.Chance(70));
+      std::string row =
+          DailyRow(dice, table, store, date, ++n, refused && dice.Chance(70), r == udcAt);
       if (refused && row.find(RefusedText()) == std::string::npos)
         row += ",'x'";  // one value too many
       lines.push_back(row);
