@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <regex>
 #include <set>
@@ -275,8 +274,6 @@ TEST_P(DifferentialTest, PlainRoadStoresAndReportsTheSame) {
   if (!diff.empty())
     ADD_FAILURE() << "seed " << seed << " (store " << store << "), as built against plain:\n"
                   << diff;
-  if (std::getenv("DIFF_DEBUG"))
-    for (auto& l : built.lists.at("xxAPLOG")) std::cout << l << "\n";
   // The day did reach the tables: the comparison is not one of two empty passes.
   EXPECT_FALSE(built.lists.at("xxAPLOG").empty());
 }
