@@ -57,6 +57,10 @@ KNOWN = [
                "@name = value, ...)"},
     {"kind": "lease released", "match": r"^EXEC sp_releaseapplock ", "rewrite": None,
      "reason": "sqlglot 10.6 does not read EXEC of a stored procedure"},
+    {"kind": "lease silent holder ended", "match": r"EXEC \(@kill\)", "rewrite": None,
+     "reason": "sqlglot 10.6 reads neither a batch with DECLARE and IF ... BEGIN ... END nor "
+               "EXEC of a text (T-SQL: EXEC ( @string_variable ), here N'KILL ' and a "
+               "session number)"},
 ]
 
 
@@ -67,8 +71,8 @@ def known_entry(kind, sql):
     return None
 
 
-# What the program sends: queries, inserts, updates, deletes, tables and indexes.
-STATEMENTS = (exp.Select, exp.Union, exp.Insert, exp.Update, exp.Delete, exp.Create)
+# What the program sends: queries, inserts, updates, deletes, merges, tables and indexes.
+STATEMENTS = (exp.Select, exp.Union, exp.Insert, exp.Update, exp.Delete, exp.Merge, exp.Create)
 
 
 def parse_error(sql):

@@ -55,11 +55,12 @@ std::string WriteLeaseRowSql(const SqlDialect& dialect, std::int64_t key,
   const std::string k = std::to_string(key);
   const std::string dir = QuotStr(orderDir), holder = QuotStr(holderName);
   if (IsSqlServer(dialect))
-    return "UPDATE TovrakLease SET OrderDir = " + dir + ", Holder = " + holder +
-           ", SessionID = @@SPID, Beat = GETUTCDATE() WHERE LeaseKey = " + k +
-           "; IF @@ROWCOUNT = 0 INSERT INTO TovrakLease (LeaseKey, OrderDir, Holder, SessionID, "
-           "Beat) VALUES (" +
-           k + ", " + dir + ", " + holder + ", @@SPID, GETUTCDATE())";
+    return "MERGE TovrakLease AS t USING (SELECT " + k +
+           " AS LeaseKey) AS s ON t.LeaseKey = s.LeaseKey WHEN MATCHED THEN UPDATE SET OrderDir = " +
+           dir + ", Holder = " + holder +
+           ", SessionID = @@SPID, Beat = GETUTCDATE() WHEN NOT MATCHED THEN INSERT (LeaseKey, "
+           "OrderDir, Holder, SessionID, Beat) VALUES (" +
+           k + ", " + dir + ", " + holder + ", @@SPID, GETUTCDATE());";
   return "insert into TovrakLease (LeaseKey, OrderDir, Holder, SessionID, Beat) values (" + k +
          ", " + dir + ", " + holder +
          ", pg_backend_pid(), now()) on conflict (LeaseKey) do update set"
