@@ -125,8 +125,7 @@ void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& ha
       }
       // A reconnection opened a session without the lease: no file is
       // touched before this session holds it; another machine's files otherwise.
-      if (ctx.lease &&
-          ctx.lease->Hold(ctx.hq, ctx.settings, ctx.activity) != LeaseState::Active)
+      if (ctx.lease && ctx.lease->Hold(ctx.hq, ctx.settings, ctx.activity) != LeaseState::Active)
         return;
       // Orders of one store share its database connection for this pass.
       StoresOfPass stores(ctx, status.Refused);

@@ -56,7 +56,8 @@ std::string WriteLeaseRowSql(const SqlDialect& dialect, std::int64_t key,
   const std::string dir = QuotStr(orderDir), holder = QuotStr(holderName);
   if (IsSqlServer(dialect))
     return "MERGE TovrakLease AS t USING (SELECT " + k +
-           " AS LeaseKey) AS s ON t.LeaseKey = s.LeaseKey WHEN MATCHED THEN UPDATE SET OrderDir = " +
+           " AS LeaseKey) AS s ON t.LeaseKey = s.LeaseKey WHEN MATCHED THEN UPDATE SET OrderDir "
+           "= " +
            dir + ", Holder = " + holder +
            ", SessionID = @@SPID, Beat = GETUTCDATE() WHEN NOT MATCHED THEN INSERT (LeaseKey, "
            "OrderDir, Holder, SessionID, Beat) VALUES (" +
@@ -92,8 +93,7 @@ std::string EndSilentHolderSql(const SqlDialect& dialect, std::int64_t key, int 
     // KILL takes no variable: the session number goes into a text of its own.
     return "DECLARE @s int, @own int, @kill nvarchar(40); "
            "SELECT @s = t.SessionID, @own = CASE WHEN t.Holder = " +
-           holder +
-           " THEN 1 ELSE 0 END FROM TovrakLease t WHERE t.LeaseKey = " + k +
+           holder + " THEN 1 ELSE 0 END FROM TovrakLease t WHERE t.LeaseKey = " + k +
            " AND (t.Holder = " + holder + " OR t.Beat < DATEADD(second, -" + silent +
            ", GETUTCDATE())) AND t.SessionID <> @@SPID AND " + MsHoldsLock(key, "t.SessionID") +
            "; IF @s IS NOT NULL BEGIN SET @kill = N'KILL ' + CAST(@s AS nvarchar(12)); "
@@ -101,8 +101,7 @@ std::string EndSilentHolderSql(const SqlDialect& dialect, std::int64_t key, int 
            "SELECT CASE WHEN @s IS NULL THEN 0 ELSE 1 END AS ended, ISNULL(@own, 0) AS own";
   return "select coalesce(max(case when pg_terminate_backend(t.SessionID) then 1 else 0 end), 0)"
          " as ended, coalesce(max(case when t.Holder = " +
-         holder +
-         " then 1 else 0 end), 0) as own from TovrakLease t where t.LeaseKey = " + k +
+         holder + " then 1 else 0 end), 0) as own from TovrakLease t where t.LeaseKey = " + k +
          " and (t.Holder = " + holder + " or t.Beat < now() - interval '" + silent +
          " seconds') and t.SessionID <> pg_backend_pid() and " + PgHoldsLock(key, "t.SessionID");
 }

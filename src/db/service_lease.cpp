@@ -121,10 +121,9 @@ bool ServiceLease::EndSilentHolder(Headquarters& hq, const Settings& settings,
     Connection& conn = hq.Require();
     Recordset rs = conn.Execute(EndSilentHolderSql(conn.Dialect(), key_, silent, holder_));
     if (rs.Eof() || rs.Text(0) != "1") return false;
-    activity.Write("接手", rs.Text(1) == "1"
-                               ? "收回本機先前連線所持有的接收權,目錄:" + dir_
-                               : "另一部主機已超過" + std::to_string(silent) +
-                                     "秒無回應,結束其資料庫連線,目錄:" + dir_);
+    activity.Write("接手", rs.Text(1) == "1" ? "收回本機先前連線所持有的接收權,目錄:" + dir_
+                                             : "另一部主機已超過" + std::to_string(silent) +
+                                                   "秒無回應,結束其資料庫連線,目錄:" + dir_);
     return true;
   } catch (...) {
     // No right to end another session (or no lease table): stand by as before.
@@ -187,8 +186,8 @@ LeaseState ServiceLease::Hold(Headquarters& hq, const Settings& settings, Activi
     if (held == 2) AskForKeepalives(hq.Require());  // taken now, on this session
     // Held without a beat (its row was refused a while ago, or another
     // service wrote over it): the row is written again, at most once a minute.
-    const bool rowDue = held == 1 && (beat_ ? beat_->Lost()
-                                            : std::chrono::steady_clock::now() >= rowRetryAt_);
+    const bool rowDue =
+        held == 1 && (beat_ ? beat_->Lost() : std::chrono::steady_clock::now() >= rowRetryAt_);
     if (held == 2 || rowDue) StartBeat(hq, settings, activity);
     now = held ? LeaseState::Active : LeaseState::Standby;
   } catch (...) {

@@ -100,7 +100,7 @@ class ServiceLease {
   std::unique_ptr<LeaseBeat> beat_;  // while Active and the lease row could be written
   bool rowRefusedTold_ = false;      // the lease row could not be written: said once
   std::chrono::steady_clock::time_point rowRetryAt_{};  // when to write a refused row again
-  bool endRefusedTold_ = false;      // another session could not be ended: said once
+  bool endRefusedTold_ = false;  // another session could not be ended: said once
 };
 
 }  // namespace tovrak

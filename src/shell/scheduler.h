@@ -19,8 +19,8 @@ class MainModel;
 
 // What the scheduler drives; the defaults are the program's own routines.
 struct ServiceHooks {
-  std::function<bool(MainModel&)> connectServer;       // open the headquarters database
-  std::function<void(MainModel&)> serviceWorking;      // one receive pass
+  std::function<bool(MainModel&)> connectServer;   // open the headquarters database
+  std::function<void(MainModel&)> serviceWorking;  // one receive pass
   // Orders to sales at POTime; the day of a transfer that failed, else "".
   std::function<std::string(MainModel&)> dailyTransferCheck;
   // The transfer of a day missed at its time, done now; true when done.
@@ -83,10 +83,10 @@ class Scheduler : public ServiceControl {
   bool inStart_ = false;  // a start is running (connecting may take seconds)
   int purgedDay_ = 0;     // yyyymmdd of the last purge of the logs
   void TransferOrCatchUp(LeaseState lease);
-  std::string missedDay_;        // a day whose transfer is still to do ("YYYY/MM/DD")
-  int missedReportedOn_ = 0;     // yyyymmdd whose transfer minute was reported missed
-  long catchUpAfterTick_ = 0;    // a failed catch-up is tried again from this tick on
-  long ticks_ = 0;               // ticks since the scheduler was made
+  std::string missedDay_;      // a day whose transfer is still to do ("YYYY/MM/DD")
+  int missedReportedOn_ = 0;   // yyyymmdd whose transfer minute was reported missed
+  long catchUpAfterTick_ = 0;  // a failed catch-up is tried again from this tick on
+  long ticks_ = 0;             // ticks since the scheduler was made
 };
 
 }  // namespace tovrak

@@ -33,9 +33,10 @@ TEST(SignalsTest, AClosedOutputDoesNotEndTheServiceAndSighupEndsItWithZero) {
     return name;
   };
   auto imported = [&](const std::string& name) {
-    return Count(*hq, "SELECT count(*) FROM xxAPLOG WHERE ActionID = '資料轉入' AND LogMsg "
-                      "LIKE '%" +
-                          name + "'");
+    return Count(*hq,
+                 "SELECT count(*) FROM xxAPLOG WHERE ActionID = '資料轉入' AND LogMsg "
+                 "LIKE '%" +
+                     name + "'");
   };
   RealProgram service(root / "prog", "TovrakSignals", Build::Headless);
   service.WriteServiceIni(incoming, "", {{"CheckInterval", "1"}});

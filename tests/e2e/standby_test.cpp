@@ -107,8 +107,7 @@ TEST(StandbyTest, AFrozenHolderIsReplacedAndWokenTouchesNothing) {
   for (const char* stem : {"TovrakFrozenA", "TovrakFrozenB"}) {
     fs::create_directories(root / stem);
     services.push_back(std::make_unique<RealProgram>(root / stem, stem, Build::Headless));
-    services.back()->WriteServiceIni(incoming, "",
-                                     {{"CheckInterval", "1"}, {"LeaseTimeout", "3"}});
+    services.back()->WriteServiceIni(incoming, "", {{"CheckInterval", "1"}, {"LeaseTimeout", "3"}});
   }
   const std::string first = drop();
   for (auto& s : services) s->Start();
@@ -126,7 +125,8 @@ TEST(StandbyTest, AFrozenHolderIsReplacedAndWokenTouchesNothing) {
   holder.Freeze();
   const auto frozenAt = std::chrono::steady_clock::now();
   const std::string whileFrozen = drop();
-  ASSERT_TRUE(standby.WaitForOutput({whileFrozen, "另一部主機已超過3秒無回應,結束其資料庫連線"}, 60))
+  ASSERT_TRUE(
+      standby.WaitForOutput({whileFrozen, "另一部主機已超過3秒無回應,結束其資料庫連線"}, 60))
       << standby.Output();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - frozenAt).count();
@@ -141,10 +141,10 @@ TEST(StandbyTest, AFrozenHolderIsReplacedAndWokenTouchesNothing) {
   EXPECT_EQ(holder.Output().find("成功轉入", seenBefore), std::string::npos) << holder.Output();
   EXPECT_TRUE(holder.Running());
   for (const std::string& n : names)
-    EXPECT_EQ(Count(*hq,
-                    "SELECT count(*) FROM xxAPLOG WHERE ActionID = '資料轉入' AND LogMsg LIKE '%" +
-                        n + "'"),
-              1)
+    EXPECT_EQ(
+        Count(*hq, "SELECT count(*) FROM xxAPLOG WHERE ActionID = '資料轉入' AND LogMsg LIKE '%" +
+                       n + "'"),
+        1)
         << n;
   EXPECT_TRUE(fs::is_empty(incoming));
   EXPECT_EQ(holder.Terminate(30), 0);

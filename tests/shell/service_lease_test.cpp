@@ -14,7 +14,9 @@
 namespace tovrak {
 namespace {
 
-long Count(Connection& conn, const std::string& sql) { return std::stol(conn.Execute(sql).Text(0)); }
+long Count(Connection& conn, const std::string& sql) {
+  return std::stol(conn.Execute(sql).Text(0));
+}
 
 TEST(LeaseKeyTest, OneDirectoryOneKeyOnEveryMachine) {
   test::TempDir tmp;
