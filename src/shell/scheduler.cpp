@@ -97,15 +97,17 @@ bool Scheduler::HasConnection() const { return hq_.get() != nullptr; }
 
 void Scheduler::TransferOrCatchUp(LeaseState lease) {
   const DateTime now = GetClock().Now();
-  if (lease == LeaseState::Unknown) {
-    // Nobody can be told to transfer: say so once, and do it later.
-    if (hooks_.reportMissedTransfer && IsTransferMinute(model_.settings, now) &&
-        missedReportedOn_ != DayOf(now)) {
-      missedReportedOn_ = DayOf(now);
+  if (lease == LeaseState::Unknown && IsTransferMinute(model_.settings, now) &&
+      missedReportedOn_ != DayOf(now)) {
+    // The transfer's time has come: a connection that dropped while the
+    // service was idle is opened again first (once that day).
+    missedReportedOn_ = DayOf(now);
+    if (hooks_.reconnect) lease = hooks_.reconnect(model_);
+    if (lease == LeaseState::Unknown) {
+      // Nobody can be told to transfer: say so once, and do it later.
       missedDay_ = TransferDay(now);
-      hooks_.reportMissedTransfer(model_, missedDay_);
+      if (hooks_.reportMissedTransfer) hooks_.reportMissedTransfer(model_, missedDay_);
     }
-    return;
   }
   if (lease != LeaseState::Active) return;
   // Back within the transfer minute: the transfer of the minute does it.

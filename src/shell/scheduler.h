@@ -25,6 +25,9 @@ struct ServiceHooks {
   std::function<std::string(MainModel&)> dailyTransferCheck;
   // The transfer of a day missed at its time, done now; true when done.
   std::function<bool(MainModel&, const std::string&)> catchUpTransfer;
+  // Opens the headquarters connection again when it no longer answers and
+  // asks for the lease anew (the transfer minute found it Unknown).
+  std::function<LeaseState(MainModel&)> reconnect;
   // The transfer minute came while the database could not be reached.
   std::function<void(MainModel&, const std::string&)> reportMissedTransfer;
   std::function<void(MainModel&, const std::string&)> writeOrderByDate;  // by hand, a chosen day

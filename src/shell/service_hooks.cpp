@@ -34,6 +34,13 @@ ServiceHooks DefaultServiceHooks(Headquarters& hq, ActivityLog& activity) {
     PassContext ctx(m.settings, hq, activity);
     return WritePO_Order(ctx, day);
   };
+  hooks.reconnect = [&hq, &activity, lease](MainModel& m) {
+    if (!hq.Answers()) {
+      ConnectServer(hq, m.settings, activity);  // a failure writes its own line
+      m.fgFactory = hq.factories;
+    }
+    return lease->Hold(hq, m.settings, activity);
+  };
   hooks.reportMissedTransfer = [&hq, &activity, lease](MainModel& m, const std::string& day) {
     PassContext ctx(m.settings, hq, activity);
     ReportMissedTransfer(ctx, day, lease->LastError());

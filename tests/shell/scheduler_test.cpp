@@ -276,6 +276,33 @@ TEST_F(SchedulerTest, AMissedTransferIsReportedAndCaughtUpOnce) {
   EXPECT_EQ(missed.size(), 1u);
 }
 
+// A connection that dropped while the service was idle is opened again at
+// the transfer minute: the transfer runs then (or the other machine's, when
+// it holds the lease), and nothing is reported missed.
+TEST_F(SchedulerTest, TheTransferMinuteOpensADroppedConnectionAgainFirst) {
+  model.settings.CheckInterval = "1000";
+  model.settings.POTime = "08:00";
+  for (const LeaseState after : {LeaseState::Active, LeaseState::Standby}) {
+    clock.Set({2024, 3, 1, 7, 59, 58});
+    transferChecks = 0;
+    int reconnects = 0, missed = 0;
+    hooks.holdLease = [](MainModel&) { return LeaseState::Unknown; };
+    hooks.reconnect = [&](MainModel&) {
+      ++reconnects;
+      return after;
+    };
+    hooks.reportMissedTransfer = [&](MainModel&, const std::string&) { ++missed; };
+    Start();
+    for (int i = 0; i < 70; ++i) {
+      clock.Advance(1);
+      scheduler->Timer1_Timer();
+    }
+    EXPECT_EQ(reconnects, 1);
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(transferChecks, after == LeaseState::Active ? 1 : 0);
+  }
+}
+
 // A transfer that fails at its minute (the connection dropped inside it)
 // is caught up as well.
 TEST_F(SchedulerTest, ATransferThatFailedAtItsMinuteIsCaughtUp) {
