@@ -151,5 +151,100 @@ TEST(StandbyTest, AFrozenHolderIsReplacedAndWokenTouchesNothing) {
   EXPECT_EQ(standby.Terminate(30), 0);
 }
 
+// Two services given one incoming directory in two spellings (a linked
+// parent with a trailing separator, and "/./"), started before it exists (a
+// share mounted after boot): once it appears one of them works on it, and
+// every file is imported once.
+TEST(StandbyTest, TwoSpellingsOfADirectoryMadeAfterTheStartShareOneLease) {
+  ASSERT_FALSE(TestPgPort().empty()) << "start the test server with scripts/pg-start.sh";
+  const Day day = UniqueDay(7);
+  TempDir root;
+  fs::create_directories(root / "mnt");
+  fs::create_directory_symlink(root / "mnt", root / "link");
+  const std::string incoming = root / "mnt/StoreDD";
+  const std::vector<std::string> spellings = {root / "link/StoreDD/",
+                                              root.path() + "/mnt/./StoreDD"};
+  auto hq = OpenDatabase("ZHQ");
+  std::vector<std::unique_ptr<RealProgram>> services;
+  for (size_t i = 0; i < spellings.size(); ++i) {
+    const std::string stem = i == 0 ? "TovrakSpellingA" : "TovrakSpellingB";
+    fs::create_directories(root / stem);
+    services.push_back(std::make_unique<RealProgram>(root / stem, stem, Build::Headless));
+    services.back()->WriteServiceIni(spellings[i], "", {{"CheckInterval", "1"}});
+    services.back()->Start();
+  }
+  // Both started and working (the directory still missing), then it appears.
+  for (auto& s : services) ASSERT_TRUE(s->WaitForOutput({"  START  "}, 90)) << s->Output();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  fs::create_directory(incoming);
+  std::vector<std::string> stores;
+  for (int n = 0; n < 4; ++n) {
+    stores.push_back(ShortUnique("L"));
+    const std::string name = "SE" + day.digits + "_" + stores.back() + ".txt";
+    Spit(incoming + "/." + name, StoreFileBytes(DailyLines(stores.back(), day, 20, "S")));
+    fs::rename(incoming + "/." + name, incoming + "/" + name);
+  }
+  for (int i = 0; i < 600 && !fs::is_empty(incoming); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const std::string both = services[0]->Output() + services[1]->Output();
+  EXPECT_TRUE(fs::is_empty(incoming)) << both;
+  EXPECT_NE(both.find("待命"), std::string::npos) << both;
+  for (const std::string& store : stores) {
+    EXPECT_EQ(Count(*hq, "SELECT count(*) FROM OCHECK WHERE StoreID = '" + store + "'"), 20)
+        << store;
+    EXPECT_EQ(Count(*hq,
+                    "SELECT count(*) FROM xxAPLOG WHERE ActionID = '資料轉入' AND LogMsg "
+                    "LIKE '%SE" +
+                        day.digits + "_" + store + ".txt'"),
+              1)
+        << store;
+  }
+  for (auto& s : services) EXPECT_EQ(s->Terminate(30), 0);
+}
+
+// A holder whose import waits for a lock far longer than the standby's
+// limit keeps proving life: it is never replaced, and imports the file once.
+TEST(StandbyTest, AHolderWaitingForALockIsNotReplaced) {
+  ASSERT_FALSE(TestPgPort().empty()) << "start the test server with scripts/pg-start.sh";
+  const Day day = UniqueDay(8);
+  TempDir root;
+  const std::string incoming = root / "FTPDir/StoreDD";
+  fs::create_directories(incoming);
+  auto hq = OpenDatabase("ZHQ");
+  std::vector<std::unique_ptr<RealProgram>> services;
+  for (const char* stem : {"TovrakLockedA", "TovrakLockedB"}) {
+    fs::create_directories(root / stem);
+    services.push_back(std::make_unique<RealProgram>(root / stem, stem, Build::Headless));
+    services.back()->WriteServiceIni(incoming, "", {{"CheckInterval", "1"}, {"LeaseTimeout", "3"}});
+    services.back()->Start();
+  }
+  auto both = [&] { return services[0]->Output() + services[1]->Output(); };
+  for (int i = 0; i < 1200 && both().find("待命") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_NE(both().find("待命"), std::string::npos) << both();
+  const int active = services[0]->Output().find("待命") == std::string::npos ? 0 : 1;
+
+  const std::string store = ShortUnique("K");
+  // A row of the store's day, locked: the import's delete of the day waits for it.
+  const std::string where = " WHERE StoreID = '" + store + "' AND OPDate = '" + day.slashed + "'";
+  hq->Execute("INSERT INTO OCHECK (StoreID, OPDate, CheckNo) VALUES ('" + store + "', '" +
+              day.slashed + "', 'OLD')");
+  auto holder = OpenDatabase("ZHQ");
+  holder->BeginTrans();
+  holder->Execute("SELECT 1 FROM OCHECK" + where + " FOR UPDATE");
+  const std::string name = "SE" + day.digits + "_" + store + ".txt";
+  Spit(incoming + "/." + name, StoreFileBytes(DailyLines(store, day, 20, "S")));
+  fs::rename(incoming + "/." + name, incoming + "/" + name);
+  std::this_thread::sleep_for(std::chrono::seconds(12));  // four times the limit
+  holder->RollbackTrans();
+  const std::string line = "成功轉入SE資料檔,檔名:" + incoming + "/" + name;
+  ASSERT_TRUE(services[active]->WaitForOutput({line}, 60)) << both();
+  EXPECT_EQ(both().find("無回應"), std::string::npos) << both();
+  EXPECT_EQ(services[1 - active]->Output().find("接手"), std::string::npos) << both();
+  EXPECT_EQ(Count(*hq, "SELECT count(*) FROM OCHECK WHERE StoreID = '" + store + "'"), 20);
+  for (auto& s : services) EXPECT_EQ(s->Terminate(30), 0);
+}
+
 }  // namespace
 }  // namespace tovrak::test
