@@ -180,7 +180,8 @@ def main():
         took = standby.wait_for("無回應,結束其資料庫連線", 60) - t0
         imported = standby.wait_for(name, 60) - t0
         row("Standby: SIGSTOP of the active service to the standby's take-over (LeaseTimeout 15 s)",
-            "%.2f s" % took, "", "%.2f s past the 15 s limit" % (took - 15))
+            "%.2f s" % took, "",
+            "the limit counts from the last sign of life, at most 1 s before the stop")
         row("Standby: SIGSTOP to a file dropped at that moment imported by the standby",
             "%.2f s" % imported, "", "")
         frozen.proc.send_signal(signal.SIGCONT)
