@@ -30,8 +30,9 @@ std::string NormalisedOrderDir(const std::string& orderDir);
 // normalised directory, so every machine computes the same number.
 std::int64_t LeaseKey(const std::string& orderDir);
 
-// One statement that makes this session hold the lease `key`: finds it
-// already held by this session, or takes it without waiting. One row with
+// One text (a statement on PostgreSQL, a batch on SQL Server, leaving no
+// session setting changed) that makes this session hold the lease `key`:
+// finds it already held by this session, or takes it without waiting. One row with
 // the column "lease": 1 held by this session already, 2 taken now, 0 held
 // by another session.
 std::string TakeLeaseSql(const SqlDialect& dialect, std::int64_t key);
