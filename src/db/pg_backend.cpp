@@ -127,12 +127,8 @@ class PgBackend : public ConnectionBackend {
 
   void BulkLoad(const std::string& table, const std::vector<std::string>& columns,
                 const std::vector<BulkRow>& rows) override {
-    std::string sql = "COPY " + QuoteName(false, table) + " (";
-    for (size_t i = 0; i < columns.size(); ++i) {
-      if (i) sql += ",";
-      sql += QuoteName(false, columns[i]);
-    }
-    sql += ") FROM STDIN";
+    const std::string sql =
+        "COPY " + QuoteName(false, table) + " (" + QuoteNameList(false, columns) + ") FROM STDIN";
     if (beginPending_) Execute(TakeBegin(), nullptr);
     // The start waits for the table's lock like any statement.
     Result start = Run(sql);

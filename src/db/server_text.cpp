@@ -30,6 +30,15 @@ std::string QuoteNameList(bool sqlServer, std::string_view names) {
   }
 }
 
+std::string QuoteNameList(bool sqlServer, const std::vector<std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) out += ",";
+    out += QuoteName(sqlServer, names[i]);
+  }
+  return out;
+}
+
 namespace {
 std::string RowValues(bool sqlServer, const BulkRow& row) {
   std::string v = "(";
@@ -53,12 +62,8 @@ std::string RowValues(bool sqlServer, const BulkRow& row) {
 std::string BulkInsertText(bool sqlServer, const std::string& table,
                            const std::vector<std::string>& columns,
                            const std::vector<BulkRow>& rows, size_t from, size_t to) {
-  std::string sql = "INSERT INTO " + QuoteName(sqlServer, table) + " (";
-  for (size_t i = 0; i < columns.size(); ++i) {
-    if (i) sql += ",";
-    sql += QuoteName(sqlServer, columns[i]);
-  }
-  sql += ") VALUES ";
+  std::string sql = "INSERT INTO " + QuoteName(sqlServer, table) + " (" +
+                    QuoteNameList(sqlServer, columns) + ") VALUES ";
   for (size_t r = from; r < to; ++r) {
     if (r > from) sql += ",";
     sql += RowValues(sqlServer, rows[r]);

@@ -27,6 +27,8 @@ std::string RollbackToSavepointText(bool sqlServer, const std::string& name);
 std::string QuoteName(bool sqlServer, std::string_view name);
 // A comma-separated list of plain names, each quoted by QuoteName.
 std::string QuoteNameList(bool sqlServer, std::string_view names);
+// `names` (plain names), each quoted by QuoteName, separated by ",".
+std::string QuoteNameList(bool sqlServer, const std::vector<std::string>& names);
 
 // "INSERT INTO table (a,b) VALUES " followed by the rows [from, to) of
 // `rows`, each "(...)", separated by ","; the names quoted by QuoteName,

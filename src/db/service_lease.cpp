@@ -102,6 +102,16 @@ void AskForKeepalives(Connection& conn) {
   }
 }
 
+// What the lease cannot do, with the error being handled: to the trace log
+// and the activity log the first time only (`told` remembers it).
+void TellOnce(bool& told, ActivityLog& activity, const std::string& type, const std::string& what) {
+  if (told) return;
+  told = true;
+  const ErrorInfo e = CurrentError();
+  WriteLog(what + ": " + e.description);
+  activity.Write(type, what + ":" + e.description);
+}
+
 }  // namespace
 
 ServiceLease::ServiceLease() : holder_(NewLeaseHolderName()) {}
@@ -127,12 +137,7 @@ bool ServiceLease::EndSilentHolder(Headquarters& hq, const Settings& settings,
     return true;
   } catch (...) {
     // No right to end another session (or no lease table): stand by as before.
-    if (!endRefusedTold_) {
-      endRefusedTold_ = true;
-      const ErrorInfo e = CurrentError();
-      WriteLog("無法結束無回應主機的資料庫連線: " + e.description);
-      activity.Write("待命", "無法結束無回應主機的資料庫連線:" + e.description);
-    }
+    TellOnce(endRefusedTold_, activity, "待命", "無法結束無回應主機的資料庫連線");
     return false;
   }
 }
@@ -150,12 +155,7 @@ void ServiceLease::StartBeat(Headquarters& hq, const Settings& settings, Activit
     // Without its row the lease still ends with this session; only a
     // frozen holder can no longer be told from a live one.
     rowRetryAt_ = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    if (!rowRefusedTold_) {
-      rowRefusedTold_ = true;
-      const ErrorInfo e = CurrentError();
-      WriteLog("無法記錄接收權的存活訊號(TovrakLease): " + e.description);
-      activity.Write("接手", "無法記錄接收權的存活訊號(TovrakLease):" + e.description);
-    }
+    TellOnce(rowRefusedTold_, activity, "接手", "無法記錄接收權的存活訊號(TovrakLease)");
   }
 }
 

@@ -18,10 +18,8 @@ std::string DailyDelete(const SqlDialect& dialect, bool sqlServer, const std::st
 
 std::string ColumnTypesProbe(bool sqlServer, const std::string& table,
                              const std::vector<std::string>& columns) {
-  std::string sql = "SELECT ";
-  for (size_t i = 0; i < columns.size(); ++i)
-    sql += (i ? "," : "") + QuoteName(sqlServer, columns[i]);
-  return sql + " FROM " + QuoteName(sqlServer, table) + " WHERE 1 <> 1";
+  return "SELECT " + QuoteNameList(sqlServer, columns) + " FROM " + QuoteName(sqlServer, table) +
+         " WHERE 1 <> 1";
 }
 
 std::string EmptyTable(bool sqlServer, const std::string& table) {
@@ -31,9 +29,8 @@ std::string EmptyTable(bool sqlServer, const std::string& table) {
 std::string CustInsert(const SqlDialect& dialect, bool sqlServer,
                        const std::vector<std::string>& names,
                        const std::vector<std::string>& literals) {
-  std::string columns;
-  for (const std::string& n : names) columns += QuoteName(sqlServer, n) + ",";
-  columns += "filedate";
+  const std::string columns =
+      names.empty() ? "filedate" : QuoteNameList(sqlServer, names) + ",filedate";
   std::string values;
   for (const std::string& v : literals) values += v + ",";
   values += dialect.now;

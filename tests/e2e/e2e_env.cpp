@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "db/db_test_env.h"
 #include "support/store_files.h"
@@ -76,6 +77,19 @@ std::vector<std::string> OrderLines(const std::string& orderNo, const std::strin
     rows["QTY"].push_back(std::to_string(i));
   }
   return FillTemplate("hq_order.txt", {{"ORDERNO", orderNo}, {"STORE", storeID}}, rows);
+}
+
+std::string DropDailyFile(const std::string& incoming, const std::string& storeID, const Day& day,
+                          long rows) {
+  const std::string name = "SE" + day.digits + "_" + storeID + ".txt";
+  Spit(incoming + "/." + name, StoreFileBytes(DailyLines(storeID, day, rows, "S")));
+  std::filesystem::rename(incoming + "/." + name, incoming + "/" + name);
+  return name;
+}
+
+long ImportLogRows(Connection& hq, const std::string& fileName) {
+  return Count(hq, "SELECT count(*) FROM xxAPLOG WHERE ActionID = '資料轉入' AND LogMsg LIKE '%" +
+                       fileName + "'");
 }
 
 std::vector<std::string> DailyLines(const std::string& storeID, const Day& day, long rows,

@@ -46,5 +46,12 @@ std::vector<std::string> OrderLines(const std::string& orderNo, const std::strin
 // line 3 on).
 std::vector<std::string> DailyLines(const std::string& storeID, const Day& day, long rows,
                                     const std::string& tag);
+// Writes the daily data file of DailyLines(storeID, day, rows, "S") into
+// `incoming` as an upload ends: under a hidden name, then renamed into
+// place, so that no pass sees it half written. Its file name.
+std::string DropDailyFile(const std::string& incoming, const std::string& storeID, const Day& day,
+                          long rows);
+// The "資料轉入" rows of xxAPLOG whose message ends with `fileName`.
+long ImportLogRows(Connection& hq, const std::string& fileName);
 
 }  // namespace tovrak::test

@@ -10,7 +10,6 @@
 #include "db/db_test_env.h"
 #include "e2e_env.h"
 #include "real_program.h"
-#include "support/store_files.h"
 #include "support/test_env.h"
 
 namespace tovrak::test {
@@ -26,18 +25,8 @@ TEST(SignalsTest, AClosedOutputDoesNotEndTheServiceAndSighupEndsItWithZero) {
   fs::create_directories(incoming);
   fs::create_directories(root / "prog");
   auto hq = OpenDatabase("ZHQ");
-  auto drop = [&](const std::string& store) {
-    const std::string name = "SE" + day.digits + "_" + store + ".txt";
-    Spit(incoming + "/." + name, StoreFileBytes(DailyLines(store, day, 3, "S")));
-    fs::rename(incoming + "/." + name, incoming + "/" + name);
-    return name;
-  };
-  auto imported = [&](const std::string& name) {
-    return Count(*hq,
-                 "SELECT count(*) FROM xxAPLOG WHERE ActionID = '資料轉入' AND LogMsg "
-                 "LIKE '%" +
-                     name + "'");
-  };
+  auto drop = [&](const std::string& store) { return DropDailyFile(incoming, store, day, 3); };
+  auto imported = [&](const std::string& name) { return ImportLogRows(*hq, name); };
   RealProgram service(root / "prog", "TovrakSignals", Build::Headless);
   service.WriteServiceIni(incoming, "", {{"CheckInterval", "1"}});
   const std::string first = drop(ShortUnique("P"));

@@ -9,7 +9,6 @@
 #include "db/db_test_env.h"
 #include "e2e_env.h"
 #include "real_program.h"
-#include "support/store_files.h"
 #include "support/test_env.h"
 
 namespace tovrak::test {
@@ -32,10 +31,7 @@ TEST(StandbyTest, EachFileIsImportedOnceAndTheStandbyTakesOverFromAKilledService
   auto hq = OpenDatabase("ZHQ");
   // A daily data file of a store of its own; the activity line it gives.
   auto drop = [&](const std::string& store) {
-    const std::string name = "SE" + day.digits + "_" + store + ".txt";
-    Spit(incoming + "/." + name, StoreFileBytes(DailyLines(store, day, 5, "S")));
-    fs::rename(incoming + "/." + name, incoming + "/" + name);
-    return "成功轉入SE資料檔,檔名:" + incoming + "/" + name;
+    return "成功轉入SE資料檔,檔名:" + incoming + "/" + DropDailyFile(incoming, store, day, 5);
   };
 
   std::vector<std::unique_ptr<RealProgram>> services;
@@ -68,12 +64,7 @@ TEST(StandbyTest, EachFileIsImportedOnceAndTheStandbyTakesOverFromAKilledService
       << both();
   EXPECT_EQ(standby.Output().find("資料轉入"), std::string::npos) << standby.Output();
   for (const std::string& s : stores)
-    EXPECT_EQ(Count(*hq,
-                    "SELECT count(*) FROM xxAPLOG WHERE ActionID = '資料轉入' AND LogMsg "
-                    "LIKE '%SE" +
-                        day.digits + "_" + s + ".txt'"),
-              1)
-        << s;
+    EXPECT_EQ(ImportLogRows(*hq, "SE" + day.digits + "_" + s + ".txt"), 1) << s;
 
   // The active machine dies: its session, and with it the lease, ends.
   services[active]->Kill();
@@ -96,12 +87,8 @@ TEST(StandbyTest, AFrozenHolderIsReplacedAndWokenTouchesNothing) {
   auto hq = OpenDatabase("ZHQ");
   std::vector<std::string> names;
   auto drop = [&] {
-    const std::string store = ShortUnique("F");
-    const std::string name = "SE" + day.digits + "_" + store + ".txt";
-    Spit(incoming + "/." + name, StoreFileBytes(DailyLines(store, day, 5, "S")));
-    fs::rename(incoming + "/." + name, incoming + "/" + name);
-    names.push_back(name);
-    return "成功轉入SE資料檔,檔名:" + incoming + "/" + name;
+    names.push_back(DropDailyFile(incoming, ShortUnique("F"), day, 5));
+    return "成功轉入SE資料檔,檔名:" + incoming + "/" + names.back();
   };
   std::vector<std::unique_ptr<RealProgram>> services;
   for (const char* stem : {"TovrakFrozenA", "TovrakFrozenB"}) {
@@ -140,12 +127,7 @@ TEST(StandbyTest, AFrozenHolderIsReplacedAndWokenTouchesNothing) {
   std::this_thread::sleep_for(std::chrono::seconds(3));
   EXPECT_EQ(holder.Output().find("成功轉入", seenBefore), std::string::npos) << holder.Output();
   EXPECT_TRUE(holder.Running());
-  for (const std::string& n : names)
-    EXPECT_EQ(
-        Count(*hq, "SELECT count(*) FROM xxAPLOG WHERE ActionID = '資料轉入' AND LogMsg LIKE '%" +
-                       n + "'"),
-        1)
-        << n;
+  for (const std::string& n : names) EXPECT_EQ(ImportLogRows(*hq, n), 1) << n;
   EXPECT_TRUE(fs::is_empty(incoming));
   EXPECT_EQ(holder.Terminate(30), 0);
   EXPECT_EQ(standby.Terminate(30), 0);
@@ -180,9 +162,7 @@ TEST(StandbyTest, TwoSpellingsOfADirectoryMadeAfterTheStartShareOneLease) {
   std::vector<std::string> stores;
   for (int n = 0; n < 4; ++n) {
     stores.push_back(ShortUnique("L"));
-    const std::string name = "SE" + day.digits + "_" + stores.back() + ".txt";
-    Spit(incoming + "/." + name, StoreFileBytes(DailyLines(stores.back(), day, 20, "S")));
-    fs::rename(incoming + "/." + name, incoming + "/" + name);
+    DropDailyFile(incoming, stores.back(), day, 20);
   }
   for (int i = 0; i < 600 && !fs::is_empty(incoming); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -193,12 +173,7 @@ TEST(StandbyTest, TwoSpellingsOfADirectoryMadeAfterTheStartShareOneLease) {
   for (const std::string& store : stores) {
     EXPECT_EQ(Count(*hq, "SELECT count(*) FROM OCHECK WHERE StoreID = '" + store + "'"), 20)
         << store;
-    EXPECT_EQ(Count(*hq,
-                    "SELECT count(*) FROM xxAPLOG WHERE ActionID = '資料轉入' AND LogMsg "
-                    "LIKE '%SE" +
-                        day.digits + "_" + store + ".txt'"),
-              1)
-        << store;
+    EXPECT_EQ(ImportLogRows(*hq, "SE" + day.digits + "_" + store + ".txt"), 1) << store;
   }
   for (auto& s : services) EXPECT_EQ(s->Terminate(30), 0);
 }
@@ -233,9 +208,7 @@ TEST(StandbyTest, AHolderWaitingForALockIsNotReplaced) {
   auto holder = OpenDatabase("ZHQ");
   holder->BeginTrans();
   holder->Execute("SELECT 1 FROM OCHECK" + where + " FOR UPDATE");
-  const std::string name = "SE" + day.digits + "_" + store + ".txt";
-  Spit(incoming + "/." + name, StoreFileBytes(DailyLines(store, day, 20, "S")));
-  fs::rename(incoming + "/." + name, incoming + "/" + name);
+  const std::string name = DropDailyFile(incoming, store, day, 20);
   std::this_thread::sleep_for(std::chrono::seconds(12));  // four times the limit
   holder->RollbackTrans();
   const std::string line = "成功轉入SE資料檔,檔名:" + incoming + "/" + name;

@@ -71,6 +71,16 @@ class ServiceLeaseTest : public test::DbTest {
     DbTest::TearDown();
   }
   std::string Pid(Headquarters& h) { return h.get()->Execute("select pg_backend_pid()").Text(0); }
+  // The other service asks at every tick until it holds the lease (the
+  // server lets an ended session's lock go a moment later); its last answer.
+  LeaseState OtherTakesOver() {
+    LeaseState taken = LeaseState::Unknown;
+    for (int tick = 0; tick < 200 && taken != LeaseState::Active; ++tick) {
+      taken = otherLease.Hold(otherHq, settings, otherActivity);
+      if (taken != LeaseState::Active) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return taken;
+  }
 
   Settings settings;
   std::string incoming;
@@ -91,12 +101,7 @@ TEST_F(ServiceLeaseTest, OneHoldsTheOtherStandsByUntilTheHoldersSessionEnds) {
   // once the server has ended that session.
   hq.get()->Close();
   EXPECT_EQ(lease.Hold(hq, settings, activity), LeaseState::Unknown);
-  LeaseState taken = LeaseState::Unknown;
-  for (int tick = 0; tick < 200 && taken != LeaseState::Active; ++tick) {
-    taken = otherLease.Hold(otherHq, settings, otherActivity);
-    if (taken != LeaseState::Active) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_EQ(taken, LeaseState::Active);
+  EXPECT_EQ(OtherTakesOver(), LeaseState::Active);
   EXPECT_EQ(otherLines, "待命 另一部主機正在接收此目錄的檔案,本機待命中,目錄:" + incoming + "\n" +
                             "接手 本機接手接收此目錄的檔案,目錄:" + incoming + "\n");
   // Asked again at every tick, yet held once: given back once (a pause),
@@ -243,12 +248,7 @@ TEST_F(ServiceLeaseTest, AReplacedHolderTouchesNoFurtherFile) {
     if (handled.size() > 1) return;
     // Meanwhile a standby ended this session and took the lease.
     admin->Execute("select pg_terminate_backend(" + holderPid + ")");
-    LeaseState taken = LeaseState::Unknown;
-    for (int i = 0; i < 100 && taken != LeaseState::Active; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      taken = otherLease.Hold(otherHq, settings, otherActivity);
-    }
-    ASSERT_EQ(taken, LeaseState::Active);
+    ASSERT_EQ(OtherTakesOver(), LeaseState::Active);
     std::this_thread::sleep_for(std::chrono::milliseconds(3500));
   };
   test::Spit(incoming + "/SE20240131_S001.txt", "x");

@@ -4,15 +4,17 @@ has to tell apart, and on the lease statement the program sends.
 
 Usage: check_tsql_test.py <check-tsql.py> <corpus.jsonl>
 """
-import importlib.util
+import importlib.machinery
 import json
 import sys
+import types
 import unittest
 
 CHECK, CORPUS = sys.argv[1], sys.argv[2]
-spec = importlib.util.spec_from_file_location("check_tsql", CHECK)
-check = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check)
+# check-tsql.py is a script, not a module by name: loaded from its file.
+loader = importlib.machinery.SourceFileLoader("check_tsql", CHECK)
+check = types.ModuleType(loader.name)
+loader.exec_module(check)
 
 # The lease statement as it was once sent: its SET NOCOUNT ON stayed in force
 # for the headquarters session, and every later UPDATE reported 0 rows.
