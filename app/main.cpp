@@ -6,12 +6,11 @@
 #include "base/clock.h"
 #include "base/ui_port.h"
 #include "db/headquarters.h"
-#include "shell/command_line.h"
-#include "shell/headless.h"
-#include "shell/main_model.h"
-#include "shell/scheduler.h"
-#include "shell/startup.h"
-#include "shell/store_board.h"
+#include "service/command_line.h"
+#include "service/headless.h"
+#include "service/scheduler.h"
+#include "service/service_state.h"
+#include "service/startup.h"
 
 #ifdef TOVRAK_UI
 #include <sys/signalfd.h>
@@ -22,6 +21,7 @@
 
 #include "shell/board_page.h"
 #include "shell/dialog_port.h"
+#include "shell/main_model.h"
 #include "ui/fm_tovrak.h"
 #include "ui/qt_dialogs.h"
 #include "ui/qt_text.h"
@@ -57,9 +57,10 @@ int Run(int argc, char** argv) {
   if (const int code = EndCode(Main(instance)); code >= 0) return code;
   ActivityLog activity;
   Headquarters hq;
-  MainModel model;
+  ServiceState state;
+  MainModel model(state);
   model.ShowActivityOf(activity);
-  Scheduler service(model, hq, activity);
+  Scheduler service(state, hq, activity);
   // Without a screen nobody sees the window: the activity log goes to the terminal.
   if (QGuiApplication::platformName() == "offscreen") activity.Subscribe(PrintActivity);
   BoardControl board(model, hq);
@@ -85,8 +86,8 @@ int Run(int argc, char** argv) {
   return rc;
 }
 #else
-// The service on the terminal: the window's model and scheduler without
-// the window, the activity log on standard output.
+// The service on the terminal: its state and scheduler, no window model,
+// the activity log on standard output.
 int Run(int, char**) {
   using namespace tovrak;
   const int endFd = BlockEndSignals();
@@ -99,11 +100,10 @@ int Run(int, char**) {
   ActivityLog activity;
   activity.Subscribe(PrintActivity);
   Headquarters hq;
-  MainModel model;
-  model.ShowActivityOf(activity);
-  Scheduler service(model, hq, activity);
-  model.Form_Load();
-  const int rc = RunHeadless(model, service, endFd);
+  ServiceState state;
+  Scheduler service(state, hq, activity);
+  StartUpHeadless(state);
+  const int rc = RunHeadless(state, service, endFd);
   SetUi(nullptr);
   SetClock(nullptr);
   return rc;

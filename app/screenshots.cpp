@@ -5,13 +5,15 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <string>
 
 #include "base/app_info.h"
 #include "base/file_system.h"
 #include "base/global_settings.h"
+#include "board/store_board.h"
+#include "service/service_control.h"
+#include "service/service_state.h"
 #include "shell/main_model.h"
-#include "shell/service_control.h"
-#include "shell/store_board.h"
 #include "ui/anum_keypad.h"
 #include "ui/date_picker.h"
 #include "ui/fm_tovrak.h"
@@ -20,6 +22,22 @@
 #include "ui/qt_text.h"
 
 namespace {
+
+// The window's buttons without a service behind them: nothing connects,
+// nothing is imported; a start only shows the running look.
+class PictureService : public tovrak::ServiceControl {
+ public:
+  explicit PictureService(tovrak::ServiceState& state) : state_(state) {}
+  void AutoStart() override {}
+  void Tick() override {}
+  void Start() override { state_.running = true; }
+  void Pause() override { state_.running = false; }
+  void TransferOrdersOf(const std::string&) override {}
+  bool HasConnection() const override { return false; }
+
+ private:
+  tovrak::ServiceState& state_;
+};
 
 bool Save(QWidget* w, const QDir& dir, const char* name) {
   w->show();
@@ -92,21 +110,22 @@ int main(int argc, char** argv) {
   GlobalSettings.DateSep = "/";
   GlobalSettings.CustName = "Vastrel 中央廚房";
 
-  MainModel model;
+  ServiceState state;
+  MainModel model(state);
   ActivityLog activity;
   model.ShowActivityOf(activity);
-  BasicServiceControl service(model);
+  PictureService service(state);
   fmTovrak window(model, service, [] { return false; });
   window.Form_Load();
-  model.pass.LastCheckTime = "2024/01/31 13:45:07";
-  model.pass.CheckTime = "2024/01/31 13:45:12";
-  model.pass.ImportFile = "PO240131S012-2";
-  model.settings.FTPRoot = "/srv/FTPDir";
+  state.pass.LastCheckTime = "2024/01/31 13:45:07";
+  state.pass.CheckTime = "2024/01/31 13:45:12";
+  state.pass.ImportFile = "PO240131S012-2";
+  state.settings.FTPRoot = "/srv/FTPDir";
   activity.Write("START", "服務已啟動...(2024/01/31 13:44:37)");
   activity.Write("資料轉入", "成功轉入PO訂單,檔名:PO240131S012-2.txt");
   activity.Write("連線", "無法連線到主機 HQDB");
-  model.fgFactory.AddItem("01\t中央廚房");
-  model.fgFactory.AddItem("02\t烘焙工廠");
+  state.factories.AddItem("01\t中央廚房");
+  state.factories.AddItem("02\t烘焙工廠");
   model.board.day = {2024, 1, 31, 0, 0, 0};
   model.board.followsToday = false;
   model.board.board = DemoBoard();
@@ -124,7 +143,7 @@ int main(int argc, char** argv) {
   window.tabPage()->setCurrentIndex(0);
   ok &= Save(&window, out, "tab1-activity-of-012.png");
   model.board.ToggleActivityStore("012");
-  service.cmdStart_Click();
+  service.Start();
   window.Refresh();
   window.tabPage()->setCurrentIndex(0);
   ok &= Save(&window, out, "tab1-running.png");

@@ -47,10 +47,10 @@ BenchEnv::BenchEnv() {
   SetClock(&clock);
   model.ShowActivityOf(activity);
   model.InitForm();
-  model.settings.OrderDir = inDir;
-  model.settings.DataSource = "127.0.0.1";
-  model.settings.DBProvider = "POSTGRES";
-  model.settings.DBPort = Port();
+  state.settings.OrderDir = inDir;
+  state.settings.DataSource = "127.0.0.1";
+  state.settings.DBProvider = "POSTGRES";
+  state.settings.DBPort = Port();
 }
 
 BenchEnv::~BenchEnv() {
@@ -60,7 +60,7 @@ BenchEnv::~BenchEnv() {
 }
 
 void BenchEnv::Connect() {
-  if (!ConnectServer(hq, model.settings, activity))
+  if (!ConnectServer(hq, state.settings, activity))
     Fail("cannot open ZHQ on port " + Port() + "; see " + GlobalSettings.ErrFile);
 }
 

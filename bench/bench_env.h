@@ -53,7 +53,8 @@ class BenchEnv {
   std::string inDir;
   ActivityLog activity;
   Headquarters hq;
-  MainModel model;
+  ServiceState state;
+  MainModel model{state};
   NoWaitClock clock;
 };
 

@@ -13,7 +13,7 @@
 #include "base/date_format.h"
 #include "bench_env.h"
 #include "order_file.h"
-#include "shell/receive_pass.h"
+#include "service/receive_pass.h"
 
 using namespace tovrak;
 using namespace tovrak::bench;

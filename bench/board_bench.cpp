@@ -10,8 +10,8 @@
 
 #include "base/clock.h"
 #include "bench_env.h"
+#include "board/store_board.h"
 #include "db/dialect.h"
-#include "shell/store_board.h"
 
 using namespace tovrak;
 using namespace tovrak::bench;

@@ -22,7 +22,7 @@
 #include "db/dialect.h"
 #include "db/hq_connection.h"
 #include "order_file.h"
-#include "shell/receive_pass.h"
+#include "service/receive_pass.h"
 
 using namespace tovrak;
 using namespace tovrak::bench;
@@ -130,8 +130,8 @@ double Replay(BenchEnv& env, const std::vector<std::pair<std::string, std::strin
   for (const auto& [db, sql] : statements) {
     auto& conn = conns[db];
     if (conn) continue;
-    const auto text = ServerConnectionString(env.model.settings, db);
-    if (!text || !ConnectADO(*text, conn, env.model.settings.SQLDriver))
+    const auto text = ServerConnectionString(env.state.settings, db);
+    if (!text || !ConnectADO(*text, conn, env.state.settings.SQLDriver))
       Fail("replay: cannot open " + db);
   }
   const auto t0 = std::chrono::steady_clock::now();

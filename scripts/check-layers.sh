@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Checks that includes point down the layers only. Lowest first:
 #
-#   src/base -> src/db -> src/format -> src/loaders, src/orders -> src/cycle
-#   -> src/shell -> src/ui -> app
+#   src/base -> src/db -> src/format -> src/loaders, src/orders
+#   -> src/cycle, src/board -> src/service -> src/shell -> src/ui -> app
 #
 # A folder may include its own headers and those of the layers below it,
-# except that src/db and src/format use only src/base, and src/loaders and
-# src/orders (siblings) never include each other. Generated headers
+# except that src/db and src/format use only src/base, and the siblings
+# (src/loaders and src/orders; src/cycle and src/board) never include each
+# other. The service (src/service) runs without any window: nothing of
+# src/shell or src/ui is below it. Generated headers
 # ("base/version.h") belong to the folder their name starts with. tests/,
 # bench/ and the fuzz targets may include anything and are not checked.
 #
@@ -15,7 +17,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-declare -A RANK=([base]=0 [db]=1 [format]=2 [loaders]=3 [orders]=3 [cycle]=4 [shell]=5 [ui]=6 [app]=7)
+declare -A RANK=([base]=0 [db]=1 [format]=2 [loaders]=3 [orders]=3 [cycle]=4 [board]=4 [service]=5
+                 [shell]=6 [ui]=7 [app]=8)
 # The folders each layer may include besides its own.
 declare -A MAY_USE=(
   [base]=""
@@ -24,9 +27,11 @@ declare -A MAY_USE=(
   [loaders]="base db format"
   [orders]="base db format"
   [cycle]="base db format loaders orders"
-  [shell]="base db format loaders orders cycle"
-  [ui]="base db format loaders orders cycle shell"
-  [app]="base db format loaders orders cycle shell ui"
+  [board]="base db format loaders orders"
+  [service]="base db format loaders orders cycle board"
+  [shell]="base db format loaders orders cycle board service"
+  [ui]="base db format loaders orders cycle board service shell"
+  [app]="base db format loaders orders cycle board service shell ui"
 )
 
 # `path` with "." and ".." taken out (text only).

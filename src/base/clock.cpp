@@ -25,4 +25,8 @@ Clock* gClock = &gSystemClock;
 Clock& GetClock() { return *gClock; }
 void SetClock(Clock* clock) { gClock = clock ? clock : &gSystemClock; }
 
+void WaitSeconds(float seconds) {
+  GetClock().Sleep(std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
+}
+
 }  // namespace tovrak

@@ -23,4 +23,8 @@ Clock& GetClock();
 // Installs `clock` (not owned; must outlive its use); nullptr restores the system clock.
 void SetClock(Clock* clock);
 
+// Sleeps on the clock in use for seconds * 1000 milliseconds, fraction
+// dropped. No events run.
+void WaitSeconds(float seconds);
+
 }  // namespace tovrak

@@ -4,12 +4,12 @@
 #include <set>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/errors.h"
 #include "base/file_names.h"
 #include "base/file_system.h"
 #include "base/logs.h"
 #include "base/paths.h"
-#include "base/status_panel.h"
 #include "base/text.h"
 #include "base/ui_port.h"
 

@@ -6,7 +6,6 @@
 #include "base/errors.h"
 #include "base/logs.h"
 #include "base/settings.h"
-#include "base/status_panel.h"
 #include "base/ui_port.h"
 #include "db/pass_context.h"
 #include "orders/orders_to_sales.h"

@@ -41,7 +41,7 @@ std::unique_ptr<Connection> OpenBoardConnection(const Settings& settings) {
 }
 
 BoardControl::BoardControl(MainModel& model, Headquarters& hq, Opener open)
-    : model_(model), hq_(hq), open_(std::move(open)), passSeen_(model.passCount) {
+    : model_(model), hq_(hq), open_(std::move(open)), passSeen_(model.service.passCount) {
   if (!open_) open_ = OpenBoardConnection;
   if (model_.board.followsToday) model_.board.day = GetClock().Now().DateOnly();
   // Until the service has started there is nothing to read the board with.
@@ -61,12 +61,12 @@ void BoardControl::cmdBoardDate_Click() {
 }
 
 void BoardControl::AfterTick() {
-  if (model_.passCount != passSeen_ || waiting_ || (!tried_ && hq_.get())) Refresh();
+  if (model_.service.passCount != passSeen_ || waiting_ || (!tried_ && hq_.get())) Refresh();
 }
 
 void BoardControl::Refresh() {
   // A click while the board's query waits: that read answers it.
-  if (model_.BoardBusy) return;
+  if (model_.service.boardBusy) return;
   BoardPage& page = model_.board;
   if (page.followsToday) page.day = GetClock().Now().DateOnly();
   if (!hq_.get()) {
@@ -75,15 +75,15 @@ void BoardControl::Refresh() {
   }
   // The service's work lets events run; reading inside it would hold it
   // up for as long as the board's query waits.
-  if (model_.CycleBusy || ServiceWork::UnderWay()) {
-    page.message = model_.CycleBusy ? "資料轉入中,轉入後更新" : "服務作業中,完成後更新";
+  if (model_.service.busy || ServiceWork::UnderWay()) {
+    page.message = model_.service.busy ? "資料轉入中,轉入後更新" : "服務作業中,完成後更新";
     waiting_ = true;
     return;
   }
   tried_ = true;
   waiting_ = false;
-  passSeen_ = model_.passCount;
-  model_.BoardBusy = true;
+  passSeen_ = model_.service.passCount;
+  model_.service.boardBusy = true;
   try {
     page.board = LoadStoreBoard(Open(), page.day);
     page.loaded = true;
@@ -92,11 +92,11 @@ void BoardControl::Refresh() {
     page.message = "分店狀態讀取失敗: " + CurrentError().description;
     conn_.reset();  // a server that went away: the next read connects anew
   }
-  model_.BoardBusy = false;
+  model_.service.boardBusy = false;
 }
 
 Connection& BoardControl::Open() {
-  const Settings& settings = model_.settings;
+  const Settings& settings = model_.service.settings;
   // What the connection depends on; a change opens it anew.
   const std::string key = HQConnectionString(settings).value_or("") + "\n" + settings.SQLDriver +
                           "\n" + settings.DBCommandTimeout;

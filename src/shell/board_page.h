@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/store_board.h"
+#include "board/store_board.h"
 
 namespace tovrak {
 

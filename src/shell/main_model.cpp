@@ -11,18 +11,11 @@
 #include "base/text.h"
 #include "base/ui_port.h"
 #include "base/user_store.h"
+#include "service/service_start.h"
 
 namespace tovrak {
 
-namespace {
-constexpr int kStartDelayMs = 30000;
-}  // namespace
-
-MainModel::MainModel() {
-  fgSysLog.Reset(3, 1);
-  fgFactory.Reset(2, 1);
-  fgFactory.SetFormatString("代號|工廠別");
-}
+MainModel::MainModel(ServiceState& state) : service(state) { fgSysLog.Reset(3, 1); }
 
 MainModel::~MainModel() {
   if (shownLog_) shownLog_->Unsubscribe(shownToken_);
@@ -42,7 +35,7 @@ void MainModel::Form_Load() {
     lblHead1ToolTip = VersionText();
     lblHead2Caption = DBDateDisp(GetClock().Now());
     lblStatus = LeftChars(GetLoginName(), 20);
-    elaMsg.caption = VersionText();
+    service.status.caption = VersionText();
     lblMode.clear();
     Ui().ProcessEvents();
     InitForm();
@@ -56,14 +49,11 @@ void MainModel::InitForm() {
   try {
     windowLeft = 0;
     windowTop = 0;
-    CycleBusy = false;
     fgSysLog.Reset(3, 1);
     fgSysLog.SetFormatString("時間|類型|訊息");
     InitParam();
-    SetOffLineMode();
     MaxLogRows = 1000;
-    TimerStart = {kStartDelayMs, true};
-    DispElaMsg(elaMsg, "本作業30秒後自動啟動");
+    ArmAutoStart(service);
     if (HideInTray) {
       // A picture named like the executable beside it becomes the icon.
       trayIconFile.clear();
@@ -86,43 +76,20 @@ void MainModel::InitForm() {
 void MainModel::InitParam() {
   try {
     MaxLogRows = 1000;
-    // Every key, defaults and the start-up write-backs from the settings table.
-    settings = LoadSettings(GlobalSettings.IniFile);
+    LoadServiceSettings(service);
+    const Settings& settings = service.settings;
     // The tray follows the option as read here until the next start.
     HideInTray = settings.HideForm;
     if (settings.DBProvider == "SQL") optDBProvider = 0;
     if (settings.DBProvider == "POSTGRES") optDBProvider = 1;
-    pass.LastCheckTime = GetSetting("Vastrel", App().exeName, "LastCheckTime");
   } catch (...) {
     LogError("fmAutoSend_InitParam", CurrentError());
   }
 }
 
-void MainModel::SetOffLineMode() {
-  try {
-    cmdStop.visible = false;
-    cmdStart.visible = true;
-    shpGo.visible = false;
-    shpWait.visible = false;
-    shpError.visible = true;
-    cmdSeconds.enabled = cmdDataSource.enabled = cmdBackupDir.enabled = cmdPOTime.enabled = true;
-  } catch (...) {
-    LogError("fmVadaZU_SetOffLineMode", CurrentError());
-  }
-}
-
-void MainModel::SetInitMode() {
-  try {
-    cmdStop.visible = true;
-    cmdStart.visible = false;
-    shpGo.visible = false;
-    shpWait.visible = false;
-    shpError.visible = true;
-    cmdSeconds.enabled = cmdDataSource.enabled = cmdBackupDir.enabled = cmdPOTime.enabled = false;
-    currentTab = 0;
-  } catch (...) {
-    LogError("fmVadaZU_SetInitMode", CurrentError());
-  }
+void MainModel::Follow() {
+  if (service.running && !sawRunning_) currentTab = 0;
+  sawRunning_ = service.running;
 }
 
 void MainModel::ShowActivity(const ActivityEntry& e) {

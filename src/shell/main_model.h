@@ -1,17 +1,15 @@
-// The main window fmTovrak as a model: the settings it shows and edits, its
-// flags and looks, the activity log it shows and the pass's progress. The
-// Qt window only displays this state and forwards clicks; everything here
-// runs without Qt. The service's routines never see it: they work on a
-// PassContext.
+// The main window fmTovrak as a model: its flags and looks, the activity
+// log it shows, over the service's state that it observes (the settings it
+// shows and edits, the pass's progress, whether the service runs). The Qt
+// window only displays this state and forwards clicks; everything here
+// runs without Qt. The service never sees it.
 #pragma once
 
 #include <string>
 
 #include "base/activity_log.h"
 #include "base/grid.h"
-#include "base/settings.h"
-#include "base/status_panel.h"
-#include "cycle/pass_status.h"
+#include "service/service_state.h"
 #include "shell/board_page.h"
 
 namespace tovrak {
@@ -22,44 +20,44 @@ struct ControlState {
   bool enabled = true;
 };
 
-// A window timer: the Qt layer runs a QTimer with these values.
-struct TimerState {
-  int interval = 0;  // milliseconds
-  bool enabled = false;
-};
-
 enum class WindowState { Normal, Minimized };
 
 class MainModel {
  public:
-  MainModel();
+  // `state` must outlive the model.
+  explicit MainModel(ServiceState& state);
   ~MainModel();
   MainModel(const MainModel&) = delete;
   MainModel& operator=(const MainModel&) = delete;
 
-  // --- live settings (the "設定" tab) ---
-  // What the window shows and edits; a pass works on a copy taken when it starts.
-  Settings settings;
+  // The service the window shows: its settings are the "設定" tab's, its
+  // pass the "系統狀態" tab's, its timers the window's.
+  ServiceState& service;
+
+  // --- the "設定" tab ---
   int optDBProvider = 0;  // 0 "SQL Server" (selected initially), 1 "Postgres"
 
   // --- window state ---
   bool HideInTray = false;
   int MaxLogRows = 1000;
-  bool CycleBusy = false;
 
   // --- "系統狀態" tab ---
-  PassStatus pass;     // check times, the file being handled, the files of the pass
-  long passCount = 0;  // receive passes run since start-up (the board reads after each)
-  ControlState cmdStart, cmdStop, shpGo, shpWait, shpError;
-  ControlState cmdSeconds, cmdDataSource, cmdBackupDir, cmdPOTime;
-  Grid fgSysLog;   // activity log: "時間|類型|訊息", newest first
-  Grid fgFactory;  // "代號|工廠別", as loaded with the headquarters connection
+  // The buttons follow whether the service runs: 啟動 while stopped, 暫停
+  // while running; the commands that change what a pass works with are
+  // enabled only while it is stopped.
+  ControlState cmdStart() const { return {!service.running, true}; }
+  ControlState cmdStop() const { return {service.running, true}; }
+  ControlState StoppedOnly() const { return {true, !service.running}; }
+  ControlState cmdSeconds() const { return StoppedOnly(); }
+  ControlState cmdDataSource() const { return StoppedOnly(); }
+  ControlState cmdBackupDir() const { return StoppedOnly(); }
+  ControlState cmdPOTime() const { return StoppedOnly(); }
+  // The lamps: the red one shows in every state, the others never.
+  const ControlState shpGo{false, true}, shpWait{false, true}, shpError{true, true};
+  Grid fgSysLog;  // activity log: "時間|類型|訊息", newest first
 
   // --- "分店狀態" tab ---
   BoardPage board;
-  // True while the board's query waits (it lets events run): the tick holds
-  // off, so that no pass or transfer runs inside it.
-  bool BoardBusy = false;
 
   // --- header, status band, window ---
   std::string lblHead0Caption = "Tovrak";
@@ -69,17 +67,9 @@ class MainModel {
   std::string lblHead2Caption;
   std::string lblMode = "作業模式";
   std::string lblStatus = "連線狀態";
-  StatusPanel elaMsg;
   int currentTab = 0;  // 0 "系統狀態", 1 "設定", 2 "其它", 3 "分店狀態"
   WindowState windowState = WindowState::Normal;
   int windowLeft = -1, windowTop = -1;
-
-  // --- timers ---
-  TimerState TimerStart;  // one-shot start, 30 s after start-up
-  TimerState Timer1;      // the one-second tick
-  // After a failed automatic start, runs the automatic start again every
-  // minute until a start succeeds or the operator starts or pauses.
-  TimerState TimerRetry;
 
   // --- tray ---
   bool trayIconAdded = false;
@@ -89,14 +79,15 @@ class MainModel {
   // Window load: header tooltips and date, login name, version in the
   // status panel, InitForm, then minimized.
   void Form_Load();
+  // The stopped service with its automatic start armed, the tray icon.
   void InitForm();
-  // Loads the settings from the INI file (LoadSettings, with its write-backs)
+  // Loads the service's settings from the INI file (LoadServiceSettings)
   // and sets the window state that follows them: the tray option, the
-  // provider's option button, the time of the last pass.
+  // provider's option button.
   void InitParam();
-  void SetOffLineMode();  // stopped look
-  void SetInitMode();     // running look
-  bool IsStarted() const { return !cmdStart.visible; }
+  // Follows the service before the window is drawn: a start brings the
+  // "系統狀態" tab to the front.
+  void Follow();
 
   // Shows every later entry of `log` in fgSysLog, until the model goes (at
   // most one log at a time; `log` must outlive the model or a later call).
@@ -106,11 +97,12 @@ class MainModel {
   // "清除": removes every entry, keeps the header.
   void cmdClear_Click();
   // Click on the status panel: empties it.
-  void elaMsg_Click() { elaMsg.caption.clear(); }
+  void elaMsg_Click() { service.status.caption.clear(); }
 
  private:
   ActivityLog* shownLog_ = nullptr;
   int shownToken_ = 0;
+  bool sawRunning_ = false;
 };
 
 }  // namespace tovrak

@@ -8,12 +8,12 @@
 #include "base/logs.h"
 #include "base/paths.h"
 #include "base/settings.h"
-#include "base/status_panel.h"
 #include "base/text.h"
 #include "base/ui_port.h"
+#include "service/service_control.h"
+#include "service/status_panel.h"
 #include "shell/dialog_port.h"
 #include "shell/main_model.h"
-#include "shell/service_control.h"
 
 namespace tovrak {
 
@@ -60,7 +60,7 @@ void SettingsCommands::cmdSeconds_Click() {
     if (!Dialogs().ShowInput2(Keypad::Numeric, input, "請輸入間隔秒數", "")) return;
     // The file gets the number, the field the text as entered.
     WriteSetting(Ini(), "CheckInterval", NumberText(Val(input)));
-    m_.settings.CheckInterval = input;
+    m_.service.settings.CheckInterval = input;
   } catch (...) {
     LogError("fmAutoSend_cmdSeconds_Click", CurrentError());
   }
@@ -69,12 +69,12 @@ void SettingsCommands::cmdSeconds_Click() {
 bool SettingsCommands::txtCheckInterval_Validate() {
   bool accept = true;
   try {
-    m_.settings.CheckInterval = Trim(m_.settings.CheckInterval);
-    if (Val(m_.settings.CheckInterval) <= 0) {
-      DispElaMsg(m_.elaMsg, "檢查的間隔要大於零秒");
+    m_.service.settings.CheckInterval = Trim(m_.service.settings.CheckInterval);
+    if (Val(m_.service.settings.CheckInterval) <= 0) {
+      DispElaMsg(m_.service.status, "檢查的間隔要大於零秒");
       accept = false;
     }
-    WriteSetting(Ini(), "CheckInterval", m_.settings.CheckInterval);
+    WriteSetting(Ini(), "CheckInterval", m_.service.settings.CheckInterval);
   } catch (...) {
   }
   return accept;
@@ -87,12 +87,12 @@ void SettingsCommands::cmdPOTime_Click() {
     if (!input.empty()) {
       std::string message;
       if (!CheckTime(input, message, false)) {
-        DispElaMsg(m_.elaMsg, message);
+        DispElaMsg(m_.service.status, message);
         return;
       }
     }
-    m_.settings.POTime = input;
-    WriteSetting(Ini(), "POTime", Trim(m_.settings.POTime));
+    m_.service.settings.POTime = input;
+    WriteSetting(Ini(), "POTime", Trim(m_.service.settings.POTime));
   } catch (...) {
     ReportError("fmTovrak_cmdPOTime_Click", CurrentError());
   }
@@ -106,7 +106,7 @@ void SettingsCommands::cmdDataSource_Click() {
     std::string input;
     Dialogs().ShowInput2(keypad, input, "請輸入POS主機名稱", "");
     if (input.empty()) return;
-    m_.settings.DataSource = input;
+    m_.service.settings.DataSource = input;
     WriteSetting(Ini(), "DataSource", input);
   } catch (...) {
     LogError("fmVadaZU_cmdDataSource_Click", CurrentError());
@@ -116,11 +116,11 @@ void SettingsCommands::cmdDataSource_Click() {
 bool SettingsCommands::txtDataSource_Validate() {
   bool accept = true;
   try {
-    if (Trim(m_.settings.DataSource).empty()) {
-      DispElaMsg(m_.elaMsg, "主機名稱不可以為空值");
+    if (Trim(m_.service.settings.DataSource).empty()) {
+      DispElaMsg(m_.service.status, "主機名稱不可以為空值");
       accept = false;
     }
-    WriteSetting(Ini(), "DataSource", m_.settings.DataSource);
+    WriteSetting(Ini(), "DataSource", m_.service.settings.DataSource);
   } catch (...) {
   }
   return accept;
@@ -129,8 +129,8 @@ bool SettingsCommands::txtDataSource_Validate() {
 void SettingsCommands::optDBProvider_Click(int index) {
   try {
     m_.optDBProvider = index == 1 ? 1 : 0;
-    m_.settings.DBProvider = index == 1 ? "POSTGRES" : "SQL";
-    WriteSetting(Ini(), "DBProvider", m_.settings.DBProvider);
+    m_.service.settings.DBProvider = index == 1 ? "POSTGRES" : "SQL";
+    WriteSetting(Ini(), "DBProvider", m_.service.settings.DBProvider);
   } catch (...) {
     LogError("fmTovrak_optDBProvider_Click", CurrentError());
   }
@@ -148,7 +148,7 @@ void SettingsCommands::ChooseDir(std::string& field, const char* key) {
 
 void SettingsCommands::cmdBackupDir_Click() {
   try {
-    ChooseDir(m_.settings.OrderDir, "OrderDir");
+    ChooseDir(m_.service.settings.OrderDir, "OrderDir");
   } catch (...) {
     LogError("fmVadaZU_cmdBackupDir_Click", CurrentError());
   }
@@ -156,9 +156,9 @@ void SettingsCommands::cmdBackupDir_Click() {
 
 bool SettingsCommands::txtOrderDir_Validate() {
   try {
-    if (m_.settings.OrderDir.empty()) return true;
-    if (DirExists(m_.settings.OrderDir)) {
-      WriteSetting(Ini(), "OrderDir", m_.settings.OrderDir);
+    if (m_.service.settings.OrderDir.empty()) return true;
+    if (DirExists(m_.service.settings.OrderDir)) {
+      WriteSetting(Ini(), "OrderDir", m_.service.settings.OrderDir);
       return true;
     }
     Dialogs().ShowMsg(kMsgNoFolder, 10);
@@ -170,7 +170,7 @@ bool SettingsCommands::txtOrderDir_Validate() {
 
 void SettingsCommands::cmdSetFTPRoot_Click() {
   try {
-    ChooseDir(m_.settings.FTPRoot, "FTPRoot");
+    ChooseDir(m_.service.settings.FTPRoot, "FTPRoot");
   } catch (...) {
     LogError("fmTovrak_cmdSetFTPRoot_Click", CurrentError());
   }
@@ -179,7 +179,7 @@ void SettingsCommands::cmdSetFTPRoot_Click() {
 void SettingsCommands::chkHideInTray_Click(bool ticked) {
   try {
     // Only the file changes: the tray follows it from the next start on.
-    m_.settings.HideForm = ticked;
+    m_.service.settings.HideForm = ticked;
     WriteSetting(Ini(), "HideForm", ticked ? "Y" : "N");
   } catch (...) {
     LogError("fmVadaZU_chkHideInTray_Click", CurrentError());
@@ -191,18 +191,18 @@ void SettingsCommands::cmdWriteOrderByDate_Click() {
     // Only while paused after a first start, so that the transfer never
     // runs beside a pass or the daily transfer.
     if (!service_.HasConnection()) {
-      DispElaMsg(m_.elaMsg, "請先啟動服務");
+      DispElaMsg(m_.service.status, "請先啟動服務");
       return;
     }
-    if (m_.IsStarted()) {
-      DispElaMsg(m_.elaMsg, "請先暫停本服務");
+    if (m_.service.running) {
+      DispElaMsg(m_.service.status, "請先暫停本服務");
       return;
     }
     // The transfer gets the day in the one form it reads, never the
     // Calendar display form the picker shows.
     DateTime picked;
     if (!Dialogs().PickDate(GetClock().Now(), picked)) return;
-    service_.WriteOrderByDate(FormatDate(picked, "YYYY/MM/DD"));
+    service_.TransferOrdersOf(FormatDate(picked, "YYYY/MM/DD"));
   } catch (...) {
     ReportError("fmTovrak_cmdWriteOrderByDate_Click", CurrentError());
   }

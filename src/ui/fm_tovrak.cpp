@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "service/service_control.h"
 #include "shell/board_page.h"
 #include "shell/main_model.h"
-#include "shell/service_control.h"
 #include "ui/board_tab.h"
 #include "ui/field_validation.h"
 #include "ui/other_tab.h"
@@ -156,8 +156,8 @@ void fmTovrak::Connect() {
   auto on = [this](QPushButton* b, std::function<void()> handler) {
     connect(b, &QPushButton::clicked, this, [this, handler] { Run(handler); });
   };
-  on(st->cmdStart, [this] { service_.cmdStart_Click(); });
-  on(st->cmdStop, [this] { service_.cmdStop_Click(); });
+  on(st->cmdStart, [this] { cmdStart_Click(); });
+  on(st->cmdStop, [this] { cmdStop_Click(); });
   on(st->cmdClear, [this] { m_.cmdClear_Click(); });
   on(st->Command1, [] { Command1_Click(); });
   on(st->cmdWriteOrderByDate, [this] { commands_.cmdWriteOrderByDate_Click(); });
@@ -175,7 +175,7 @@ void fmTovrak::Connect() {
   // txtOrderDir is typed into: the live OrderDir follows every keystroke;
   // leaving the field checks the folder and writes it to the INI file.
   connect(se->txtOrderDir, &QLineEdit::textEdited, this,
-          [this](const QString& text) { m_.settings.OrderDir = S(text); });
+          [this](const QString& text) { m_.service.settings.OrderDir = S(text); });
   auto validated = [this](std::function<bool()> validate) {
     return [this, validate] {
       const bool ok = validate();
@@ -219,7 +219,7 @@ void fmTovrak::Connect() {
 void fmTovrak::TimerStart_Timer() {
   if (inTimerStart_) return;
   inTimerStart_ = true;
-  Run([this] { service_.TimerStart_Timer(); });
+  Run([this] { service_.AutoStart(); });
   inTimerStart_ = false;
 }
 
@@ -227,11 +227,15 @@ void fmTovrak::Timer1_Timer() {
   if (inTimer1_) return;
   inTimer1_ = true;
   Run([this] {
-    service_.Timer1_Timer();
+    service_.Tick();
     if (board_) board_->AfterTick();  // the board follows every pass
   });
   inTimer1_ = false;
 }
+
+void fmTovrak::cmdStart_Click() { service_.Start(); }
+
+void fmTovrak::cmdStop_Click() { service_.Pause(); }
 
 void fmTovrak::Run(const std::function<void()>& handler) {
   handler();
@@ -268,6 +272,7 @@ void fmTovrak::SyncTimer(QTimer* timer, int interval, bool enabled) {
 }
 
 void fmTovrak::Refresh() {
+  m_.Follow();
   lblHead_[0]->setText(Q(m_.lblHead0Caption));
   lblHead_[0]->setToolTip(Q(m_.lblHead0ToolTip));
   lblHead_[1]->setText(Q(m_.lblHead1Caption));
@@ -275,8 +280,8 @@ void fmTovrak::Refresh() {
   lblHead_[2]->setText(Q(m_.lblHead2Caption));
   lblMode_->setText(Q(m_.lblMode));
   lblMode_->setVisible(!m_.lblMode.empty());
-  elaMsg_->setText(Q(m_.elaMsg.caption));
-  elaMsg_->setFloodPercent(m_.elaMsg.floodPercent);
+  elaMsg_->setText(Q(m_.service.status.caption));
+  elaMsg_->setFloodPercent(m_.service.status.floodPercent);
   lblStatus_->setText(Q(m_.lblStatus));
   statusTab_->Refresh();
   settingsTab_->Refresh();
@@ -284,9 +289,10 @@ void fmTovrak::Refresh() {
   boardTab_->Refresh();
   if (tabPage_->currentIndex() != m_.currentTab) tabPage_->setCurrentIndex(m_.currentTab);
   // The start timer also runs the automatic start's retries (never both at once).
-  const TimerState& start = m_.TimerStart.enabled ? m_.TimerStart : m_.TimerRetry;
+  const TimerState& start =
+      m_.service.startTimer.enabled ? m_.service.startTimer : m_.service.retryTimer;
   SyncTimer(timerStart_, start.interval, start.enabled);
-  SyncTimer(timer1_, m_.Timer1.interval, m_.Timer1.enabled);
+  SyncTimer(timer1_, m_.service.tick.interval, m_.service.tick.enabled);
 }
 
 bool fmTovrak::AddTrayIcon() {
@@ -337,7 +343,7 @@ void fmTovrak::closeEvent(QCloseEvent* event) {
 }
 
 void fmTovrak::cmdExit_Click() {
-  m_.elaMsg.caption.clear();
+  m_.service.status.caption.clear();
   elaMsg_->clear();
   RemoveTrayIcon();
   trayWatch_->stop();

@@ -46,10 +46,14 @@ class fmTovrak : public QWidget {
   void Refresh();
   // "&Z結束": empties the status panel, removes the tray icon and ends.
   void cmdExit_Click();
-  // The two timers' events: the core's handler runs, a tick that falls due
-  // while the previous one still runs (it lets events run) is dropped.
+  // The two timers' events: the service's automatic start or tick runs, a
+  // tick that falls due while the previous one still runs (it lets events
+  // run) is dropped.
   void TimerStart_Timer();
   void Timer1_Timer();
+  // "啟動服務" and "暫停服務": the service starts or pauses.
+  void cmdStart_Click();
+  void cmdStop_Click();
   // The tray watch: while the model asks for a tray icon that could not be
   // added (no tray yet, as when the program starts before the desktop's
   // panel), the tray is looked for again every few seconds; once one is

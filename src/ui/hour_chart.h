@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <array>
 
-#include "shell/store_board.h"
+#include "board/store_board.h"
 
 namespace tovrak {
 

@@ -8,7 +8,7 @@ namespace tovrak {
 
 OtherTab::OtherTab(const MainModel& model, QWidget* parent) : QWidget(parent) {
   setObjectName("vsElastic3");
-  fgFactory = new GridView(model.fgFactory, this);
+  fgFactory = new GridView(model.service.factories, this);
   fgFactory->setObjectName("fgFactory");
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(6, 6, 6, 6);

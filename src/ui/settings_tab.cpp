@@ -101,18 +101,18 @@ SettingsTab::SettingsTab(const MainModel& model, QWidget* parent) : QWidget(pare
 }
 
 void SettingsTab::Refresh() {
-  SetText(txtCheckInterval, m_.settings.CheckInterval);
-  SetText(txtPOTime, m_.settings.POTime);
-  SetText(txtOrderDir, m_.settings.OrderDir);
-  SetText(txtFTPRoot, m_.settings.FTPRoot);
-  SetText(txtDataSource, m_.settings.DataSource);
-  cmdSeconds->setEnabled(m_.cmdSeconds.enabled);
-  cmdPOTime->setEnabled(m_.cmdPOTime.enabled);
-  cmdBackupDir->setEnabled(m_.cmdBackupDir.enabled);
-  cmdDataSource->setEnabled(m_.cmdDataSource.enabled);
+  SetText(txtCheckInterval, m_.service.settings.CheckInterval);
+  SetText(txtPOTime, m_.service.settings.POTime);
+  SetText(txtOrderDir, m_.service.settings.OrderDir);
+  SetText(txtFTPRoot, m_.service.settings.FTPRoot);
+  SetText(txtDataSource, m_.service.settings.DataSource);
+  cmdSeconds->setEnabled(m_.cmdSeconds().enabled);
+  cmdPOTime->setEnabled(m_.cmdPOTime().enabled);
+  cmdBackupDir->setEnabled(m_.cmdBackupDir().enabled);
+  cmdDataSource->setEnabled(m_.cmdDataSource().enabled);
   {
     const QSignalBlocker block(chkHideInTray);
-    chkHideInTray->setChecked(m_.settings.HideForm);
+    chkHideInTray->setChecked(m_.service.settings.HideForm);
   }
   const int opt = m_.optDBProvider == 1 ? 1 : 0;
   if (!optDBProvider[opt]->isChecked()) {

@@ -95,16 +95,16 @@ StatusTab::StatusTab(const MainModel& model, QWidget* parent) : QWidget(parent),
 }
 
 void StatusTab::Refresh() {
-  SetText(txtCheckTime, m_.pass.CheckTime);
-  SetText(txtLastCheckTime, m_.pass.LastCheckTime);
-  SetText(txtImportFile, m_.pass.ImportFile);
+  SetText(txtCheckTime, m_.service.pass.CheckTime);
+  SetText(txtLastCheckTime, m_.service.pass.LastCheckTime);
+  SetText(txtImportFile, m_.service.pass.ImportFile);
   shpGo->setVisible(m_.shpGo.visible);
   shpWait->setVisible(m_.shpWait.visible);
   shpError->setVisible(m_.shpError.visible);
-  cmdStart->setVisible(m_.cmdStart.visible);
-  cmdStart->setEnabled(m_.cmdStart.enabled);
-  cmdStop->setVisible(m_.cmdStop.visible);
-  cmdStop->setEnabled(m_.cmdStop.enabled);
+  cmdStart->setVisible(m_.cmdStart().visible);
+  cmdStart->setEnabled(m_.cmdStart().enabled);
+  cmdStop->setVisible(m_.cmdStop().visible);
+  cmdStop->setEnabled(m_.cmdStop().enabled);
   fgSysLog->Sync();
   FilterActivity();
 }

@@ -26,7 +26,7 @@
 #include "db/plain_road.h"
 #include "loaders/loader_test_env.h"
 #include "orders/orders_test_env.h"
-#include "shell/receive_pass.h"
+#include "service/receive_pass.h"
 #include "support/generated_day.h"
 
 namespace tovrak {
@@ -185,7 +185,7 @@ class DifferentialTest : public test::LoaderTest, public ::testing::WithParamInt
   Outcome Run(const test::GeneratedDay& day, bool plain) {
     Reset(day);
     SetPlainRoad(plain);
-    RunReceivePass(model, hq, activity);
+    RunReceivePass(state, hq, activity);
     SetPlainRoad(false);
     Outcome o;
     for (const auto& [table, key] : kTables)

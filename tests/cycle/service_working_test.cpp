@@ -8,8 +8,8 @@
 #include "db/db_test_env.h"
 #include "db/hq_connection.h"
 #include "db/store_connections.h"
+#include "service/receive_pass.h"
 #include "shell/main_model.h"
-#include "shell/receive_pass.h"
 
 namespace tovrak {
 namespace {
@@ -25,14 +25,14 @@ class ServiceWorkingTest : public test::DbTest {
     DbTest::SetUp();
     incoming = dir / "StoreDD";
     std::filesystem::create_directory(incoming);
-    model.settings.OrderDir = incoming;
+    state.settings.OrderDir = incoming;
     model.ShowActivityOf(activity);
-    test::PointAtTestServer(model.settings);
-    ASSERT_TRUE(ConnectServer(hq, model.settings, activity));
+    test::PointAtTestServer(state.settings);
+    ASSERT_TRUE(ConnectServer(hq, state.settings, activity));
     runId = test::Unique("pass");
     handlers.po = [&](PassContext& c, PassFile& p) {
-      EXPECT_TRUE(model.CycleBusy);
-      EXPECT_FALSE(model.Timer1.enabled);
+      EXPECT_TRUE(state.busy);
+      EXPECT_FALSE(state.tick.enabled);
       EXPECT_NE(c.stores, nullptr);  // the pass's store connections
       seen.push_back(p.name);
       p.storeID = "S001";
@@ -64,34 +64,35 @@ class ServiceWorkingTest : public test::DbTest {
   }
 
   std::string incoming, runId;
-  MainModel model;
+  ServiceState state;
+  MainModel model{state};
   KindHandlers handlers;
   std::vector<std::string> seen;
 };
 
 TEST_F(ServiceWorkingTest, EmptyDirectoryOnlyRecordsTheCheckTime) {
   clock.Set({2024, 1, 31, 8, 5, 9});
-  model.pass.ImportFile = "kept";
-  RunReceivePass(model, hq, activity, handlers);
-  EXPECT_EQ(model.pass.LastCheckTime, "2024/01/31 08:05:09");
+  state.pass.ImportFile = "kept";
+  RunReceivePass(state, hq, activity, handlers);
+  EXPECT_EQ(state.pass.LastCheckTime, "2024/01/31 08:05:09");
   EXPECT_EQ(GetSetting("Vastrel", "Tovrak", "LastCheckTime"), "2024/01/31 08:05:09");
-  EXPECT_EQ(model.pass.CheckTime, "");
-  EXPECT_EQ(model.pass.ImportFile, "kept");
+  EXPECT_EQ(state.pass.CheckTime, "");
+  EXPECT_EQ(state.pass.ImportFile, "kept");
   EXPECT_EQ(model.fgSysLog.Rows(), 1);
   EXPECT_TRUE(clock.sleeps.empty());  // no 3-second wait without files
-  EXPECT_TRUE(model.Timer1.enabled);
-  EXPECT_EQ(model.Timer1.interval, 1000);
-  EXPECT_FALSE(model.CycleBusy);
+  EXPECT_TRUE(state.tick.enabled);
+  EXPECT_EQ(state.tick.interval, 1000);
+  EXPECT_FALSE(state.busy);
 }
 
 TEST_F(ServiceWorkingTest, EachFileIsHandledInListOrderAndLoggedWithTheLastStoreId) {
   for (const char* n : {"PT001.txt", "PO001.txt", "Cust.txt", "StoreMenu.txt", "SE20240131_S9.txt"})
     Put(n);
   // The pass as the window runs it, on a context this test keeps.
-  model.CycleBusy = true;
-  model.Timer1 = {0, false};
-  PassContext& ctx = CtxOf(model.settings);
-  ServiceWorking(ctx, model.pass, handlers);
+  state.busy = true;
+  state.tick = {0, false};
+  PassContext& ctx = CtxOf(state.settings);
+  ServiceWorking(ctx, state.pass, handlers);
   EXPECT_EQ(seen, (std::vector<std::string>{"PO001.txt", "PT001.txt", "Cust.txt", "StoreMenu.txt",
                                             "SE20240131_S9.txt"}));
   // Newest first; the store menu leaves nothing; the SE handling set no
@@ -106,8 +107,8 @@ TEST_F(ServiceWorkingTest, EachFileIsHandledInListOrderAndLoggedWithTheLastStore
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].second, "S001");
   EXPECT_EQ(rows[2], std::make_pair("CUST " + runId, std::string("S001")));  // carried over
-  EXPECT_EQ(model.pass.FileList.Rows(), 0);
-  EXPECT_EQ(model.pass.ImportFile, "");
+  EXPECT_EQ(state.pass.FileList.Rows(), 0);
+  EXPECT_EQ(state.pass.ImportFile, "");
   EXPECT_EQ(clock.sleeps, std::vector<long>{3000});
   EXPECT_EQ(ctx.stores, nullptr);  // closed with the pass
 }
@@ -115,13 +116,13 @@ TEST_F(ServiceWorkingTest, EachFileIsHandledInListOrderAndLoggedWithTheLastStore
 TEST_F(ServiceWorkingTest, PriceChangeFilesArePublishedToTheFtpUpdateDirectoryEveryPass) {
   Put("PC01.txt");
   Put("TC01.txt");
-  RunReceivePass(model, hq, activity, handlers);  // no FTP root
+  RunReceivePass(state, hq, activity, handlers);  // no FTP root
   EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "FTP目錄未設定或設定錯誤,檔名:TC01.txt");
   EXPECT_EQ(model.fgSysLog.TextMatrix(2, 2), "FTP目錄未設定或設定錯誤,檔名:PC01.txt");
 
-  model.settings.FTPRoot = dir / "FTPDir";
-  std::filesystem::create_directory(model.settings.FTPRoot);
-  for (int pass = 0; pass < 2; ++pass) RunReceivePass(model, hq, activity, handlers);
+  state.settings.FTPRoot = dir / "FTPDir";
+  std::filesystem::create_directory(state.settings.FTPRoot);
+  for (int pass = 0; pass < 2; ++pass) RunReceivePass(state, hq, activity, handlers);
   const std::string update = dir / "FTPDir/Update/";
   EXPECT_EQ(Slurp(update + "PC01.txt"), "x");
   EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2),
@@ -136,21 +137,21 @@ TEST_F(ServiceWorkingTest, PriceChangeFilesArePublishedToTheFtpUpdateDirectoryEv
 
 TEST_F(ServiceWorkingTest, UnreachableDatabaseEndsThePassBeforeAnyFile) {
   Put("PO001.txt");
-  model.settings.DBPort = "1";  // the reconnection fails too
+  state.settings.DBPort = "1";  // the reconnection fails too
   hq.get()->Close();
   clock.Set({2024, 1, 31, 8, 5, 9});
-  RunReceivePass(model, hq, activity, handlers);
+  RunReceivePass(state, hq, activity, handlers);
   EXPECT_TRUE(seen.empty());
   EXPECT_NE(Slurp(GlobalSettings.LogFile).find(ToCp950("重新連線資料庫失敗( in ServiceWorking)")),
             std::string::npos);
-  EXPECT_EQ(model.pass.CheckTime, "2024/01/31 08:05:09");
-  EXPECT_EQ(model.pass.LastCheckTime, "");
-  EXPECT_EQ(model.pass.FileList.Rows(), 1);
-  EXPECT_TRUE(model.Timer1.enabled);
-  EXPECT_FALSE(model.CycleBusy);
+  EXPECT_EQ(state.pass.CheckTime, "2024/01/31 08:05:09");
+  EXPECT_EQ(state.pass.LastCheckTime, "");
+  EXPECT_EQ(state.pass.FileList.Rows(), 1);
+  EXPECT_TRUE(state.tick.enabled);
+  EXPECT_FALSE(state.busy);
 
-  test::PointAtTestServer(model.settings);  // the server is back: the next pass reconnects
-  RunReceivePass(model, hq, activity, handlers);
+  test::PointAtTestServer(state.settings);  // the server is back: the next pass reconnects
+  RunReceivePass(state, hq, activity, handlers);
   EXPECT_EQ(seen, std::vector<std::string>{"PO001.txt"});
 }
 
@@ -161,15 +162,15 @@ TEST_F(ServiceWorkingTest, AnEscapingErrorEndsThePassAtThatFile) {
     seen.push_back(p.name);
     throw Error(57, "disk gone");
   };
-  RunReceivePass(model, hq, activity, handlers);
+  RunReceivePass(state, hq, activity, handlers);
   EXPECT_EQ(seen, std::vector<std::string>{"PO001.txt"});
   const std::string err = Slurp(GlobalSettings.ErrFile);
   EXPECT_NE(err.find("fmAutoSend_ServiceWorking"), std::string::npos);
-  EXPECT_EQ(model.pass.FileList.Rows(), 2);
-  EXPECT_EQ(model.pass.ImportFile, "PO001");
-  EXPECT_EQ(model.pass.LastCheckTime, "");
-  EXPECT_TRUE(model.Timer1.enabled);
-  EXPECT_FALSE(model.CycleBusy);
+  EXPECT_EQ(state.pass.FileList.Rows(), 2);
+  EXPECT_EQ(state.pass.ImportFile, "PO001");
+  EXPECT_EQ(state.pass.LastCheckTime, "");
+  EXPECT_TRUE(state.tick.enabled);
+  EXPECT_FALSE(state.busy);
 }
 
 TEST(FileKindTest, ByTheStartOfTheName) {

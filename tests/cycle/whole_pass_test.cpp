@@ -10,7 +10,7 @@
 #include "db/hq_connection.h"
 #include "loaders/loader_test_env.h"
 #include "orders/orders_test_env.h"
-#include "shell/receive_pass.h"
+#include "service/receive_pass.h"
 #include "support/store_files.h"
 
 namespace tovrak {
@@ -29,9 +29,9 @@ class WholePassTest : public test::LoaderTest {
     storeDb = std::make_unique<test::StoreDatabase>(hq, store);
     Exec("INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES (" + QuotStr(store) +
          ", '鮮奶油蛋糕', 1, 'F1')");
-    model.settings.CustBakDir = dir / "CustBak";
-    model.settings.FTPRoot = dir / "FTPDir";
-    std::filesystem::create_directory(model.settings.FTPRoot);
+    state.settings.CustBakDir = dir / "CustBak";
+    state.settings.FTPRoot = dir / "FTPDir";
+    std::filesystem::create_directory(state.settings.FTPRoot);
     orderNo = "240131S" + store + "-1";
   }
   void TearDown() override {
@@ -64,7 +64,7 @@ class WholePassTest : public test::LoaderTest {
 
 TEST_F(WholePassTest, EveryKindIsImportedAndLogged) {
   PutDayOfFiles();
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
 
   const std::string se = incoming + "/SE20240131_S001.txt";
   const std::string pc = dir / "FTPDir/Update/PC01.txt";
@@ -115,7 +115,7 @@ TEST_F(WholePassTest, EveryKindIsImportedAndLogged) {
   // The next pass: the menu is not newer and leaves no trace; the customer
   // file was loaded already; the price change is published again.
   model.cmdClear_Click();
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
   EXPECT_EQ(Activity(),
             (std::vector<std::string>{"將變價檔移至FTP下載目錄中,檔名" + pc, "該檔案已轉過"}));
 }
@@ -136,13 +136,13 @@ TEST_F(WholePassTest, ADirectoryChangedDuringAPassCountsFromTheNextPass) {
     std::string* field = nullptr;
     std::string to;
   } typing;
-  typing.field = &model.settings.OrderDir;
+  typing.field = &state.settings.OrderDir;
   typing.to = elsewhere;
   SetUi(&typing);
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
   SetUi(&ui);
 
-  EXPECT_EQ(model.settings.OrderDir, elsewhere);
+  EXPECT_EQ(state.settings.OrderDir, elsewhere);
   const std::vector<std::string> seen = Activity();
   ASSERT_EQ(seen.size(), 6u);
   EXPECT_EQ(seen.back(), "成功轉入PO訂單,檔名:PO" + orderNo + ".txt");
@@ -154,7 +154,7 @@ TEST_F(WholePassTest, ADirectoryChangedDuringAPassCountsFromTheNextPass) {
 
   // The next pass lists the new directory, which is empty.
   model.cmdClear_Click();
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
   EXPECT_TRUE(Activity().empty());
   EXPECT_TRUE(std::filesystem::exists(incoming + "/PC01.txt"));
 }

@@ -12,7 +12,7 @@ class ConnectServerTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    PointAtTestServer(model.settings);
+    PointAtTestServer(state.settings);
     model.ShowActivityOf(activity);
   }
   // Everything the program wrote where someone could read it.
@@ -23,12 +23,13 @@ class ConnectServerTest : public DbTest {
     for (const auto& w : ui.warnings) all += w.text;
     return all;
   }
-  MainModel model;
+  ServiceState state;
+  MainModel model{state};
 };
 
 TEST_F(ConnectServerTest, OpensSetsTheDialectAndLoadsTheFactoryList) {
   hq.factories.AddItem("OLD\tstale");
-  ASSERT_TRUE(ConnectServer(hq, model.settings, activity));
+  ASSERT_TRUE(ConnectServer(hq, state.settings, activity));
   ASSERT_TRUE(hq.get());
   EXPECT_EQ(hq.get()->State(), adStateOpen);
   EXPECT_EQ(hq.get()->Dialect().type, "PG_SQL");
@@ -49,7 +50,7 @@ TEST_F(ConnectServerTest, OpensSetsTheDialectAndLoadsTheFactoryList) {
 
   // A second connect closes and replaces the first.
   Connection* first = hq.get();
-  ASSERT_TRUE(ConnectServer(hq, model.settings, activity));
+  ASSERT_TRUE(ConnectServer(hq, state.settings, activity));
   EXPECT_NE(hq.get(), first);
   EXPECT_EQ(hq.factories.Rows(), 4);
   EXPECT_EQ(model.fgSysLog.Rows(), 1);  // nothing logged
@@ -61,10 +62,10 @@ TEST_F(ConnectServerTest, FailedOpenIsLoggedWithoutThePassword) {
     const char* password;
   };
   for (const Case& c : {Case{"1", "S3cr3t;pw"}, Case{nullptr, "Wr0ng}pw"}}) {
-    if (c.port) model.settings.DBPort = c.port;  // nobody listens on port 1
-    model.settings.DBPassword = c.password;
+    if (c.port) state.settings.DBPort = c.port;  // nobody listens on port 1
+    state.settings.DBPassword = c.password;
     model.cmdClear_Click();
-    EXPECT_FALSE(ConnectServer(hq, model.settings, activity)) << c.password;
+    EXPECT_FALSE(ConnectServer(hq, state.settings, activity)) << c.password;
     ASSERT_TRUE(hq.get());
     EXPECT_EQ(hq.get()->State(), adStateClosed);
     ASSERT_EQ(model.fgSysLog.Rows(), 2);
@@ -72,16 +73,16 @@ TEST_F(ConnectServerTest, FailedOpenIsLoggedWithoutThePassword) {
     EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "連線POS主機資料庫失敗!");
     EXPECT_NE(Slurp(dir / "Tovrak.ERR").find("(ConnectADO)"), std::string::npos);
     EXPECT_EQ(AllLogs().find(c.password), std::string::npos) << AllLogs();
-    model.settings.DBPort = TestPgPort();
+    state.settings.DBPort = TestPgPort();
   }
 }
 
 // No SQL Server runs here: the FreeTDS path is seen failing on a closed port.
 TEST_F(ConnectServerTest, SqlServerPathFailsCleanlyWhenNoServerAnswers) {
-  model.settings.DBProvider = "SQL";
-  model.settings.DBPort = "1";
-  model.settings.DBPassword = "Tds;Secret";
-  EXPECT_FALSE(ConnectServer(hq, model.settings, activity));
+  state.settings.DBProvider = "SQL";
+  state.settings.DBPort = "1";
+  state.settings.DBPassword = "Tds;Secret";
+  EXPECT_FALSE(ConnectServer(hq, state.settings, activity));
   ASSERT_TRUE(hq.get());
   EXPECT_EQ(hq.get()->Provider(), "SQLOLEDB");
   EXPECT_EQ(
@@ -93,16 +94,16 @@ TEST_F(ConnectServerTest, SqlServerPathFailsCleanlyWhenNoServerAnswers) {
 }
 
 TEST_F(ConnectServerTest, UnknownProviderFailsSilently) {
-  model.settings.DBProvider = "Oracle";
-  EXPECT_FALSE(ConnectServer(hq, model.settings, activity));
+  state.settings.DBProvider = "Oracle";
+  EXPECT_FALSE(ConnectServer(hq, state.settings, activity));
   EXPECT_FALSE(hq.get());
   EXPECT_EQ(model.fgSysLog.Rows(), 1);
   EXPECT_EQ(Slurp(dir / "Tovrak.ERR"), "");
 }
 
 TEST_F(ConnectServerTest, HostThatWouldAddAttributesIsRefused) {
-  model.settings.DataSource = "127.0.0.1;DATABASE=postgres";
-  EXPECT_FALSE(ConnectServer(hq, model.settings, activity));
+  state.settings.DataSource = "127.0.0.1;DATABASE=postgres";
+  EXPECT_FALSE(ConnectServer(hq, state.settings, activity));
   ASSERT_TRUE(hq.get());
   EXPECT_EQ(hq.get()->State(), adStateClosed);
   EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "連線POS主機資料庫失敗!");

@@ -52,57 +52,58 @@ TEST(ConnectionString, ProviderFollowsTheString) {
 
 class ServerStrings : public ::testing::Test {
  protected:
-  MainModel model;
+  ServiceState state;
+  MainModel model{state};
 };
 
 TEST_F(ServerStrings, HeadquartersAndStoreTemplatesWithDefaultSettings) {
-  model.settings.DataSource = "pos01";
-  model.settings.DBProvider = "SQL";
-  EXPECT_EQ(HQConnectionString(model.settings),
+  state.settings.DataSource = "pos01";
+  state.settings.DBProvider = "SQL";
+  EXPECT_EQ(HQConnectionString(state.settings),
             "Provider=SQLOLEDB;data source=POS01;initial catalog=ZHQ;User ID=KBHX;Password=6039;");
   EXPECT_EQ(
-      ServerConnectionString(model.settings, "ZS012"),
+      ServerConnectionString(state.settings, "ZS012"),
       "Provider=SQLOLEDB;data source=POS01;initial catalog=ZS012;User ID=KBHX;Password=6039;");
-  model.settings.DBProvider = "POSTGRES";
-  EXPECT_EQ(HQConnectionString(model.settings),
+  state.settings.DBProvider = "POSTGRES";
+  EXPECT_EQ(HQConnectionString(state.settings),
             "DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;SERVER=POS01;PORT=5432;UID=KBHX;PWD=6039;");
-  EXPECT_EQ(ServerConnectionString(model.settings, "ZS012"),
+  EXPECT_EQ(ServerConnectionString(state.settings, "ZS012"),
             "DRIVER={PostgreSQL Unicode};DATABASE=ZS012;SERVER=POS01;PORT=5432;UID=KBHX;PWD=6039;");
-  model.settings.DBProvider = "ORACLE";
-  EXPECT_EQ(HQConnectionString(model.settings), std::nullopt);
+  state.settings.DBProvider = "ORACLE";
+  EXPECT_EQ(HQConnectionString(state.settings), std::nullopt);
 }
 
 TEST_F(ServerStrings, LoginAndPortComeFromTheSettings) {
-  model.settings.DataSource = "db1";
-  model.settings.DBUser = "svc";
-  model.settings.DBPassword = "p;w}d";
-  model.settings.DBPort = "1500";
-  model.settings.DBProvider = "SQL";
+  state.settings.DataSource = "db1";
+  state.settings.DBUser = "svc";
+  state.settings.DBPassword = "p;w}d";
+  state.settings.DBPort = "1500";
+  state.settings.DBProvider = "SQL";
   EXPECT_EQ(
-      HQConnectionString(model.settings),
+      HQConnectionString(state.settings),
       "Provider=SQLOLEDB;data source=DB1,1500;initial catalog=ZHQ;User ID=svc;Password=\"p;w}d\";");
-  model.settings.DBProvider = "POSTGRES";
-  EXPECT_EQ(HQConnectionString(model.settings),
+  state.settings.DBProvider = "POSTGRES";
+  EXPECT_EQ(HQConnectionString(state.settings),
             "DRIVER={PostgreSQL Unicode};DATABASE=ZHQ;SERVER=DB1;PORT=1500;UID=svc;PWD={p;w}}d};");
   // The quoted password reads back whole.
-  auto attrs = ParseConnectionString(*HQConnectionString(model.settings));
+  auto attrs = ParseConnectionString(*HQConnectionString(state.settings));
   EXPECT_EQ(FindAttribute(*attrs, "PWD"), "p;w}d");
 }
 
 TEST_F(ServerStrings, ValuesThatWouldAddAttributesAreRefused) {
   for (const char* provider : {"SQL", "POSTGRES"}) {
-    model.settings.DBProvider = provider;
-    model.settings.DataSource = "db1";
+    state.settings.DBProvider = provider;
+    state.settings.DataSource = "db1";
     for (const char* db : {"ZS1;UID=sa", "ZS{1}", "a=b", "", "x'y", "ZS1\r\n"})
-      EXPECT_THROW(ServerConnectionString(model.settings, db), Error) << provider << " " << db;
+      EXPECT_THROW(ServerConnectionString(state.settings, db), Error) << provider << " " << db;
     for (const char* host : {"h;PWD=x", "h}", "h=1", "", "h,1"}) {
-      model.settings.DataSource = host;
-      EXPECT_THROW(HQConnectionString(model.settings), Error) << provider << " " << host;
+      state.settings.DataSource = host;
+      EXPECT_THROW(HQConnectionString(state.settings), Error) << provider << " " << host;
     }
-    model.settings.DataSource = "db1";
-    model.settings.DBUser = "sa;x=1";
-    EXPECT_THROW(HQConnectionString(model.settings), Error);
-    model.settings.DBUser = "KBHX";
+    state.settings.DataSource = "db1";
+    state.settings.DBUser = "sa;x=1";
+    EXPECT_THROW(HQConnectionString(state.settings), Error);
+    state.settings.DBUser = "KBHX";
   }
 }
 

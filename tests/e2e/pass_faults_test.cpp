@@ -19,8 +19,8 @@
 #include "db/db_test_env.h"
 #include "db/hq_connection.h"
 #include "e2e_env.h"
+#include "service/receive_pass.h"
 #include "shell/main_model.h"
-#include "shell/receive_pass.h"
 #include "support/store_files.h"
 
 namespace tovrak::test {
@@ -64,10 +64,10 @@ class PassFaultTest : public DbTest {
     ftp = dir / "FTPDir";
     incoming = ftp + "/StoreDD";
     fs::create_directories(incoming);
-    model.settings.OrderDir = incoming;
+    state.settings.OrderDir = incoming;
     model.ShowActivityOf(activity);
-    PointAtTestServer(model.settings);
-    ASSERT_TRUE(ConnectServer(hq, model.settings, activity));
+    PointAtTestServer(state.settings);
+    ASSERT_TRUE(ConnectServer(hq, state.settings, activity));
     orderNo = ShortUnique("F");
     store = ShortUnique("G");
     day = UniqueDay(3);
@@ -116,7 +116,8 @@ class PassFaultTest : public DbTest {
     EXPECT_TRUE(fs::exists(dir / "LOG/" + seName));
   }
 
-  MainModel model;
+  ServiceState state;
+  MainModel model{state};
   std::string ftp, incoming, orderNo, store, poName, seName;
   test::Day day;
 };
@@ -134,20 +135,20 @@ TEST_F(PassFaultTest, FilesStillGrowingWaitForTheNextPassAndAreThenImportedWhole
         << StoreFileBytes({se.begin() + 4, se.end()});
     clock.onSleep = nullptr;
   };
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
   EXPECT_EQ(Order(), "0/0/");
   EXPECT_EQ(Day(), "0/");
   EXPECT_TRUE(Waiting(poName));
   EXPECT_TRUE(Waiting(seName));
   EXPECT_EQ(Activity(), "");
 
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
   ExpectImportedAndMoved("1/3/芋泥蛋糕,鳳梨酥,綠豆椪", "8/B");
 }
 
 TEST_F(PassFaultTest, AFileThatCannotBeReadKeepsTheOldRowsAndWaits) {
   PutVersion('A');
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
   ASSERT_EQ(Order(), "1/2/鮮奶油蛋糕,綠豆椪");
   PutVersion('B');
   ::chmod((incoming + "/" + poName).c_str(), 0);
@@ -156,7 +157,7 @@ TEST_F(PassFaultTest, AFileThatCannotBeReadKeepsTheOldRowsAndWaits) {
     NoFileOverride asAnyUser;
     ASSERT_FALSE(Readable(incoming + "/" + poName))
         << "the test cannot make a file unreadable here";
-    RunReceivePass(model, hq, activity);
+    RunReceivePass(state, hq, activity);
   }
   EXPECT_EQ(Order(), "1/2/鮮奶油蛋糕,綠豆椪");
   EXPECT_EQ(Day(), "5/A");
@@ -172,13 +173,13 @@ TEST_F(PassFaultTest, AFileThatCannotBeReadKeepsTheOldRowsAndWaits) {
   // Readable again: the next pass brings the new version in whole.
   ::chmod((incoming + "/" + poName).c_str(), 0644);
   ::chmod((incoming + "/" + seName).c_str(), 0644);
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
   ExpectImportedAndMoved("1/3/芋泥蛋糕,鳳梨酥,綠豆椪", "8/B");
 }
 
 TEST_F(PassFaultTest, BytesThatAreNotCp950FailTheFileAtTheirLineAndTheFileStays) {
   PutVersion('A');
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
   // Version B with a byte no CP950 text holds, in the second item (line 7)
   // and the third row of the day (line 5).
   auto po = OrderLines(orderNo, store, kItemsB);
@@ -190,7 +191,7 @@ TEST_F(PassFaultTest, BytesThatAreNotCp950FailTheFileAtTheirLineAndTheFileStays)
                               StoreFileBytes({se.begin() + 5, se.end()});
   Put(poName, poBytes);
   Put(seName, seBytes);
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
 
   EXPECT_EQ(Order(), "1/2/鮮奶油蛋糕,綠豆椪");
   EXPECT_EQ(Day(), "5/A");
@@ -214,7 +215,7 @@ TEST_F(PassFaultTest, ABackupDirectoryThatCannotBeMadeKeepsTheFileAndTheNextPass
                     seBytes = Slurp(incoming + "/" + seName);
   for (int pass = 1; pass <= 2; ++pass) {
     SCOPED_TRACE(pass);
-    RunReceivePass(model, hq, activity);
+    RunReceivePass(state, hq, activity);
     EXPECT_EQ(Order(), "1/2/鮮奶油蛋糕,綠豆椪");
     EXPECT_EQ(Day(), "5/A");
     EXPECT_EQ(Slurp(incoming + "/" + poName), poBytes);
@@ -224,16 +225,16 @@ TEST_F(PassFaultTest, ABackupDirectoryThatCannotBeMadeKeepsTheFileAndTheNextPass
 
   for (const std::string& blocked : {ftp + "/" + store, ftp + "/LOG", dir / "LOG"})
     fs::remove(blocked);
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
   ExpectImportedAndMoved("1/2/鮮奶油蛋糕,綠豆椪", "5/A");
   EXPECT_EQ(Slurp(ftp + "/" + store + "/" + poName), poBytes);
   EXPECT_EQ(Slurp(dir / "LOG/" + seName), seBytes);
 }
 
 TEST_F(PassFaultTest, LinksInTheIncomingDirectoryAreNeverFollowedAndEachIsTracedOnce) {
-  model.settings.FTPRoot = ftp;
+  state.settings.FTPRoot = ftp;
   PutVersion('A');
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
   ASSERT_EQ(Order(), "1/2/鮮奶油蛋糕,綠豆椪");
   const std::string backup = Slurp(ftp + "/" + store + "/" + poName);
   const std::string activityBefore = Activity();
@@ -247,7 +248,7 @@ TEST_F(PassFaultTest, LinksInTheIncomingDirectoryAreNeverFollowedAndEachIsTraced
   fs::create_symlink(elsewhere + "/delete.txt", incoming + "/" + poName);
   fs::create_symlink(elsewhere + "/day.txt", incoming + "/" + seName);
   fs::create_symlink(elsewhere + "/secret.txt", incoming + "/PC01.txt");
-  for (int pass = 1; pass <= 2; ++pass) RunReceivePass(model, hq, activity);
+  for (int pass = 1; pass <= 2; ++pass) RunReceivePass(state, hq, activity);
 
   EXPECT_EQ(Order(), "1/2/鮮奶油蛋糕,綠豆椪");
   EXPECT_EQ(Day(), "5/A");
@@ -276,18 +277,18 @@ TEST_F(PassFaultTest, AFileReplacedByAFifoAfterTheListingFailsAloneAndThePassGoe
       ASSERT_EQ(::mkfifo(se.c_str(), 0644), 0);
     }
   });
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
   activity.Unsubscribe(token);
   EXPECT_EQ(Order(), "1/2/鮮奶油蛋糕,綠豆椪");
   EXPECT_EQ(Day(), "0/");
   EXPECT_TRUE(fs::is_fifo(se));
   EXPECT_NE(Activity().find("SE資料檔轉入失敗,檔名:" + se), std::string::npos) << Activity();
   EXPECT_EQ(ErrLog().find("fmAutoSend_ServiceWorking"), std::string::npos) << ErrLog();
-  EXPECT_FALSE(model.pass.LastCheckTime.empty());
+  EXPECT_FALSE(state.pass.LastCheckTime.empty());
 
   fs::remove(se);
   Spit(se, seBytes);
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
   EXPECT_EQ(Day(), "5/A");
   EXPECT_TRUE(fs::exists(dir / "LOG/" + seName));
 }
@@ -295,7 +296,7 @@ TEST_F(PassFaultTest, AFileReplacedByAFifoAfterTheListingFailsAloneAndThePassGoe
 // Names of 255 bytes, the longest the file system allows: each file is
 // handled once and moved, and nothing waits behind the price-change file.
 TEST_F(PassFaultTest, TheLongestLegalNamesAreHandledOnceAndBlockNothingBehindThem) {
-  model.settings.FTPRoot = ftp;
+  state.settings.FTPRoot = ftp;
   auto padded = [](const std::string& head, const std::string& tail) {
     return head + std::string(255 - head.size() - tail.size(), '9') + tail;
   };
@@ -305,7 +306,7 @@ TEST_F(PassFaultTest, TheLongestLegalNamesAreHandledOnceAndBlockNothingBehindThe
   Put(pt, "pick-up\r\n");
   Put(pc, "price\r\n");
   Put(se, StoreFileBytes(DailyLines(store, day, 8, "B")));
-  for (int pass = 1; pass <= 2; ++pass) RunReceivePass(model, hq, activity);
+  for (int pass = 1; pass <= 2; ++pass) RunReceivePass(state, hq, activity);
 
   EXPECT_EQ(Day(), "8/B");
   EXPECT_TRUE(fs::exists(ftp + "/" + store + "/" + pt));
@@ -334,11 +335,11 @@ TEST_F(PassFaultTest, ANameTooLongForWhereItGoesIsRefusedOnceAndTheFilesBehindAr
   std::string root = dir / "deep";
   while (root.size() + 201 < 3900) root += "/" + std::string(200, 'd');
   fs::create_directories(root);
-  model.settings.FTPRoot = root;
+  state.settings.FTPRoot = root;
   const std::string pc = "PC" + std::string(249, '9') + ".txt";
   Put(pc, "price\r\n");
   Put(seName, StoreFileBytes(DailyLines(store, day, 5, "A")));
-  for (int pass = 1; pass <= 2; ++pass) RunReceivePass(model, hq, activity);
+  for (int pass = 1; pass <= 2; ++pass) RunReceivePass(state, hq, activity);
 
   EXPECT_EQ(Day(), "5/A");
   EXPECT_TRUE(Waiting(pc));
@@ -356,7 +357,7 @@ TEST_F(PassFaultTest, ANameInCp950BytesIsImportedAndLoggedAsItsText) {
   const std::string bytes = "PO" + orderNo + "_" + store + "\xA5\x78\xA5\x5F.txt";  // 台北
   const std::string text = "PO" + orderNo + "_" + store + "台北.txt";
   Put(bytes, StoreFileBytes(OrderLines(orderNo, store, kItemsA)));
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
 
   EXPECT_EQ(Order(), "1/2/鮮奶油蛋糕,綠豆椪");
   EXPECT_NE(Activity().find("成功轉入PO訂單,檔名:" + text), std::string::npos) << Activity();

@@ -13,8 +13,8 @@
 #include "db/hq_connection.h"
 #include "e2e_env.h"
 #include "private_cluster.h"
+#include "service/receive_pass.h"
 #include "shell/main_model.h"
-#include "shell/receive_pass.h"
 #include "support/store_files.h"
 
 namespace tovrak::test {
@@ -46,13 +46,14 @@ TEST_F(ServerRestartTest, ServerStoppedMidPassLosesNoRowAndTheWaitingFilesFollow
   SetUi(&hooked);
   const std::string ftp = dir / "FTPDir", incoming = ftp + "/StoreDD";
   fs::create_directories(incoming);
-  MainModel model;
+  ServiceState state;
+  MainModel model{state};
   model.ShowActivityOf(activity);
-  model.settings.OrderDir = incoming;
-  model.settings.DataSource = "127.0.0.1";
-  model.settings.DBProvider = "POSTGRES";
-  model.settings.DBPort = cluster.port();
-  ASSERT_TRUE(ConnectServer(hq, model.settings, activity));
+  state.settings.OrderDir = incoming;
+  state.settings.DataSource = "127.0.0.1";
+  state.settings.DBProvider = "POSTGRES";
+  state.settings.DBPort = cluster.port();
+  ASSERT_TRUE(ConnectServer(hq, state.settings, activity));
 
   const Day day = UniqueDay(4);
   std::vector<OrderFile> orders;
@@ -71,19 +72,19 @@ TEST_F(ServerRestartTest, ServerStoppedMidPassLosesNoRowAndTheWaitingFilesFollow
   // The second order and the first store's day exist already, in an older version.
   put(orders[1].name, OrderLines(orders[1].orderNo, orders[1].store, {"芋泥蛋糕"}));
   put(seName(stores[0]), DailyLines(stores[0], day, 4, "A"));
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
 
   for (const auto& o : orders) put(o.name, OrderLines(o.orderNo, o.store, o.items));
   for (const auto& s : stores) put(seName(s), DailyLines(s, day, 50, "B"));
   // The server goes down while the second order is being written.
   int events = 0;
   hooked.onEvents = [&] {
-    if (model.pass.ImportFile == GetFileNameNoExt(orders[1].name) && ++events == 3) {
+    if (state.pass.ImportFile == GetFileNameNoExt(orders[1].name) && ++events == 3) {
       hooked.onEvents = nullptr;
       ASSERT_TRUE(cluster.Stop());
     }
   };
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
   ASSERT_EQ(events, 3) << "the pass never reached the second order";
   std::vector<std::string> waiting;
   for (const auto& e : fs::directory_iterator(incoming))
@@ -95,7 +96,7 @@ TEST_F(ServerRestartTest, ServerStoppedMidPassLosesNoRowAndTheWaitingFilesFollow
   EXPECT_EQ(waiting, expected) << "every file after the first must wait";
 
   ASSERT_TRUE(cluster.Start());
-  RunReceivePass(model, hq, activity);  // the next pass reconnects
+  RunReceivePass(state, hq, activity);  // the next pass reconnects
 
   auto hq = OpenDatabase("ZHQ", cluster.port());
   for (const auto& o : orders) {

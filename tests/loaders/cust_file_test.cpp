@@ -18,7 +18,7 @@ class CustFileTest : public test::LoaderTest {
  protected:
   void SetUp() override {
     LoaderTest::SetUp();
-    model.settings.CustBakDir = dir / "CustBak";
+    state.settings.CustBakDir = dir / "CustBak";
     Exec("INSERT INTO Cust (CustNo, CustName) VALUES ('OLD1','舊客戶')");
   }
   bool Load(std::string& message, long& lines) {
@@ -209,7 +209,7 @@ TEST_F(CustFileTest, EarlyRefusals) {
                {dir / "missing", "Cust.txt", "未設定轉檔目錄不存在"},
                {incoming, "", "檔案名稱為空值"}};
   for (const Case& c : cases) {
-    model.settings.OrderDir = c.orderDir;
+    state.settings.OrderDir = c.orderDir;
     std::string message;
     long lines = 0;
     EXPECT_FALSE(LoadCust(Ctx(), c.file, *hq.get(), lines, message));

@@ -21,8 +21,8 @@ void LoaderTest::SetUpWith(Backend backend) {
   DbTest::SetUp();
   incoming = dir / "StoreDD";
   std::filesystem::create_directory(incoming);
-  model.settings.OrderDir = incoming;
-  PointAtTestServer(model.settings);
+  state.settings.OrderDir = incoming;
+  PointAtTestServer(state.settings);
   model.ShowActivityOf(activity);
   hq.slot() = Open(backend);
   SetDBType(hq.get());

@@ -32,9 +32,10 @@ class LoaderTest : public DbTest {
   std::string ErrLog();
   std::string TraceLog();
   // A context over the model's settings as they are now.
-  PassContext& Ctx() { return CtxOf(model.settings); }
+  PassContext& Ctx() { return CtxOf(state.settings); }
 
-  MainModel model;
+  ServiceState state;
+  MainModel model{state};
   std::string incoming;  // the incoming directory
   std::string schema;    // this test's schema
 };

@@ -117,7 +117,7 @@ TEST_F(StoreMenuTest, AnEmptyFieldLineEmptiesThatTableAndSucceeds) {
 TEST_F(StoreMenuTest, NoIncomingDirectoryIsAQuietFalse) {
   PutFile("StoreMenu.txt", {"TABLECSV_MenuType", "TypeNo", "1"});
   for (const std::string& d : {std::string("  "), dir / "missing"}) {
-    model.settings.OrderDir = d;
+    state.settings.OrderDir = d;
     std::string date;
     EXPECT_FALSE(CanUpdateData(Ctx(), "StoreMenu.txt", date));
     EXPECT_FALSE(LoadStoreMenu(Ctx(), "StoreMenu.txt"));

@@ -20,7 +20,7 @@ class DailyTransferTest : public OrdersTest {
 };
 
 TEST_F(DailyTransferTest, TransfersOnceInTheMinuteAndWaitsItOut) {
-  model.settings.POTime = "08:00";
+  state.settings.POTime = "08:00";
   clock.Set({2024, 1, 31, 7, 59, 59});
   DailyTransferCheck(Ctx());
   EXPECT_EQ(Transfers(), 0);
@@ -42,7 +42,7 @@ TEST_F(DailyTransferTest, TransfersOnceInTheMinuteAndWaitsItOut) {
 TEST_F(DailyTransferTest, OtherTimesNeverTransfer) {
   clock.Set({2024, 1, 31, 8, 0, 0});
   for (const char* poTime : {"", "8:00", "08:00:00", "20:00"}) {
-    model.settings.POTime = poTime;
+    state.settings.POTime = poTime;
     DailyTransferCheck(Ctx());
   }
   EXPECT_EQ(Transfers(), 0);

@@ -182,7 +182,7 @@ TEST_F(ImportOrderTest, StoreDatabaseThatDoesNotOpenLeavesHeadquartersWritten) {
 // headquarters' own open transaction: with the check the rows are written
 // once; without it the time limit makes the import fail instead of hanging.
 TEST_F(ImportOrderTest, StoreWhoseCompNoNamesTheHeadquartersDatabaseIsWrittenThereOnce) {
-  model.settings.DBCommandTimeout = "3";
+  state.settings.DBCommandTimeout = "3";
   const std::string store = UniqueStoreID();
   Exec(*hq.get(), "INSERT INTO Store (StoreID, CompNo) VALUES (" + QuotStr(store) + ", 'ZHQ')");
   StoreConnectionCache pass;
@@ -207,8 +207,8 @@ TEST_F(ImportOrderTest, StoreWhoseCompNoNamesTheHeadquartersDatabaseIsWrittenThe
 // wait with the server's error in the import's report, nothing is changed,
 // and the file waits for a later pass, whichever statement was held.
 TEST_F(ImportOrderTest, ATableLockedElsewhereEndsTheImportByTheTimeLimitAndTheFileStays) {
-  model.settings.DBCommandTimeout = "1";
-  ASSERT_TRUE(ConnectServer(hq, model.settings, activity));  // headquarters with the limit
+  state.settings.DBCommandTimeout = "1";
+  ASSERT_TRUE(ConnectServer(hq, state.settings, activity));  // headquarters with the limit
   // Private order tables first on the search path: the lock stops no other test.
   const std::string schema = Unique("locked");
   Exec(*hq.get(), "CREATE SCHEMA " + schema + "; CREATE TABLE " + schema +
@@ -531,10 +531,10 @@ TEST_F(ImportOrderTest, NothingToImportIsAQuietFalse) {
   const std::string file = Put("PO" + HqOrderNo() + ".txt", {"TABLECSV_DELETE"});
   const std::string missingDir = dir / "nowhere";
   for (const std::string& setting : {std::string(""), std::string("  "), missingDir}) {
-    model.settings.OrderDir = setting;
+    state.settings.OrderDir = setting;
     EXPECT_FALSE(Import(file));
   }
-  model.settings.OrderDir = inDir;
+  state.settings.OrderDir = inDir;
   EXPECT_FALSE(Import("PO_gone.txt"));
   EXPECT_FALSE(Import(""));
   EXPECT_EQ(storeID, "unset");

@@ -80,12 +80,12 @@ TEST_F(OrderHandlingTest, TheFileLeavesTheIncomingDirectoryOnlyAfterThePlan) {
 // is not, so the file stays for the next pass, which imports the order again
 // and writes its plan once; the message says the file stays.
 TEST_F(OrderHandlingTest, APlanTheDatabaseFailedToWriteLeavesItsFileForTheNextPass) {
-  model.settings.DBCommandTimeout = "1";
+  state.settings.DBCommandTimeout = "1";
   const std::string store = UniqueStoreID();
   // Private plan tables first on the search path: a lock stops no other test.
   const std::string schema = Unique("plan");
   auto searchPath = [&] { Exec(*hq.get(), "SET search_path = " + schema + ", public"); };
-  ASSERT_TRUE(ConnectServer(hq, model.settings, activity));  // headquarters with the limit
+  ASSERT_TRUE(ConnectServer(hq, state.settings, activity));  // headquarters with the limit
   Exec(*hq.get(), "CREATE SCHEMA " + schema + "; CREATE TABLE " + schema +
                       ".PRODPLAN (LIKE public.PRODPLAN INCLUDING ALL); CREATE UNIQUE INDEX ON " +
                       schema + ".PRODPLAN (StoreID, ItemName); CREATE TABLE " + schema +
@@ -150,7 +150,7 @@ TEST_F(OrderHandlingTest, APlanTheDatabaseFailedToWriteLeavesItsFileForTheNextPa
        },
        [&] {
          SetUi(&ui);
-         ASSERT_TRUE(ConnectServer(hq, model.settings, activity));
+         ASSERT_TRUE(ConnectServer(hq, state.settings, activity));
          searchPath();
        }},
   };

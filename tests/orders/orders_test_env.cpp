@@ -73,11 +73,11 @@ std::unique_ptr<Connection> StoreDatabase::Open() const {
 void OrdersTest::SetUp() {
   DbTest::SetUp();
   OpenHQ();
-  PointAtTestServer(model.settings);
+  PointAtTestServer(state.settings);
   model.ShowActivityOf(activity);
   inDir = dir / "in";
   std::filesystem::create_directory(inDir);
-  model.settings.OrderDir = inDir;
+  state.settings.OrderDir = inDir;
   // The log is shared with every other test and program run on the server:
   // only rows written from here on are this test's.
   firstLogRow =

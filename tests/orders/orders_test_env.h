@@ -66,9 +66,10 @@ class OrdersTest : public DbTest {
   // Removes the order's rows at headquarters (also at the end of the test).
   void ForgetOrder(const std::string& orderNo);
   // A context over the model's settings as they are now.
-  PassContext& Ctx() { return CtxOf(model.settings); }
+  PassContext& Ctx() { return CtxOf(state.settings); }
 
-  MainModel model;
+  ServiceState state;
+  MainModel model{state};
   std::string inDir;
   std::vector<std::string> ordersToForget;
   long firstLogRow = 0;

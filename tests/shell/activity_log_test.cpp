@@ -15,7 +15,8 @@ class ActivityLogTest : public test::ProgramDirTest {
     model.fgSysLog.SetFormatString("時間|類型|訊息");
   }
   ActivityLog activity;
-  MainModel model;
+  ServiceState state;
+  MainModel model{state};
 };
 
 TEST_F(ActivityLogTest, EntriesGoOnTopWithTimeTypeAndMessage) {
@@ -60,7 +61,8 @@ TEST_F(ActivityLogTest, EveryListenerHearsEachEntryUntilItLeaves) {
     printed.push_back(e.time + "  " + e.type + "  " + e.message);
   });
   {
-    MainModel second;
+    ServiceState secondState;
+    MainModel second{secondState};
     second.ShowActivityOf(activity);
     activity.Write("START", "a");
     EXPECT_EQ(second.fgSysLog.TextMatrix(1, 2), "a");
@@ -74,9 +76,9 @@ TEST_F(ActivityLogTest, EveryListenerHearsEachEntryUntilItLeaves) {
 }
 
 TEST_F(ActivityLogTest, StatusPanelClickEmptiesIt) {
-  model.elaMsg.caption = "x";
+  state.status.caption = "x";
   model.elaMsg_Click();
-  EXPECT_EQ(model.elaMsg.caption, "");
+  EXPECT_EQ(state.status.caption, "");
 }
 
 }  // namespace

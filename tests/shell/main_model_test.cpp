@@ -18,28 +18,29 @@ class MainModelTest : public test::ProgramDirTest {
  protected:
   std::string ini() { return GlobalSettings.IniFile; }
   void Set(const char* key, const char* value) { WriteINI(ini(), "Param", key, value); }
-  MainModel model;
+  ServiceState state;
+  MainModel model{state};
 };
 
 TEST_F(MainModelTest, FirstStartWithoutIniShowsTheDefaultsAndWritesExactlyFourKeys) {
   model.Form_Load();
-  EXPECT_EQ(model.settings.CheckInterval, "5");
-  EXPECT_EQ(model.settings.DataSource, GetPCName());
-  EXPECT_EQ(model.settings.OrderDir, "/srv/FTPDir/StoreDD");
-  EXPECT_EQ(model.settings.DBProvider, "POSTGRES");
+  EXPECT_EQ(state.settings.CheckInterval, "5");
+  EXPECT_EQ(state.settings.DataSource, GetPCName());
+  EXPECT_EQ(state.settings.OrderDir, "/srv/FTPDir/StoreDD");
+  EXPECT_EQ(state.settings.DBProvider, "POSTGRES");
   EXPECT_EQ(model.optDBProvider, 1);
-  EXPECT_EQ(model.settings.POTime, "08:00");
-  EXPECT_EQ(model.settings.POTime, "08:00");
-  EXPECT_EQ(model.settings.FTPRoot, "");
-  EXPECT_FALSE(model.settings.HideForm);
+  EXPECT_EQ(state.settings.POTime, "08:00");
+  EXPECT_EQ(state.settings.POTime, "08:00");
+  EXPECT_EQ(state.settings.FTPRoot, "");
+  EXPECT_FALSE(state.settings.HideForm);
   EXPECT_FALSE(model.HideInTray);
   EXPECT_FALSE(model.trayIconAdded);
-  EXPECT_EQ(model.settings.CustBakDir, "/srv/FTPDir/CustBak");
+  EXPECT_EQ(state.settings.CustBakDir, "/srv/FTPDir/CustBak");
   EXPECT_EQ(model.MaxLogRows, 1000);
-  EXPECT_EQ(model.settings.DBUser, "KBHX");
-  EXPECT_EQ(model.settings.DBPassword, "6039");
-  EXPECT_EQ(model.settings.SQLDriver, "FreeTDS");
-  EXPECT_EQ(model.settings.DBPortNumber(), 5432);
+  EXPECT_EQ(state.settings.DBUser, "KBHX");
+  EXPECT_EQ(state.settings.DBPassword, "6039");
+  EXPECT_EQ(state.settings.SQLDriver, "FreeTDS");
+  EXPECT_EQ(state.settings.DBPortNumber(), 5432);
   EXPECT_EQ(Slurp(ini()), "[PARAM]\r\nCheckInterval=5\r\nDataSource=" + GetPCName() +
                               "\r\nOrderDir=/srv/FTPDir/StoreDD\r\nDBProvider=POSTGRES\r\n");
 }
@@ -52,29 +53,29 @@ TEST_F(MainModelTest, WindowLoadShowsTheStoppedLookArmsTheStartAndEndsMinimized)
   EXPECT_EQ(model.lblHead0ToolTip, "3.1");  // no executable file in the test directory
   EXPECT_EQ(model.lblStatus, LeftChars(GetLoginName(), 20));
   EXPECT_EQ(model.lblMode, "");
-  EXPECT_EQ(model.elaMsg.caption, "本作業30秒後自動啟動");
-  EXPECT_EQ(model.elaMsg.floodPercent, 0);
+  EXPECT_EQ(state.status.caption, "本作業30秒後自動啟動");
+  EXPECT_EQ(state.status.floodPercent, 0);
   EXPECT_EQ(ui.beeps, 2);
   EXPECT_EQ(clock.sleeps, std::vector<long>{200});
-  EXPECT_EQ(model.TimerStart.interval, 30000);
-  EXPECT_TRUE(model.TimerStart.enabled);
-  EXPECT_FALSE(model.Timer1.enabled);
-  EXPECT_TRUE(model.cmdStart.visible);
-  EXPECT_FALSE(model.cmdStop.visible);
+  EXPECT_EQ(state.startTimer.interval, 30000);
+  EXPECT_TRUE(state.startTimer.enabled);
+  EXPECT_FALSE(state.tick.enabled);
+  EXPECT_TRUE(model.cmdStart().visible);
+  EXPECT_FALSE(model.cmdStop().visible);
   EXPECT_TRUE(model.shpError.visible);
   EXPECT_FALSE(model.shpGo.visible);
   EXPECT_EQ(model.windowState, WindowState::Minimized);
   EXPECT_EQ(model.fgSysLog.Rows(), 1);
   EXPECT_EQ(model.fgSysLog.TextMatrix(0, 0), "時間");
-  EXPECT_FALSE(model.IsStarted());
+  EXPECT_FALSE(state.running);
 }
 
 TEST_F(MainModelTest, SecondStartShowsHostUpperCasedAndPathsAsWritten) {
   Set("DataSource", "hqsrv");
   Set("OrderDir", "/srv/FTPDir/StoreDD");
   model.InitParam();
-  EXPECT_EQ(model.settings.DataSource, "HQSRV");
-  EXPECT_EQ(model.settings.OrderDir, "/srv/FTPDir/StoreDD");  // case matters on this platform
+  EXPECT_EQ(state.settings.DataSource, "HQSRV");
+  EXPECT_EQ(state.settings.OrderDir, "/srv/FTPDir/StoreDD");  // case matters on this platform
   EXPECT_EQ(ReadINI(ini(), "PARAM", "DataSource"), "hqsrv");  // the file keeps its case
 }
 
@@ -87,7 +88,7 @@ TEST_F(MainModelTest, CheckIntervalShowsItsLeadingNumber) {
   for (const Case& c : cases) {
     Set("CheckInterval", c.stored);
     model.InitParam();
-    EXPECT_EQ(model.settings.CheckInterval, c.shown) << c.stored;
+    EXPECT_EQ(state.settings.CheckInterval, c.shown) << c.stored;
     EXPECT_EQ(ReadINI(ini(), "Param", "CheckInterval"), c.shown) << c.stored;
   }
 }
@@ -105,13 +106,14 @@ TEST_F(MainModelTest, HideFormAndProvider) {
       {"N", false, "Oracle", "ORACLE", 0},  // nothing selected: "SQL Server" keeps its selection
   };
   for (const Case& c : cases) {
-    MainModel m;
+    ServiceState s;
+    MainModel m{s};
     Set("HideForm", c.hideForm);
     Set("DBProvider", c.provider);
     m.InitParam();
     EXPECT_EQ(m.HideInTray, c.hidden) << c.hideForm;
-    EXPECT_EQ(m.settings.HideForm, c.hidden) << c.hideForm;
-    EXPECT_EQ(m.settings.DBProvider, c.shownProvider);
+    EXPECT_EQ(m.service.settings.HideForm, c.hidden) << c.hideForm;
+    EXPECT_EQ(m.service.settings.DBProvider, c.shownProvider);
     EXPECT_EQ(m.optDBProvider, c.option) << c.provider;
     EXPECT_EQ(ReadINI(ini(), "Param", "DBProvider"), c.provider);  // not rewritten
   }
@@ -122,9 +124,9 @@ TEST_F(MainModelTest, PoTimeFtpRootAndLastCheckTime) {
   Set("FTPRoot", "  /srv/ftp  ");
   SaveSetting("Vastrel", "Tovrak", "LastCheckTime", "2024/01/31 08:05:09");
   model.InitForm();
-  EXPECT_EQ(model.settings.POTime, "7:3x");  // as read, unchecked
-  EXPECT_EQ(model.settings.FTPRoot, "/srv/ftp");
-  EXPECT_EQ(model.pass.LastCheckTime, "2024/01/31 08:05:09");
+  EXPECT_EQ(state.settings.POTime, "7:3x");  // as read, unchecked
+  EXPECT_EQ(state.settings.FTPRoot, "/srv/ftp");
+  EXPECT_EQ(state.pass.LastCheckTime, "2024/01/31 08:05:09");
 }
 
 TEST_F(MainModelTest, ConnectionSettingsAreReadButNeverWritten) {
@@ -134,17 +136,18 @@ TEST_F(MainModelTest, ConnectionSettingsAreReadButNeverWritten) {
   Set("SQLDriver", "ODBC Driver 18 for SQL Server");
   const std::string before = Slurp(ini());
   model.InitParam();
-  EXPECT_EQ(model.settings.DBPortNumber(), 6543);
-  EXPECT_EQ(model.settings.DBUser, "hq");
-  EXPECT_EQ(model.settings.DBPassword, "secret");
-  EXPECT_EQ(model.settings.SQLDriver, "ODBC Driver 18 for SQL Server");
+  EXPECT_EQ(state.settings.DBPortNumber(), 6543);
+  EXPECT_EQ(state.settings.DBUser, "hq");
+  EXPECT_EQ(state.settings.DBPassword, "secret");
+  EXPECT_EQ(state.settings.SQLDriver, "ODBC Driver 18 for SQL Server");
   const std::string after = Slurp(ini());
   EXPECT_EQ(after.find("secret"), after.rfind("secret"));  // still once
-  MainModel sql;
+  ServiceState sqlState;
+  MainModel sql{sqlState};
   Set("DBPort", "");
   Set("DBProvider", "SQL");
   sql.InitParam();
-  EXPECT_EQ(sql.settings.DBPortNumber(), 1433);
+  EXPECT_EQ(sqlState.settings.DBPortNumber(), 1433);
 }
 
 TEST_F(MainModelTest, TrayIconUsesThePictureBesideTheExecutable) {
@@ -154,27 +157,30 @@ TEST_F(MainModelTest, TrayIconUsesThePictureBesideTheExecutable) {
   EXPECT_EQ(model.trayIconFile, "");
   EXPECT_EQ(model.trayTip, "自動接收服務");
   Spit(dir / "Tovrak.ico", "icon");
-  MainModel withIcon;
+  ServiceState withIconState;
+  MainModel withIcon{withIconState};
   withIcon.InitForm();
   EXPECT_EQ(withIcon.trayIconFile, dir / "Tovrak.ico");
 }
 
 TEST_F(MainModelTest, RunningLookLocksTheStoppedOnlyCommands) {
   model.currentTab = 2;
-  model.SetInitMode();
-  EXPECT_FALSE(model.cmdStart.visible);
-  EXPECT_TRUE(model.cmdStop.visible);
-  EXPECT_FALSE(model.cmdSeconds.enabled);
-  EXPECT_FALSE(model.cmdDataSource.enabled);
-  EXPECT_FALSE(model.cmdBackupDir.enabled);
-  EXPECT_FALSE(model.cmdPOTime.enabled);
+  state.running = true;  // a start
+  model.Follow();
+  EXPECT_FALSE(model.cmdStart().visible);
+  EXPECT_TRUE(model.cmdStop().visible);
+  EXPECT_FALSE(model.cmdSeconds().enabled);
+  EXPECT_FALSE(model.cmdDataSource().enabled);
+  EXPECT_FALSE(model.cmdBackupDir().enabled);
+  EXPECT_FALSE(model.cmdPOTime().enabled);
   EXPECT_EQ(model.currentTab, 0);
-  EXPECT_TRUE(model.IsStarted());
-  model.SetOffLineMode();
-  EXPECT_TRUE(model.cmdStart.visible);
-  EXPECT_FALSE(model.cmdStop.visible);
-  EXPECT_TRUE(model.cmdPOTime.enabled);
-  EXPECT_FALSE(model.IsStarted());
+  EXPECT_TRUE(state.running);
+  state.running = false;  // a pause
+  model.Follow();
+  EXPECT_TRUE(model.cmdStart().visible);
+  EXPECT_FALSE(model.cmdStop().visible);
+  EXPECT_TRUE(model.cmdPOTime().enabled);
+  EXPECT_FALSE(state.running);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "base/global_settings.h"
 #include "base/ini.h"
 #include "shell/main_model.h"
-#include "shell/service_control.h"
+#include "support/basic_service_control.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_env.h"
 
@@ -48,10 +48,10 @@ TEST(CheckTimeTest, EmptyTimeGivesTheAllowNullFlag) {
 }
 
 // Records the re-transfers instead of running them.
-class RecordingService : public BasicServiceControl {
+class RecordingService : public test::BasicServiceControl {
  public:
-  using BasicServiceControl::BasicServiceControl;
-  void WriteOrderByDate(const std::string& date) override { transfers.push_back(date); }
+  using test::BasicServiceControl::BasicServiceControl;
+  void TransferOrdersOf(const std::string& date) override { transfers.push_back(date); }
   std::vector<std::string> transfers;
 };
 
@@ -70,8 +70,9 @@ class SettingsCommandsTest : public test::ProgramDirTest {
   std::string Ini(const char* key) { return ReadINI(GlobalSettings.IniFile, "Param", key); }
 
   test::ScriptedDialogs dialogs;
-  MainModel model;
-  RecordingService service{model};
+  ServiceState state;
+  MainModel model{state};
+  RecordingService service{state};
   SettingsCommands commands{model, service};
 };
 
@@ -82,28 +83,28 @@ TEST_F(SettingsCommandsTest, TransferTimeIsCheckedThenWrittenToFieldFileAndClock
   EXPECT_EQ(dialogs.inputs[0].keypad, Keypad::Numeric);
   EXPECT_EQ(dialogs.inputs[0].head, "轉入時間(四碼數字)");
   EXPECT_EQ(dialogs.inputs[0].defaultText, "");
-  EXPECT_EQ(model.settings.POTime, "12:30");
-  EXPECT_EQ(model.settings.POTime, "12:30");
+  EXPECT_EQ(state.settings.POTime, "12:30");
+  EXPECT_EQ(state.settings.POTime, "12:30");
   EXPECT_EQ(Ini("POTime"), "12:30");
 
   // A refused time changes nothing and says why, with the panel's two beeps.
   dialogs.setNextInput("0960");
   commands.cmdPOTime_Click();
-  EXPECT_EQ(model.elaMsg.caption, kMsgMinutes);
+  EXPECT_EQ(state.status.caption, kMsgMinutes);
   EXPECT_EQ(ui.beeps, 2);
-  EXPECT_EQ(model.settings.POTime, "12:30");
-  EXPECT_EQ(model.settings.POTime, "12:30");
+  EXPECT_EQ(state.settings.POTime, "12:30");
+  EXPECT_EQ(state.settings.POTime, "12:30");
   EXPECT_EQ(Ini("POTime"), "12:30");
 
   // Leaving the keypad changes nothing either.
   commands.cmdPOTime_Click();
-  EXPECT_EQ(model.settings.POTime, "12:30");
+  EXPECT_EQ(state.settings.POTime, "12:30");
 
   // A confirmed empty entry clears the transfer time everywhere.
   dialogs.setNextInput("");
   commands.cmdPOTime_Click();
-  EXPECT_EQ(model.settings.POTime, "");
-  EXPECT_EQ(model.settings.POTime, "");
+  EXPECT_EQ(state.settings.POTime, "");
+  EXPECT_EQ(state.settings.POTime, "");
   EXPECT_NE(test::Slurp(GlobalSettings.IniFile).find("POTime=\r\n"), std::string::npos);
 }
 
@@ -118,46 +119,46 @@ TEST_F(SettingsCommandsTest, IntervalWritesTheNumberToTheFileAndTheEntryToTheFie
     dialogs.setNextInput(c.entry);
     commands.cmdSeconds_Click();
     EXPECT_EQ(dialogs.inputs.back().head, "請輸入間隔秒數");
-    EXPECT_EQ(model.settings.CheckInterval, c.field);
+    EXPECT_EQ(state.settings.CheckInterval, c.field);
     EXPECT_EQ(Ini("CheckInterval"), c.file);
   }
 }
 
 TEST_F(SettingsCommandsTest, IntervalValidationRefusesZeroButWritesAllTheSame) {
-  model.settings.CheckInterval = " 0 ";
+  state.settings.CheckInterval = " 0 ";
   EXPECT_FALSE(commands.txtCheckInterval_Validate());
-  EXPECT_EQ(model.elaMsg.caption, "檢查的間隔要大於零秒");
+  EXPECT_EQ(state.status.caption, "檢查的間隔要大於零秒");
   EXPECT_EQ(Ini("CheckInterval"), "0");
-  model.settings.CheckInterval = " 10";
+  state.settings.CheckInterval = " 10";
   EXPECT_TRUE(commands.txtCheckInterval_Validate());
   EXPECT_EQ(Ini("CheckInterval"), "10");
 }
 
 TEST_F(SettingsCommandsTest, HostNameKeypadFollowsTheDatabaseKindAndIgnoresAnEmptyEntry) {
   commands.optDBProvider_Click(0);
-  EXPECT_EQ(model.settings.DBProvider, "SQL");
+  EXPECT_EQ(state.settings.DBProvider, "SQL");
   EXPECT_EQ(Ini("DBProvider"), "SQL");
   dialogs.setNextInput("SQL01");
   commands.cmdDataSource_Click();
   EXPECT_EQ(dialogs.inputs.back().keypad, Keypad::Alphanumeric);
   EXPECT_EQ(dialogs.inputs.back().head, "請輸入POS主機名稱");
-  EXPECT_EQ(model.settings.DataSource, "SQL01");
+  EXPECT_EQ(state.settings.DataSource, "SQL01");
   EXPECT_EQ(Ini("DataSource"), "SQL01");
 
   commands.optDBProvider_Click(1);
-  EXPECT_EQ(model.settings.DBProvider, "POSTGRES");
+  EXPECT_EQ(state.settings.DBProvider, "POSTGRES");
   EXPECT_EQ(Ini("DBProvider"), "POSTGRES");
   dialogs.setNextInput("");
   commands.cmdDataSource_Click();
   EXPECT_EQ(dialogs.inputs.back().keypad, Keypad::Numeric);
-  EXPECT_EQ(model.settings.DataSource, "SQL01");
+  EXPECT_EQ(state.settings.DataSource, "SQL01");
   EXPECT_EQ(Ini("DataSource"), "SQL01");
 }
 
 TEST_F(SettingsCommandsTest, EmptyHostNameIsRefusedYetWrittenUntrimmed) {
-  model.settings.DataSource = "  ";
+  state.settings.DataSource = "  ";
   EXPECT_FALSE(commands.txtDataSource_Validate());
-  EXPECT_EQ(model.elaMsg.caption, "主機名稱不可以為空值");
+  EXPECT_EQ(state.status.caption, "主機名稱不可以為空值");
   // The reader drops surrounding spaces; the file shows what was written.
   EXPECT_NE(test::Slurp(GlobalSettings.IniFile).find("DataSource=  \r\n"), std::string::npos);
 }
@@ -177,13 +178,13 @@ TEST_F(SettingsCommandsTest, DirectoryButtonsSaveAnExistingFolderAndWarnAboutAMi
     dialogs.setNextFolder(existing);
     (commands.*b.click)();
     EXPECT_EQ(dialogs.folderTitles.back(), "選擇轉入檔案目錄");
-    EXPECT_EQ(model.settings.*b.field, existing);
+    EXPECT_EQ(state.settings.*b.field, existing);
     EXPECT_EQ(Ini(b.key), existing);
     EXPECT_TRUE(dialogs.msgs.empty());
 
     dialogs.setNextFolder(dir / "gone");
     (commands.*b.click)();
-    EXPECT_EQ(model.settings.*b.field, dir / "gone");  // the field keeps the choice
+    EXPECT_EQ(state.settings.*b.field, dir / "gone");  // the field keeps the choice
     EXPECT_EQ(Ini(b.key), existing);
     ASSERT_EQ(dialogs.msgs.size(), 1u);
     EXPECT_EQ(dialogs.msgs[0].text, "找不到您所設定的資料夾");
@@ -191,30 +192,30 @@ TEST_F(SettingsCommandsTest, DirectoryButtonsSaveAnExistingFolderAndWarnAboutAMi
 
     // Cancelled: the field as it stands is checked again.
     (commands.*b.click)();
-    EXPECT_EQ(model.settings.*b.field, dir / "gone");
+    EXPECT_EQ(state.settings.*b.field, dir / "gone");
     EXPECT_EQ(dialogs.msgs.size(), 2u);
 
     // Cancelled with an empty field: nothing at all.
-    model.settings.*b.field = "";
+    state.settings.*b.field = "";
     (commands.*b.click)();
-    EXPECT_EQ(model.settings.*b.field, "");
+    EXPECT_EQ(state.settings.*b.field, "");
     EXPECT_EQ(dialogs.msgs.size(), 2u);
   }
 }
 
 TEST_F(SettingsCommandsTest, TypedOrderDirectoryIsValidated) {
   const std::string before = Ini("OrderDir");
-  model.settings.OrderDir = "";
+  state.settings.OrderDir = "";
   EXPECT_TRUE(commands.txtOrderDir_Validate());
   EXPECT_EQ(Ini("OrderDir"), before);
 
-  model.settings.OrderDir = dir / "nowhere";
+  state.settings.OrderDir = dir / "nowhere";
   EXPECT_FALSE(commands.txtOrderDir_Validate());
   ASSERT_EQ(dialogs.msgs.size(), 1u);
   EXPECT_EQ(dialogs.msgs[0].text, "找不到您所設定的資料夾");
   EXPECT_EQ(Ini("OrderDir"), before);
 
-  model.settings.OrderDir = dir.path();
+  state.settings.OrderDir = dir.path();
   EXPECT_TRUE(commands.txtOrderDir_Validate());
   EXPECT_EQ(Ini("OrderDir"), dir.path());
 }
@@ -230,15 +231,15 @@ TEST_F(SettingsCommandsTest, TrayOptionWritesOnlyTheFile) {
 
 TEST_F(SettingsCommandsTest, ReTransferRunsOnlyWhilePausedAfterAStart) {
   commands.cmdWriteOrderByDate_Click();
-  EXPECT_EQ(model.elaMsg.caption, "請先啟動服務");
+  EXPECT_EQ(state.status.caption, "請先啟動服務");
   EXPECT_EQ(ui.beeps, 2);
 
-  service.cmdStart_Click();
+  service.Start();
   commands.cmdWriteOrderByDate_Click();
-  EXPECT_EQ(model.elaMsg.caption, "請先暫停本服務");
+  EXPECT_EQ(state.status.caption, "請先暫停本服務");
   EXPECT_TRUE(dialogs.pickDates.empty());
 
-  service.cmdStop_Click();
+  service.Pause();
   commands.cmdWriteOrderByDate_Click();  // the picker is left
   ASSERT_EQ(dialogs.pickDates.size(), 1u);
   EXPECT_EQ(dialogs.pickDates[0].DateOnly(), clock.Now().DateOnly());
@@ -268,7 +269,8 @@ TEST_F(SettingsCommandsTest, OnlyALeftReleaseOnTheTrayIconShowsTheWindowAndOnlyW
 }
 
 TEST(TrayRulesTest, MinimizingHidesOnlyWithTheOptionAndAShownIcon) {
-  MainModel m;
+  ServiceState s;
+  MainModel m{s};
   for (bool option : {false, true})
     for (bool shown : {false, true}) {
       m.HideInTray = option;

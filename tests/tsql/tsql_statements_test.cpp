@@ -14,6 +14,7 @@
 
 #include "base/global_settings.h"
 #include "base/text.h"
+#include "board/store_board.h"
 #include "db/connection.h"
 #include "db/dialect.h"
 #include "db/headquarters.h"
@@ -31,7 +32,6 @@
 #include "loaders/loader_statements.h"
 #include "orders/order_statements.h"
 #include "orders/order_tables.h"
-#include "shell/store_board.h"
 
 namespace tovrak {
 namespace {

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "shell/main_model.h"
-#include "shell/service_control.h"
+#include "support/basic_service_control.h"
 #include "ui/board_tab.h"
 #include "ui/fm_tovrak.h"
 #include "ui/status_tab.h"
@@ -26,8 +26,9 @@ class BoardTabTest : public QObject {
       window->showNormal();
     }
     ActivityLog activity;
-    MainModel model;
-    BasicServiceControl service{model};
+    ServiceState state;
+    MainModel model{state};
+    test::BasicServiceControl service{state};
     std::unique_ptr<fmTovrak> window;
   };
 

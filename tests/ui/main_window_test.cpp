@@ -8,7 +8,7 @@
 #include "base/ini.h"
 #include "shell/dialog_port.h"
 #include "shell/main_model.h"
-#include "shell/service_control.h"
+#include "support/basic_service_control.h"
 #include "support/scripted_dialogs.h"
 #include "ui/date_picker.h"
 #include "ui/fm_tovrak.h"
@@ -36,8 +36,9 @@ class MainWindowTest : public QObject {
     ~Program() { SetDialogs(nullptr); }
     test::ScriptedDialogs dialogs;
     ActivityLog activity;
-    MainModel model;
-    BasicServiceControl service{model};
+    ServiceState state;
+    MainModel model{state};
+    test::BasicServiceControl service{state};
     std::unique_ptr<fmTovrak> window;
     int exits = 0;
     bool tray;  // whether the desktop offers a tray right now
@@ -117,13 +118,14 @@ class MainWindowTest : public QObject {
   // The real date picker under an ROC Calendar: the transfer is handed the
   // picked day in the form it reads, while the picker shows the ROC year.
   void reTransferHandsThePickedDayUnderAnyCalendar() {
-    struct RecordingService : BasicServiceControl {
-      using BasicServiceControl::BasicServiceControl;
-      void WriteOrderByDate(const std::string& date) override { transfers.push_back(date); }
+    struct RecordingService : test::BasicServiceControl {
+      using test::BasicServiceControl::BasicServiceControl;
+      void TransferOrdersOf(const std::string& date) override { transfers.push_back(date); }
       std::vector<std::string> transfers;
     };
-    MainModel model;
-    RecordingService service{model};
+    ServiceState state;
+    MainModel model{state};
+    RecordingService service{state};
     fmTovrak window(model, service, [] { return false; });
     QtDialogs dialogs(&window);
     SetDialogs(&dialogs);
@@ -168,7 +170,7 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(se->cmdPOTime, Qt::LeftButton);
     QCOMPARE(se->txtPOTime->text(), QString("12:30"));
     QTest::mouseClick(se->optDBProvider[0], Qt::LeftButton);
-    QCOMPARE(p.model.settings.DBProvider, std::string("SQL"));
+    QCOMPARE(p.state.settings.DBProvider, std::string("SQL"));
     p.dialogs.setNextInput("HQDB");
     QTest::mouseClick(se->cmdDataSource, Qt::LeftButton);
     QCOMPARE(p.dialogs.inputs.back().keypad, Keypad::Alphanumeric);
@@ -201,7 +203,7 @@ class MainWindowTest : public QObject {
     se->txtOrderDir->setFocus();
     se->txtOrderDir->selectAll();
     QTest::keyClicks(se->txtOrderDir, QString::fromStdString(folder));
-    QCOMPARE(p.model.settings.OrderDir, folder);
+    QCOMPARE(p.state.settings.OrderDir, folder);
     QCOMPARE(ReadINI(ini, "Param", "OrderDir"), std::string("/srv/In"));
     QVERIFY(se->txtOrderDir->hasFocus());
     se->txtPOTime->setFocus();
@@ -231,7 +233,7 @@ class MainWindowTest : public QObject {
 
     // The interval button opens its keypad and corrects the value without
     // the field being checked again on the way.
-    p.model.elaMsg.caption.clear();
+    p.state.status.caption.clear();
     const size_t asked = p.dialogs.inputs.size();
     p.dialogs.setNextInput("7");
     QTest::mouseClick(se->cmdSeconds, Qt::LeftButton);

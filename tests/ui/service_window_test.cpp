@@ -15,10 +15,10 @@
 #include "db/connection.h"
 #include "db/db_test_env.h"
 #include "db/headquarters.h"
+#include "service/scheduler.h"
 #include "shell/board_page.h"
 #include "shell/dialog_port.h"
 #include "shell/main_model.h"
-#include "shell/scheduler.h"
 #include "support/scripted_dialogs.h"
 #include "support/store_files.h"
 #include "ui/board_tab.h"
@@ -65,9 +65,9 @@ class ServiceWindowTest : public QObject {
       window->Form_Load();
       window->showNormal();
       // After the load, which reads the settings file.
-      test::PointAtTestServer(model.settings);
-      model.settings.OrderDir = incoming;
-      model.settings.CheckInterval = "0";  // a pass at every tick
+      test::PointAtTestServer(state.settings);
+      state.settings.OrderDir = incoming;
+      state.settings.CheckInterval = "0";  // a pass at every tick
     }
     void Start() {
       QTest::mouseClick(window->statusTab()->cmdStart, Qt::LeftButton);
@@ -78,8 +78,9 @@ class ServiceWindowTest : public QObject {
     }
     ActivityLog activity;
     Headquarters hq;
-    MainModel model;
-    Scheduler scheduler{model, hq, activity};
+    ServiceState state;
+    MainModel model{state};
+    Scheduler scheduler{state, hq, activity};
     BoardControl board{model, hq};
     std::unique_ptr<fmTovrak> window;
     std::vector<std::string> messages;
@@ -191,14 +192,14 @@ class ServiceWindowTest : public QObject {
     test::WriteStoreFile(incoming_ + "/PC001.txt", {"price change"});
     Program p(incoming_);
     p.Start();
-    QTRY_VERIFY(p.model.passCount >= 2);
+    QTRY_VERIFY(p.state.passCount >= 2);
 
     admin_->BeginTrans();
     admin_->Execute("LOCK TABLE Store IN ACCESS EXCLUSIVE MODE");
-    const long before = p.model.passCount;
+    const long before = p.state.passCount;
     long inside = -1;
     QTimer::singleShot(2500, [&] {
-      inside = p.model.passCount - before;
+      inside = p.state.passCount - before;
       admin_->RollbackTrans();
     });
     QTest::mouseClick(p.window->boardTab()->cmdBoardRefresh, Qt::LeftButton);
@@ -209,7 +210,7 @@ class ServiceWindowTest : public QObject {
     QVERIFY2(errors.find("fmVadaZU_ConnectServer") == std::string::npos, errors.c_str());
     QVERIFY2(errors.find("3711") == std::string::npos, errors.c_str());
     // The passes go on after it.
-    QTRY_VERIFY(p.model.passCount > before);
+    QTRY_VERIFY(p.state.passCount > before);
     QVERIFY(env_->ui.warnings.empty());
   }
 
@@ -240,7 +241,7 @@ class ServiceWindowTest : public QObject {
     test::ScriptedDialogs dialogs;
     SetDialogs(&dialogs);
     Program p(incoming_);
-    p.model.settings.DBCommandTimeout = "2";
+    p.state.settings.DBCommandTimeout = "2";
     p.Start();
     QTest::mouseClick(p.window->statusTab()->cmdStop,
                       Qt::LeftButton);  // the re-transfer waits for it

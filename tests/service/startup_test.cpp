@@ -1,4 +1,4 @@
-#include "shell/startup.h"
+#include "service/startup.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -8,8 +8,8 @@
 #include "base/global_settings.h"
 #include "db/db_test_env.h"
 #include "db/hq_connection.h"
+#include "service/receive_pass.h"
 #include "shell/main_model.h"
-#include "shell/receive_pass.h"
 
 namespace tovrak {
 namespace {
@@ -116,8 +116,9 @@ TEST_F(ServiceLeaseTest, OneHoldsTheOtherStandsByUntilTheHoldersSessionEnds) {
 // The pass after a lost connection: it reconnects and touches a file only
 // once the new session holds the lease.
 TEST_F(ServiceLeaseTest, AReconnectedPassTakesTheLeaseAgainBeforeAnyFile) {
-  MainModel model;
-  model.settings = settings;
+  ServiceState state;
+  MainModel model{state};
+  state.settings = settings;
   std::vector<std::string> handled;
   KindHandlers handlers;
   handlers.se = [&](PassContext&, PassFile& p) {
@@ -149,7 +150,7 @@ TEST_F(ServiceLeaseTest, AReconnectedPassTakesTheLeaseAgainBeforeAnyFile) {
     } else {
       otherLease.Release(otherHq);
     }
-    RunReceivePass(model, hq, activity, handlers, &lease);
+    RunReceivePass(state, hq, activity, handlers, &lease);
     EXPECT_NE(hq.get(), nullptr);
     EXPECT_EQ(handled.size(), c.handles ? 1u : 0u);
     EXPECT_EQ(lease.state(), c.handles ? LeaseState::Active : LeaseState::Standby);
@@ -236,8 +237,9 @@ TEST_F(ServiceLeaseTest, TheServiceTakesBackTheLeaseOfItsOwnEarlierSession) {
 // A holder replaced while it was inside a file (frozen, then woken) finds
 // the lease gone before it touches the next file.
 TEST_F(ServiceLeaseTest, AReplacedHolderTouchesNoFurtherFile) {
-  MainModel model;
-  model.settings = settings;
+  ServiceState state;
+  MainModel model{state};
+  state.settings = settings;
   std::vector<std::string> handled;
   KindHandlers handlers;
   auto admin = Open(test::Backend::Libpq);
@@ -254,7 +256,7 @@ TEST_F(ServiceLeaseTest, AReplacedHolderTouchesNoFurtherFile) {
   test::Spit(incoming + "/SE20240131_S001.txt", "x");
   test::Spit(incoming + "/SE20240131_S002.txt", "x");
   ASSERT_EQ(lease.Hold(hq, settings, activity), LeaseState::Active);
-  RunReceivePass(model, hq, activity, handlers, &lease);
+  RunReceivePass(state, hq, activity, handlers, &lease);
   EXPECT_EQ(handled.size(), 1u);
 }
 

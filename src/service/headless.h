@@ -1,4 +1,4 @@
-// The service without a window: the window's timers run as deadlines on
+// The service without a window: the service's timers run as deadlines on
 // the monotonic clock, and the process waits on the end-signal descriptor
 // between them. The activity log goes to standard output.
 #pragma once
@@ -9,10 +9,10 @@
 
 #include "base/clock.h"
 #include "base/ui_port.h"
+#include "service/service_state.h"
 
 namespace tovrak {
 
-class MainModel;
 class ServiceControl;
 struct ActivityEntry;
 
@@ -63,11 +63,17 @@ class TerminalClock : public Clock {
 // standard output, flushed at once.
 void PrintActivity(const ActivityEntry& entry);
 
-// Runs the service until an end signal arrives on `endFd`: the model's
-// TimerStart (or TimerRetry) and Timer1 fire `service`'s handlers when
-// their intervals have passed, counted from when each timer was enabled
-// or last fired and its handler returned. A new text in the status panel
-// is printed on standard error. Returns the exit code, 0.
-int RunHeadless(MainModel& model, ServiceControl& service, int endFd);
+// The start-up of the service without a window, as the window's load
+// does it: the version as the status, the settings from the INI file (a
+// failure goes to the error log and the defaults stay), the automatic
+// start armed.
+void StartUpHeadless(ServiceState& state);
+
+// Runs the service until an end signal arrives on `endFd`: the state's
+// start timer (or retry timer) and tick fire `service`'s AutoStart and
+// Tick when their intervals have passed, counted from when each timer was
+// enabled or last fired and its handler returned. A new status text is
+// printed on standard error. Returns the exit code, 0.
+int RunHeadless(ServiceState& state, ServiceControl& service, int endFd);
 
 }  // namespace tovrak

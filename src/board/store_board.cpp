@@ -1,4 +1,4 @@
-#include "shell/store_board.h"
+#include "board/store_board.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "shell/scheduler.h"
+#include "service/scheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace tovrak {
 namespace {
 
 // Drives the scheduler the way the window's timers do, on the test clock:
-// the tick fires once a second while model.Timer1 is enabled. The pass
+// the tick fires once a second while state.tick is enabled. The pass
 // stand-in takes `passSeconds` and disables and re-arms the tick as the
 // real pass does.
 class SchedulerTest : public test::ProgramDirTest {
@@ -22,17 +22,17 @@ class SchedulerTest : public test::ProgramDirTest {
     ProgramDirTest::SetUp();
     model.ShowActivityOf(activity);
     model.InitForm();
-    hooks.connectServer = [&](MainModel&) { return connectOk; };
-    hooks.serviceWorking = [&](MainModel& m) {
-      m.CycleBusy = true;
-      m.Timer1 = {0, false};
+    hooks.connectServer = [&](ServiceState&) { return connectOk; };
+    hooks.serviceWorking = [&](ServiceState& m) {
+      m.busy = true;
+      m.tick = {0, false};
       passStarts.push_back(seconds);
       if (duringPass) duringPass();
       seconds += passSeconds;
-      m.Timer1 = {1000, true};
-      m.CycleBusy = false;
+      m.tick = {1000, true};
+      m.busy = false;
     };
-    hooks.dailyTransferCheck = [&](MainModel&) {
+    hooks.dailyTransferCheck = [&](ServiceState&) {
       ++transferChecks;
       return std::string();
     };
@@ -40,17 +40,18 @@ class SchedulerTest : public test::ProgramDirTest {
   void RunFor(int total) {
     for (int end = seconds + total; seconds < end;) {
       ++seconds;
-      if (model.Timer1.enabled) scheduler->Timer1_Timer();
+      if (state.tick.enabled) scheduler->Tick();
     }
   }
   void Start() {
-    scheduler = std::make_unique<Scheduler>(model, hq, activity, hooks);
-    scheduler->cmdStart_Click();
+    scheduler = std::make_unique<Scheduler>(state, hq, activity, hooks);
+    scheduler->Start();
   }
 
   ActivityLog activity;
   Headquarters hq;
-  MainModel model;
+  ServiceState state;
+  MainModel model{state};
   ServiceHooks hooks;
   std::unique_ptr<Scheduler> scheduler;
   bool connectOk = true;
@@ -72,7 +73,7 @@ TEST_F(SchedulerTest, PassesBeginTheCheckIntervalAfterThePreviousOneEnded) {
   for (const Case& c : cases) {
     seconds = 0;
     passStarts.clear();
-    model.settings.CheckInterval = c.interval;
+    state.settings.CheckInterval = c.interval;
     Start();
     RunFor(20);
     EXPECT_EQ(passStarts, c.starts) << c.interval;
@@ -80,7 +81,7 @@ TEST_F(SchedulerTest, PassesBeginTheCheckIntervalAfterThePreviousOneEnded) {
 }
 
 TEST_F(SchedulerTest, IntervalsBeyondSixteenBitsAreReached) {
-  model.settings.CheckInterval = "40000";
+  state.settings.CheckInterval = "40000";
   passSeconds = 0;
   Start();
   RunFor(40001);
@@ -90,52 +91,51 @@ TEST_F(SchedulerTest, IntervalsBeyondSixteenBitsAreReached) {
 TEST_F(SchedulerTest, StartShowsTheRunningLookAndLogsIt) {
   clock.Set({2024, 1, 31, 8, 0, 0});
   Start();
-  EXPECT_TRUE(model.IsStarted());
-  EXPECT_EQ(model.elaMsg.caption, "服務已啟動...(2024/01/31 08:00:00)");
+  EXPECT_TRUE(state.running);
+  EXPECT_EQ(state.status.caption, "服務已啟動...(2024/01/31 08:00:00)");
   EXPECT_EQ(model.fgSysLog.TextMatrix(1, 1), "START");
   EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "服務已啟動...(2024/01/31 08:00:00)");
-  EXPECT_TRUE(model.Timer1.enabled);
-  EXPECT_EQ(model.Timer1.interval, 1000);
-  EXPECT_FALSE(model.TimerStart.enabled);  // a start by hand cancels the automatic one
+  EXPECT_TRUE(state.tick.enabled);
+  EXPECT_EQ(state.tick.interval, 1000);
+  EXPECT_FALSE(state.startTimer.enabled);  // a start by hand cancels the automatic one
 }
 
 TEST_F(SchedulerTest, FailedStartReturnsToTheStoppedLookAndStaysStopped) {
   connectOk = false;
-  scheduler = std::make_unique<Scheduler>(model, hq, activity, hooks);
-  scheduler->TimerStart_Timer();
-  EXPECT_FALSE(model.IsStarted());
-  EXPECT_FALSE(model.Timer1.enabled);
-  EXPECT_FALSE(model.TimerStart.enabled);
+  scheduler = std::make_unique<Scheduler>(state, hq, activity, hooks);
+  scheduler->AutoStart();
+  EXPECT_FALSE(state.running);
+  EXPECT_FALSE(state.tick.enabled);
+  EXPECT_FALSE(state.startTimer.enabled);
   EXPECT_EQ(model.fgSysLog.Rows(), 1);  // the connection failure is the connect routine's to log
   EXPECT_NE(test::Slurp(GlobalSettings.LogFile).find("=> TimerStart_Timer\r\n"), std::string::npos);
 }
 
 TEST_F(SchedulerTest, AFailedAutomaticStartIsRetriedEveryMinuteUntilItSucceeds) {
   connectOk = false;  // the database is not up yet
-  scheduler = std::make_unique<Scheduler>(model, hq, activity, hooks);
-  scheduler->TimerStart_Timer();
-  EXPECT_FALSE(model.IsStarted());
-  EXPECT_EQ(model.elaMsg.caption, "自動啟動失敗,1分鐘後重試");
-  EXPECT_TRUE(model.TimerRetry.enabled);
-  EXPECT_EQ(model.TimerRetry.interval, 60000);
-  scheduler->TimerStart_Timer();  // a minute later, still down: tried again later
-  EXPECT_TRUE(model.TimerRetry.enabled);
+  scheduler = std::make_unique<Scheduler>(state, hq, activity, hooks);
+  scheduler->AutoStart();
+  EXPECT_FALSE(state.running);
+  EXPECT_EQ(state.status.caption, "自動啟動失敗,1分鐘後重試");
+  EXPECT_TRUE(state.retryTimer.enabled);
+  EXPECT_EQ(state.retryTimer.interval, 60000);
+  scheduler->AutoStart();  // a minute later, still down: tried again later
+  EXPECT_TRUE(state.retryTimer.enabled);
   connectOk = true;
-  scheduler->TimerStart_Timer();
-  EXPECT_TRUE(model.IsStarted());
-  EXPECT_FALSE(model.TimerRetry.enabled);
+  scheduler->AutoStart();
+  EXPECT_TRUE(state.running);
+  EXPECT_FALSE(state.retryTimer.enabled);
 
   // A start or pause by hand ends the retries; a failed start by hand is not retried.
-  const std::function<void()> byHand[] = {[&] { scheduler->cmdStart_Click(); },
-                                          [&] { scheduler->cmdStop_Click(); }};
+  const std::function<void()> byHand[] = {[&] { scheduler->Start(); }, [&] { scheduler->Pause(); }};
   for (const auto& click : byHand) {
-    scheduler->cmdStop_Click();
+    scheduler->Pause();
     connectOk = false;
-    scheduler->TimerStart_Timer();
-    ASSERT_TRUE(model.TimerRetry.enabled);
+    scheduler->AutoStart();
+    ASSERT_TRUE(state.retryTimer.enabled);
     click();
-    EXPECT_FALSE(model.TimerRetry.enabled);
-    EXPECT_FALSE(model.IsStarted());
+    EXPECT_FALSE(state.retryTimer.enabled);
+    EXPECT_FALSE(state.running);
   }
 }
 
@@ -145,39 +145,39 @@ TEST_F(SchedulerTest, TheLogsArePurgedOnceTheDayHasTurnedWhileTheServiceRuns) {
   const std::string overLimit(102401, 'x');
   test::Spit(GlobalSettings.LogFile, overLimit);
   test::Spit(GlobalSettings.ErrFile, overLimit);
-  scheduler->Timer1_Timer();  // the same day: start-up has purged already
+  scheduler->Tick();  // the same day: start-up has purged already
   EXPECT_TRUE(std::filesystem::exists(GlobalSettings.LogFile));
   clock.Advance(2);
-  scheduler->Timer1_Timer();
+  scheduler->Tick();
   EXPECT_FALSE(std::filesystem::exists(GlobalSettings.LogFile));
   EXPECT_FALSE(std::filesystem::exists(GlobalSettings.ErrFile));
 }
 
 TEST_F(SchedulerTest, PauseIsIgnoredDuringAPassAndWorksAfterIt) {
-  model.settings.CheckInterval = "0";
+  state.settings.CheckInterval = "0";
   Start();
-  duringPass = [&] { scheduler->cmdStop_Click(); };  // clicked while the pass lets events run
+  duringPass = [&] { scheduler->Pause(); };  // clicked while the pass lets events run
   RunFor(1);
-  EXPECT_TRUE(model.IsStarted());
-  EXPECT_TRUE(model.Timer1.enabled);
+  EXPECT_TRUE(state.running);
+  EXPECT_TRUE(state.tick.enabled);
   duringPass = nullptr;
   const long ticks = scheduler->TickCount;
-  scheduler->cmdStop_Click();
-  EXPECT_FALSE(model.IsStarted());
-  EXPECT_FALSE(model.Timer1.enabled);
+  scheduler->Pause();
+  EXPECT_FALSE(state.running);
+  EXPECT_FALSE(state.tick.enabled);
   EXPECT_EQ(model.fgSysLog.TextMatrix(1, 1), "ShutDown");
-  EXPECT_EQ(model.elaMsg.caption, "*** Server ShutDown ***");
+  EXPECT_EQ(state.status.caption, "*** Server ShutDown ***");
   EXPECT_EQ(scheduler->TickCount, ticks);  // kept across pause and start
 }
 
 TEST_F(SchedulerTest, TheTickIsNeverReenteredFromInsideAPass) {
-  model.settings.CheckInterval = "0";
+  state.settings.CheckInterval = "0";
   Start();
   int nested = 0;
   duringPass = [&] {
     if (nested++ == 0) {
-      model.Timer1.enabled = true;  // a stray timer event delivered by a nested event loop
-      scheduler->Timer1_Timer();
+      state.tick.enabled = true;  // a stray timer event delivered by a nested event loop
+      scheduler->Tick();
     }
   };
   RunFor(1);
@@ -186,7 +186,7 @@ TEST_F(SchedulerTest, TheTickIsNeverReenteredFromInsideAPass) {
 }
 
 TEST_F(SchedulerTest, TheDailyTransferCheckRunsFirstInEveryTick) {
-  model.settings.CheckInterval = "3";
+  state.settings.CheckInterval = "3";
   passSeconds = 0;
   Start();
   RunFor(5);
@@ -195,11 +195,11 @@ TEST_F(SchedulerTest, TheDailyTransferCheckRunsFirstInEveryTick) {
 }
 
 TEST_F(SchedulerTest, NoTransferCheckWhilePaused) {
-  model.settings.CheckInterval = "3";
+  state.settings.CheckInterval = "3";
   passSeconds = 0;
   Start();
   RunFor(2);
-  scheduler->cmdStop_Click();
+  scheduler->Pause();
   RunFor(120);  // the POTime minute passes while paused: the tick does not run
   EXPECT_EQ(transferChecks, 2);
 }
@@ -222,15 +222,15 @@ TEST_F(SchedulerTest, OnlyTheLeaseHolderTransfersAndOnlyAStandbySkipsThePass) {
     seconds = 0;
     transferChecks = 0;
     passStarts.clear();
-    model.settings.CheckInterval = "3";
+    state.settings.CheckInterval = "3";
     passSeconds = 0;
-    hooks.holdLease = [&c](MainModel&) { return c.lease; };
-    hooks.releaseLease = [&releases](MainModel&) { ++releases; };
+    hooks.holdLease = [&c](ServiceState&) { return c.lease; };
+    hooks.releaseLease = [&releases](ServiceState&) { ++releases; };
     Start();
     RunFor(5);
     EXPECT_EQ(transferChecks, c.transfers);
     EXPECT_EQ(passStarts, c.passes);
-    scheduler->cmdStop_Click();  // a paused service leaves the directory to the others
+    scheduler->Pause();  // a paused service leaves the directory to the others
   }
   EXPECT_EQ(releases, 3);
 }
@@ -239,15 +239,17 @@ TEST_F(SchedulerTest, OnlyTheLeaseHolderTransfersAndOnlyAStandbySkipsThePass) {
 // transfer is reported missed, then done once the lease is held again; a
 // catch-up that fails is tried again a minute later, and once done, never again.
 TEST_F(SchedulerTest, AMissedTransferIsReportedAndCaughtUpOnce) {
-  model.settings.CheckInterval = "1000";
-  model.settings.POTime = "08:00";
+  state.settings.CheckInterval = "1000";
+  state.settings.POTime = "08:00";
   clock.Set({2024, 3, 1, 7, 59, 58});
   LeaseState lease = LeaseState::Unknown;
   std::vector<std::string> missed, catchUps;
   bool catchUpWorks = false;
-  hooks.holdLease = [&](MainModel&) { return lease; };
-  hooks.reportMissedTransfer = [&](MainModel&, const std::string& day) { missed.push_back(day); };
-  hooks.catchUpTransfer = [&](MainModel&, const std::string& day) {
+  hooks.holdLease = [&](ServiceState&) { return lease; };
+  hooks.reportMissedTransfer = [&](ServiceState&, const std::string& day) {
+    missed.push_back(day);
+  };
+  hooks.catchUpTransfer = [&](ServiceState&, const std::string& day) {
     catchUps.push_back(day);
     return catchUpWorks;
   };
@@ -255,7 +257,7 @@ TEST_F(SchedulerTest, AMissedTransferIsReportedAndCaughtUpOnce) {
   auto tick = [&](int n) {
     for (int i = 0; i < n; ++i) {
       clock.Advance(1);
-      scheduler->Timer1_Timer();
+      scheduler->Tick();
     }
   };
   tick(70);  // through the whole 08:00 minute without a connection
@@ -280,22 +282,22 @@ TEST_F(SchedulerTest, AMissedTransferIsReportedAndCaughtUpOnce) {
 // the transfer minute: the transfer runs then (or the other machine's, when
 // it holds the lease), and nothing is reported missed.
 TEST_F(SchedulerTest, TheTransferMinuteOpensADroppedConnectionAgainFirst) {
-  model.settings.CheckInterval = "1000";
-  model.settings.POTime = "08:00";
+  state.settings.CheckInterval = "1000";
+  state.settings.POTime = "08:00";
   for (const LeaseState after : {LeaseState::Active, LeaseState::Standby}) {
     clock.Set({2024, 3, 1, 7, 59, 58});
     transferChecks = 0;
     int reconnects = 0, missed = 0;
-    hooks.holdLease = [](MainModel&) { return LeaseState::Unknown; };
-    hooks.reconnect = [&](MainModel&) {
+    hooks.holdLease = [](ServiceState&) { return LeaseState::Unknown; };
+    hooks.reconnect = [&](ServiceState&) {
       ++reconnects;
       return after;
     };
-    hooks.reportMissedTransfer = [&](MainModel&, const std::string&) { ++missed; };
+    hooks.reportMissedTransfer = [&](ServiceState&, const std::string&) { ++missed; };
     Start();
     for (int i = 0; i < 70; ++i) {
       clock.Advance(1);
-      scheduler->Timer1_Timer();
+      scheduler->Tick();
     }
     EXPECT_EQ(reconnects, 1);
     EXPECT_EQ(missed, 0);
@@ -306,19 +308,19 @@ TEST_F(SchedulerTest, TheTransferMinuteOpensADroppedConnectionAgainFirst) {
 // A transfer that fails at its minute (the connection dropped inside it)
 // is caught up as well.
 TEST_F(SchedulerTest, ATransferThatFailedAtItsMinuteIsCaughtUp) {
-  model.settings.CheckInterval = "1000";
+  state.settings.CheckInterval = "1000";
   std::vector<std::string> catchUps;
   bool failNext = true;
-  hooks.dailyTransferCheck = [&](MainModel&) {
+  hooks.dailyTransferCheck = [&](ServiceState&) {
     ++transferChecks;
     return std::exchange(failNext, false) ? std::string("2024/02/29") : std::string();
   };
-  hooks.catchUpTransfer = [&](MainModel&, const std::string& day) {
+  hooks.catchUpTransfer = [&](ServiceState&, const std::string& day) {
     catchUps.push_back(day);
     return true;
   };
   Start();
-  for (int i = 0; i < 120; ++i) scheduler->Timer1_Timer();
+  for (int i = 0; i < 120; ++i) scheduler->Tick();
   EXPECT_EQ(catchUps, std::vector<std::string>{"2024/02/29"});
 }
 

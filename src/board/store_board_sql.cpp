@@ -2,8 +2,8 @@
 // It relies on the indexes xxAPLOG_Idx_Action (ActionID, FileDate) and
 // xxAPLOG_Idx_ProgID (ProgID, ActionID) of schema/.
 #include "base/date_format.h"
+#include "board/store_board.h"
 #include "db/dialect.h"
-#include "shell/store_board.h"
 
 namespace tovrak {
 

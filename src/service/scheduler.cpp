@@ -1,4 +1,4 @@
-#include "shell/scheduler.h"
+#include "service/scheduler.h"
 
 #include "base/activity_log.h"
 #include "base/clock.h"
@@ -8,7 +8,6 @@
 #include "base/text.h"
 #include "db/headquarters.h"
 #include "orders/daily_transfer.h"
-#include "shell/main_model.h"
 
 namespace tovrak {
 
@@ -18,118 +17,119 @@ constexpr int kRetryMs = 60000;
 int DayOf(const DateTime& t) { return t.year * 10000 + t.month * 100 + t.day; }
 }  // namespace
 
-Scheduler::Scheduler(MainModel& model, Headquarters& hq, ActivityLog& activity)
-    : Scheduler(model, hq, activity, DefaultServiceHooks(hq, activity)) {}
+Scheduler::Scheduler(ServiceState& state, Headquarters& hq, ActivityLog& activity)
+    : Scheduler(state, hq, activity, DefaultServiceHooks(hq, activity)) {}
 
-Scheduler::Scheduler(MainModel& model, Headquarters& hq, ActivityLog& activity, ServiceHooks hooks)
-    : model_(model),
+Scheduler::Scheduler(ServiceState& state, Headquarters& hq, ActivityLog& activity,
+                     ServiceHooks hooks)
+    : state_(state),
       hq_(hq),
       activity_(activity),
       hooks_(std::move(hooks)),
       purgedDay_(DayOf(GetClock().Now())) {}
 
-void Scheduler::TimerStart_Timer() {
+void Scheduler::AutoStart() {
   const ServiceWork work;  // nobody may have to answer for an automatic start
   try {
     WriteLog("TimerStart_Timer");
-    model_.TimerStart = {0, false};
+    state_.startTimer = {0, false};
     // A machine may boot before its database: an unattended service keeps
     // trying. A start already running (this fired inside it) decides alone.
-    if (!Start() && !inStart_) {
-      model_.TimerRetry = {kRetryMs, true};
-      DispElaMsg(model_.elaMsg, "自動啟動失敗,1分鐘後重試");
+    if (!StartService() && !inStart_) {
+      state_.retryTimer = {kRetryMs, true};
+      DispElaMsg(state_.status, "自動啟動失敗,1分鐘後重試");
     }
   } catch (...) {
     LogError("fmAutoSend_TimerStart_Timer", CurrentError());
   }
 }
 
-void Scheduler::cmdStart_Click() { Start(); }
+void Scheduler::Start() { StartService(); }
 
-bool Scheduler::Start() {
+bool Scheduler::StartService() {
   if (inStart_) return false;
   inStart_ = true;
   bool started = false;
   try {
-    model_.SetInitMode();
-    if (hooks_.connectServer(model_)) {
+    state_.running = true;
+    if (hooks_.connectServer(state_)) {
       const std::string message = "服務已啟動...(" + GeneralDateTime(GetClock().Now()) + ")";
-      model_.elaMsg.caption = message;
+      state_.status.caption = message;
       activity_.Write("START", message);
-      model_.Timer1 = {1000, true};
+      state_.tick = {1000, true};
       started = true;
     } else {
-      model_.SetOffLineMode();  // the activity log holds the connection failure
+      state_.running = false;  // the activity log holds the connection failure
     }
   } catch (...) {
     LogError("fmAutoSend_cmdStart_Click", CurrentError());
   }
   // Any start, whatever its outcome, cancels the automatic one and its retries.
-  model_.TimerStart = {0, false};
-  model_.TimerRetry = {0, false};
+  state_.startTimer = {0, false};
+  state_.retryTimer = {0, false};
   inStart_ = false;
   return started;
 }
 
-void Scheduler::cmdStop_Click() {
+void Scheduler::Pause() {
   try {
-    if (model_.CycleBusy) return;  // a pass is running: the click is ignored
-    model_.TimerRetry = {0, false};
-    model_.SetOffLineMode();
+    if (state_.busy) return;  // a pass is running: the pause is ignored
+    state_.retryTimer = {0, false};
+    state_.running = false;
     const std::string message = "*** Server ShutDown ***";
-    DispElaMsg(model_.elaMsg, message);
+    DispElaMsg(state_.status, message);
     activity_.Write("ShutDown", message);
-    model_.Timer1.enabled = false;
+    state_.tick.enabled = false;
     // A paused service leaves the directory to a standby.
-    if (hooks_.releaseLease) hooks_.releaseLease(model_);
+    if (hooks_.releaseLease) hooks_.releaseLease(state_);
   } catch (...) {
     LogError("fmAutoSend_cmdStop_Click", CurrentError());
   }
 }
 
-void Scheduler::WriteOrderByDate(const std::string& date) {
+void Scheduler::TransferOrdersOf(const std::string& day) {
   // A box answered row by row would hold the transfer's transaction open.
   const ServiceWork work;
-  hooks_.writeOrderByDate(model_, date);
+  hooks_.writeOrderByDate(state_, day);
 }
 
 bool Scheduler::HasConnection() const { return hq_.get() != nullptr; }
 
 void Scheduler::TransferOrCatchUp(LeaseState lease) {
   const DateTime now = GetClock().Now();
-  if (lease == LeaseState::Unknown && IsTransferMinute(model_.settings, now) &&
+  if (lease == LeaseState::Unknown && IsTransferMinute(state_.settings, now) &&
       missedReportedOn_ != DayOf(now)) {
     // The transfer's time has come: a connection that dropped while the
     // service was idle is opened again first (once that day).
     missedReportedOn_ = DayOf(now);
-    if (hooks_.reconnect) lease = hooks_.reconnect(model_);
+    if (hooks_.reconnect) lease = hooks_.reconnect(state_);
     if (lease == LeaseState::Unknown) {
       // Nobody can be told to transfer: say so once, and do it later.
       missedDay_ = TransferDay(now);
-      if (hooks_.reportMissedTransfer) hooks_.reportMissedTransfer(model_, missedDay_);
+      if (hooks_.reportMissedTransfer) hooks_.reportMissedTransfer(state_, missedDay_);
     }
   }
   if (lease != LeaseState::Active) return;
   // Back within the transfer minute: the transfer of the minute does it.
-  if (IsTransferMinute(model_.settings, now) && missedDay_ == TransferDay(now)) missedDay_.clear();
+  if (IsTransferMinute(state_.settings, now) && missedDay_ == TransferDay(now)) missedDay_.clear();
   if (!missedDay_.empty() && hooks_.catchUpTransfer && ticks_ >= catchUpAfterTick_) {
     const std::string day = missedDay_;
-    if (hooks_.catchUpTransfer(model_, day)) {
+    if (hooks_.catchUpTransfer(state_, day)) {
       if (missedDay_ == day) missedDay_.clear();
     } else {
       catchUpAfterTick_ = ticks_ + kRetryMs / 1000;
     }
   }
-  const std::string failed = hooks_.dailyTransferCheck(model_);
+  const std::string failed = hooks_.dailyTransferCheck(state_);
   if (!failed.empty()) {
     missedDay_ = failed;
     catchUpAfterTick_ = ticks_ + kRetryMs / 1000;
   }
 }
 
-void Scheduler::Timer1_Timer() {
+void Scheduler::Tick() {
   if (inTick_ || InCycle) return;  // never re-entered
-  if (model_.BoardBusy) return;    // nor inside the board's query, which lets events run
+  if (state_.boardBusy) return;    // nor inside the board's query, which lets events run
   const ServiceWork work;          // its boxes must not hold the service
   inTick_ = true;
   try {
@@ -141,14 +141,14 @@ void Scheduler::Timer1_Timer() {
       PurgeErrLog();
     }
     // Machines sharing the directory: only the lease holder works on it.
-    const LeaseState lease = hooks_.holdLease ? hooks_.holdLease(model_) : LeaseState::Active;
+    const LeaseState lease = hooks_.holdLease ? hooks_.holdLease(state_) : LeaseState::Active;
     TransferOrCatchUp(lease);
     // The interval is read at every tick: a change in the window counts at once.
     if (lease != LeaseState::Standby &&
-        static_cast<double>(TickCount) >= Val(model_.settings.CheckInterval)) {
+        static_cast<double>(TickCount) >= Val(state_.settings.CheckInterval)) {
       TickCount = 0;
       InCycle = true;
-      hooks_.serviceWorking(model_);
+      hooks_.serviceWorking(state_);
       InCycle = false;
     }
     ++TickCount;

@@ -1,4 +1,4 @@
-#include "shell/headless.h"
+#include "service/headless.h"
 
 #include <gtest/gtest.h>
 #include <sys/signalfd.h>
@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "base/clock.h"
-#include "shell/main_model.h"
-#include "shell/service_control.h"
+#include "service/service_control.h"
+#include "service/service_state.h"
 
 namespace tovrak {
 namespace {
@@ -35,31 +35,31 @@ class EndSignals {
   sigset_t old_;
 };
 
-// The window's handlers as the scheduler keeps them, recorded; the tick
-// asks to end the program at its fourth call.
+// The service's handlers, recorded; the tick asks to end the program at
+// its fourth call.
 class RecordingService : public ServiceControl {
  public:
-  explicit RecordingService(MainModel& m) : model(m) {}
-  void TimerStart_Timer() override {
+  explicit RecordingService(ServiceState& s) : state(s) {}
+  void AutoStart() override {
     calls += "S";
-    model.TimerStart = {0, false};
-    model.Timer1 = {1, true};
+    state.startTimer = {0, false};
+    state.tick = {1, true};
   }
-  void Timer1_Timer() override {
+  void Tick() override {
     calls += "T";
     if (calls.size() == 3) {
       // A pass: the tick off while it runs, on again at its end.
-      model.Timer1 = {0, false};
-      model.Timer1 = {1, true};
+      state.tick = {0, false};
+      state.tick = {1, true};
     }
     if (calls.size() == 5) ::kill(::getpid(), endSignal);
   }
-  void cmdStart_Click() override {}
-  void cmdStop_Click() override {}
-  void WriteOrderByDate(const std::string&) override {}
+  void Start() override {}
+  void Pause() override {}
+  void TransferOrdersOf(const std::string&) override {}
   bool HasConnection() const override { return true; }
 
-  MainModel& model;
+  ServiceState& state;
   std::string calls;
   int endSignal = SIGTERM;
 };
@@ -69,11 +69,11 @@ TEST(HeadlessTest, TheTimersRunUntilAnEndSignalThenTheLoopEndsWithZero) {
   for (const int sig : {SIGTERM, SIGINT}) {
     EndSignals signals;
     ASSERT_GE(signals.fd, 0);
-    MainModel model;
-    model.TimerStart = {2, true};
-    RecordingService service(model);
+    ServiceState state;
+    state.startTimer = {2, true};
+    RecordingService service(state);
     service.endSignal = sig;
-    EXPECT_EQ(RunHeadless(model, service, signals.fd), 0);
+    EXPECT_EQ(RunHeadless(state, service, signals.fd), 0);
     EXPECT_EQ(service.calls, "STTTT") << sig;  // nothing after the end request
   }
 }

@@ -1,4 +1,4 @@
-#include "shell/headless.h"
+#include "service/headless.h"
 
 #include <poll.h>
 #include <sys/signalfd.h>
@@ -11,10 +11,13 @@
 #include <string>
 
 #include "base/activity_log.h"
+#include "base/app_info.h"
 #include "base/clock.h"
 #include "base/date_format.h"
-#include "shell/main_model.h"
-#include "shell/service_control.h"
+#include "base/errors.h"
+#include "base/logs.h"
+#include "service/service_control.h"
+#include "service/service_start.h"
 
 namespace tovrak {
 
@@ -82,7 +85,7 @@ void PrintActivity(const ActivityEntry& e) {
 
 namespace {
 
-// A window timer as a deadline: armed when its state is enabled with an
+// A timer of the service as a deadline: armed when its state is enabled with an
 // interval, re-armed when the interval changes, disarmed when disabled.
 struct Deadline {
   bool armed = false;
@@ -103,17 +106,27 @@ struct Deadline {
 
 }  // namespace
 
-int RunHeadless(MainModel& model, ServiceControl& service, int endFd) {
+void StartUpHeadless(ServiceState& state) {
+  state.status.caption = VersionText();
+  try {
+    LoadServiceSettings(state);
+  } catch (...) {
+    LogError("fmAutoSend_InitParam", CurrentError());
+  }
+  ArmAutoStart(state);
+}
+
+int RunHeadless(ServiceState& state, ServiceControl& service, int endFd) {
   Clock& clock = GetClock();
   Deadline start, tick;
   std::string shown;
   for (;;) {
     Ms now = clock.Monotonic();
     // One timer runs the automatic start and its retries, as in the window.
-    start.Follow(model.TimerStart.enabled ? model.TimerStart : model.TimerRetry, now);
-    tick.Follow(model.Timer1, now);
-    if (model.elaMsg.caption != shown) {
-      shown = model.elaMsg.caption;
+    start.Follow(state.startTimer.enabled ? state.startTimer : state.retryTimer, now);
+    tick.Follow(state.tick, now);
+    if (state.status.caption != shown) {
+      shown = state.status.caption;
       if (!shown.empty())
         std::fprintf(stderr, "%s  %s\n", FormatDate(clock.Now(), "YYYY/MM/DD HH:mm:SS").c_str(),
                      shown.c_str());
@@ -131,10 +144,10 @@ int RunHeadless(MainModel& model, ServiceControl& service, int endFd) {
 
     now = clock.Monotonic();
     if (start.Due(now)) {
-      service.TimerStart_Timer();
+      service.AutoStart();
       start.due = clock.Monotonic() + Ms(start.interval);
     } else if (tick.Due(now)) {
-      service.Timer1_Timer();
+      service.Tick();
       // Counted from the end of the handler: a pass's end re-arms the tick.
       tick.due = clock.Monotonic() + Ms(tick.interval);
     }

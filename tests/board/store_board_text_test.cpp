@@ -3,9 +3,9 @@
 // (no SQL Server runs here: its text is all that can be checked).
 #include <gtest/gtest.h>
 
+#include "board/store_board.h"
 #include "db/dialect.h"
 #include "shell/board_page.h"
-#include "shell/store_board.h"
 
 namespace tovrak {
 namespace {

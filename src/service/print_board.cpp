@@ -1,4 +1,5 @@
-// The headless board, Tovrak --board [YYYY/MM/DD], for a monitoring system.
+#include "service/print_board.h"
+
 #include <cctype>
 #include <optional>
 #include <string>
@@ -9,9 +10,9 @@
 #include "base/errors.h"
 #include "base/global_settings.h"
 #include "base/settings.h"
+#include "board/store_board.h"
 #include "db/headquarters.h"
 #include "db/hq_connection.h"
-#include "shell/store_board.h"
 
 namespace tovrak {
 

@@ -6,11 +6,11 @@
 
 #include "base/date_format.h"
 #include "base/service_work.h"
+#include "board/store_board.h"
 #include "db/dialect.h"
 #include "loaders/loader_test_env.h"
+#include "service/receive_pass.h"
 #include "shell/board_page.h"
-#include "shell/receive_pass.h"
-#include "shell/store_board.h"
 #include "support/scripted_dialogs.h"
 #include "support/store_files.h"
 
@@ -89,7 +89,7 @@ TEST_F(StoreBoardTest, TheBoardIsBuiltFromTheRowsRealImportsWrite) {
   const std::string bad = BadOrder(failing, 2);  // after its success: names sort in this order
   Order(complete, 1);
   const std::string se = Daily(complete);
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
   control.AfterTick();
 
   const StoreBoard& board = model.board.board;
@@ -130,7 +130,7 @@ TEST_F(StoreBoardTest, TheBoardIsBuiltFromTheRowsRealImportsWrite) {
   // store is a success after it: no longer red, the failure still shown.
   std::filesystem::remove(incoming + "/" + bad);
   Order(failing, 3);
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
   control.AfterTick();
   const BoardStoreRow& again = Row(model.board.board, failing);
   EXPECT_EQ(StateOf(again), BoardState::Some);
@@ -145,7 +145,7 @@ TEST_F(StoreBoardTest, DailyDataAndTheWeekBefore) {
   const std::string& store = stores[0];
   PutFile("SE" + FormatDate(day, "YYYYMMDD") + "_" + store + ".txt",
           {"TABLECSV_OCHECK", "storeid,opdate,CheckNo,Amt", "'" + store + "',#bad#,'A1',x"});
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
 
   StoreBoard board = LoadStoreBoard(*hq.get(), day);
   BoardStoreRow row = Row(board, store);
@@ -155,7 +155,7 @@ TEST_F(StoreBoardTest, DailyDataAndTheWeekBefore) {
   EXPECT_TRUE(row.failureMessage.starts_with("SE資料檔轉入失敗檔名:")) << row.failureMessage;
 
   const std::string se = Daily(store);  // the store sends it again, right this time
-  RunReceivePass(model, hq, activity);
+  RunReceivePass(state, hq, activity);
   board = LoadStoreBoard(*hq.get(), day);
   row = Row(board, store);
   EXPECT_EQ(StateOf(row), BoardState::Some);
@@ -185,12 +185,12 @@ TEST_F(StoreBoardTest, RefreshOnDemandAndWhenItMustWait) {
   EXPECT_TRUE(model.board.loaded);
   EXPECT_EQ(model.board.board.rows.size(), 4u);
 
-  model.CycleBusy = true;
+  state.busy = true;
   model.board.loaded = false;
   control.cmdBoardRefresh_Click();
   EXPECT_EQ(model.board.message, "資料轉入中,轉入後更新");
   EXPECT_FALSE(model.board.loaded);
-  model.CycleBusy = false;
+  state.busy = false;
   {
     const ServiceWork transfer;  // a transfer lets events run: a click is answered later
     control.cmdBoardRefresh_Click();

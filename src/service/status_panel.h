@@ -1,5 +1,6 @@
-// The status panel of the main window as state, and the routines that wait
-// and flash a message in it.
+// The service's status panel as state (one short message, shown by the
+// window and printed by the headless host), and the routine that flashes a
+// message in it.
 #pragma once
 
 #include <string>
@@ -11,9 +12,6 @@ struct StatusPanel {
   std::string caption;
   int floodPercent = 0;
 };
-
-// Sleeps for seconds * 1000 milliseconds, fraction dropped. No events run.
-void WaitSeconds(float seconds);
 
 // Shows `text` in `panel`, fills it, lets pending events run so that it is
 // painted, beeps `beeps` times, waits 0.2 s and empties the fill again.

@@ -1,7 +1,7 @@
-#include "shell/command_line.h"
+#include "service/command_line.h"
 
 #include "base/app_info.h"
-#include "shell/store_board.h"
+#include "service/print_board.h"
 
 namespace tovrak {
 

@@ -1,16 +1,10 @@
-#include "base/status_panel.h"
-
-#include <chrono>
+#include "service/status_panel.h"
 
 #include "base/clock.h"
 #include "base/logs.h"
 #include "base/ui_port.h"
 
 namespace tovrak {
-
-void WaitSeconds(float seconds) {
-  GetClock().Sleep(std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
-}
 
 void DispElaMsg(StatusPanel& panel, const std::string& text, int beeps) {
   try {

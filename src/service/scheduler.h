@@ -1,62 +1,63 @@
-// The service's control: the 30-second start timer, the one-second tick
-// that runs the daily transfer check and, every check interval, a receive
-// pass, and the start and pause commands. The window owns the timers and
-// calls these handlers; the flags that keep work from overlapping live here,
-// because a toolkit timer fires again inside any nested event loop.
+// The service's control: the automatic start 30 seconds after start-up, the
+// one-second tick that runs the daily transfer check and, every check
+// interval, a receive pass, and start and pause. The host owns the timers
+// of ServiceState and calls these when they fire; the flags that keep work
+// from overlapping live here, because a toolkit timer fires again inside
+// any nested event loop.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "db/service_lease.h"
-#include "shell/service_control.h"
+#include "service/service_control.h"
+#include "service/service_state.h"
 
 namespace tovrak {
 
 class ActivityLog;
 class Headquarters;
-class MainModel;
 
 // What the scheduler drives; the defaults are the program's own routines.
 struct ServiceHooks {
-  std::function<bool(MainModel&)> connectServer;   // open the headquarters database
-  std::function<void(MainModel&)> serviceWorking;  // one receive pass
+  std::function<bool(ServiceState&)> connectServer;   // open the headquarters database
+  std::function<void(ServiceState&)> serviceWorking;  // one receive pass
   // Orders to sales at POTime; the day of a transfer that failed, else "".
-  std::function<std::string(MainModel&)> dailyTransferCheck;
+  std::function<std::string(ServiceState&)> dailyTransferCheck;
   // The transfer of a day missed at its time, done now; true when done.
-  std::function<bool(MainModel&, const std::string&)> catchUpTransfer;
+  std::function<bool(ServiceState&, const std::string&)> catchUpTransfer;
   // Opens the headquarters connection again when it no longer answers and
   // asks for the lease anew (the transfer minute found it Unknown).
-  std::function<LeaseState(MainModel&)> reconnect;
+  std::function<LeaseState(ServiceState&)> reconnect;
   // The transfer minute came while the database could not be reached.
-  std::function<void(MainModel&, const std::string&)> reportMissedTransfer;
-  std::function<void(MainModel&, const std::string&)> writeOrderByDate;  // by hand, a chosen day
+  std::function<void(ServiceState&, const std::string&)> reportMissedTransfer;
+  std::function<void(ServiceState&, const std::string&)> writeOrderByDate;  // by hand, a chosen day
   // Whether this machine may work on the incoming directory now (the lease
   // shared with the other machines watching it); empty: always Active.
-  std::function<LeaseState(MainModel&)> holdLease;
-  std::function<void(MainModel&)> releaseLease;  // the service paused; may be empty
+  std::function<LeaseState(ServiceState&)> holdLease;
+  std::function<void(ServiceState&)> releaseLease;  // the service paused; may be empty
 };
 
 // The program's own routines on `hq`, writing to `activity`: ConnectServer,
 // a receive pass with the importers, the daily transfer check and
 // WritePO_Order, and the lease of the incoming directory on hq's session.
-// Each works on a PassContext with a copy of the model's settings taken
+// Each works on a PassContext with a copy of the state's settings taken
 // when it starts. Both must outlive the hooks.
 ServiceHooks DefaultServiceHooks(Headquarters& hq, ActivityLog& activity);
 
 class Scheduler : public ServiceControl {
  public:
-  // The model, the headquarters connection and the activity log must
+  // The state, the headquarters connection and the activity log must
   // outlive the scheduler.
-  Scheduler(MainModel& model, Headquarters& hq, ActivityLog& activity);
-  Scheduler(MainModel& model, Headquarters& hq, ActivityLog& activity, ServiceHooks hooks);
+  Scheduler(ServiceState& state, Headquarters& hq, ActivityLog& activity);
+  Scheduler(ServiceState& state, Headquarters& hq, ActivityLog& activity, ServiceHooks hooks);
 
   // The start timer or the retry timer fired: the automatic start. When it
-  // fails, the stopped look stays and the retry timer runs it again every
-  // minute; any start or pause by hand ends the retries.
-  void TimerStart_Timer() override;
-  void cmdStart_Click() override;  // "啟動服務"; a failure is not retried
-  void cmdStop_Click() override;   // "暫停服務"; gives the lease back
+  // fails, the service stays stopped and the retry timer runs it again
+  // every minute; any start or pause by hand ends the retries.
+  void AutoStart() override;
+  void Start() override;  // a failure is not retried
+  void Pause() override;  // ignored while a pass runs; gives the lease back
   // The tick; it also purges the logs over their limit once the day has
   // turned since the last purge (start-up purges the first time). The
   // daily transfer runs only while this machine holds the lease, a pass
@@ -65,8 +66,8 @@ class Scheduler : public ServiceControl {
   // A transfer minute that finds the database out of reach is reported,
   // and that day's transfer, like one that failed, is done at the first
   // tick that holds the lease again (then once a minute until it works).
-  void Timer1_Timer() override;
-  void WriteOrderByDate(const std::string& date) override;
+  void Tick() override;
+  void TransferOrdersOf(const std::string& day) override;
   // True once the headquarters connection has been made (or tried).
   bool HasConnection() const override;
 
@@ -76,9 +77,9 @@ class Scheduler : public ServiceControl {
   bool InCycle = false;
 
  private:
-  bool Start();  // true when the service started
+  bool StartService();  // true when the service started
 
-  MainModel& model_;
+  ServiceState& state_;
   Headquarters& hq_;
   ActivityLog& activity_;
   ServiceHooks hooks_;

@@ -1,4 +1,4 @@
-#include "shell/startup.h"
+#include "service/startup.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

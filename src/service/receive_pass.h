@@ -1,0 +1,23 @@
+// One receive pass as the service runs it.
+#pragma once
+
+#include "cycle/service_working.h"
+#include "service/service_state.h"
+
+namespace tovrak {
+
+class ActivityLog;
+class Headquarters;
+class ServiceLease;
+
+// Runs ServiceWorking on a PassContext holding a copy of state.settings
+// taken now (an edit in the window meanwhile counts from the next pass),
+// with the tick off and `busy` set while it runs, its progress in
+// state.pass, and the factory list taken again afterwards. Always returns
+// with the tick enabled and `busy` false. `lease`, when given,
+// must be held by the session before any file is touched (ServiceWorking).
+void RunReceivePass(ServiceState& state, Headquarters& hq, ActivityLog& activity,
+                    const KindHandlers& handlers = DefaultHandlers(),
+                    ServiceLease* lease = nullptr);
+
+}  // namespace tovrak

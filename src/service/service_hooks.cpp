@@ -1,0 +1,54 @@
+#include <memory>
+
+#include "db/hq_connection.h"
+#include "db/pass_context.h"
+#include "db/service_lease.h"
+#include "orders/daily_transfer.h"
+#include "orders/orders_to_sales.h"
+#include "service/receive_pass.h"
+#include "service/scheduler.h"
+
+namespace tovrak {
+
+ServiceHooks DefaultServiceHooks(Headquarters& hq, ActivityLog& activity) {
+  ServiceHooks hooks;
+  auto lease = std::make_shared<ServiceLease>();
+  hooks.connectServer = [&hq, &activity](ServiceState& s) {
+    const bool ok = ConnectServer(hq, s.settings, activity);
+    s.factories = hq.factories;
+    return ok;
+  };
+  hooks.serviceWorking = [&hq, &activity, lease](ServiceState& s) {
+    RunReceivePass(s, hq, activity, DefaultHandlers(), lease.get());
+  };
+  hooks.holdLease = [&hq, &activity, lease](ServiceState& s) {
+    return lease->Hold(hq, s.settings, activity);
+  };
+  hooks.releaseLease = [&hq, lease](ServiceState&) { lease->Release(hq); };
+  hooks.dailyTransferCheck = [&hq, &activity](ServiceState& s) {
+    PassContext ctx(s.settings, hq, activity);
+    return DailyTransferCheck(ctx);
+  };
+  hooks.catchUpTransfer = [&hq, &activity](ServiceState& s, const std::string& day) {
+    PassContext ctx(s.settings, hq, activity);
+    return WritePO_Order(ctx, day);
+  };
+  hooks.reconnect = [&hq, &activity, lease](ServiceState& s) {
+    if (!hq.Answers()) {
+      ConnectServer(hq, s.settings, activity);  // a failure writes its own line
+      s.factories = hq.factories;
+    }
+    return lease->Hold(hq, s.settings, activity);
+  };
+  hooks.reportMissedTransfer = [&hq, &activity, lease](ServiceState& s, const std::string& day) {
+    PassContext ctx(s.settings, hq, activity);
+    ReportMissedTransfer(ctx, day, lease->LastError());
+  };
+  hooks.writeOrderByDate = [&hq, &activity](ServiceState& s, const std::string& date) {
+    PassContext ctx(s.settings, hq, activity);
+    WritePO_Order(ctx, date);
+  };
+  return hooks;
+}
+
+}  // namespace tovrak

@@ -1,0 +1,52 @@
+// The service's own state: the settings it works with, whether it runs,
+// the pass under way and how many ran, its timers and its status text. The
+// scheduler and the headless host change it; a window observes it (and
+// edits the settings between passes), no window is needed for it.
+#pragma once
+
+#include "base/grid.h"
+#include "base/settings.h"
+#include "cycle/pass_status.h"
+#include "service/status_panel.h"
+
+namespace tovrak {
+
+// A timer of the service: the host (the window's toolkit timer or the
+// headless loop's deadline) fires it after `interval` while it is enabled.
+struct TimerState {
+  int interval = 0;  // milliseconds
+  bool enabled = false;
+};
+
+struct ServiceState {
+  // The settings the service works with. A pass, the transfer and the
+  // lease work on a copy taken when they start: an edit meanwhile counts
+  // from the next one.
+  Settings settings;
+
+  // Started and not paused (also while a start is connecting).
+  bool running = false;
+  // A receive pass runs: a pause waits for its end.
+  bool busy = false;
+  // A reader of the board on the service's thread waits and lets events
+  // run: the tick holds off, so that no pass or transfer runs inside it.
+  bool boardBusy = false;
+
+  PassStatus pass;     // check times, the file being handled, the files of the pass
+  long passCount = 0;  // receive passes run since start-up (the board reads after each)
+  Grid factories;      // "代號|工廠別", as loaded with the headquarters connection
+  StatusPanel status;  // one short message: the last start, pause or refusal
+
+  TimerState startTimer;  // one-shot automatic start, 30 s after start-up
+  TimerState tick;        // the one-second tick, off while a pass runs
+  // After a failed automatic start, runs the automatic start again every
+  // minute until a start succeeds or the service is started or paused by hand.
+  TimerState retryTimer;
+
+  ServiceState() {
+    factories.Reset(2, 1);
+    factories.SetFormatString("代號|工廠別");
+  }
+};
+
+}  // namespace tovrak
