@@ -1,6 +1,6 @@
 // Tovrak, the automatic receiving service: the command line, start-up, then
 // the window until the program is asked to end. Built without the window,
-// the same service runs on the terminal (src/shell/headless.h).
+// the same service runs on the terminal (src/service/headless.h).
 #include "base/activity_log.h"
 #include "base/app_info.h"
 #include "base/clock.h"

@@ -4,6 +4,7 @@
 
 #include "base/clock.h"
 #include "base/date_format.h"
+#include "base/error_labels.h"
 #include "base/errors.h"
 #include "base/logs.h"
 
@@ -26,7 +27,7 @@ void ActivityLog::Write(const std::string& type, const std::string& message) {
     const auto listeners = listeners_;
     for (const auto& [token, listener] : listeners) listener(entry);
   } catch (...) {
-    LogError("fmAutoSend_WriteFGLog", CurrentError());
+    LogError(kWriteFGLogLabel, CurrentError());
   }
 }
 

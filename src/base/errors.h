@@ -32,4 +32,25 @@ ErrorInfo CurrentError();
 // An error from errno (number = errno, description = strerror).
 ErrorInfo ErrnoError(int err);
 
+// The errors this program raises itself, by what they mean; each number's
+// fixed text is written only here.
+
+// 91: an object that is needed (a connection) is not there.
+Error NoObject();
+// 3709: no connection to run a statement on.
+Error ConnectionUnusable();
+// 3709, the longer text: the connection object is there but not open.
+Error ConnectionClosed();
+// 3001: a call refused for its arguments or for the state it came in
+// (a transaction or savepoint used out of turn, a row not added, a file
+// name without its store); `description` says which.
+Error InvalidCall(const std::string& description);
+// 8001: a connection that cannot be made (a connection string refused, a
+// driver or server that gives no connection); `description` says why.
+Error ConnectFailed(const std::string& description);
+// 62: a line that must be there is past the end of the file.
+Error PastEndOfFile();
+// 13: `value` is not of the type it must be ("Type mismatch: " + value).
+Error TypeMismatch(const std::string& value);
+
 }  // namespace tovrak

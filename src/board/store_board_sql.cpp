@@ -3,6 +3,7 @@
 // xxAPLOG_Idx_ProgID (ProgID, ActionID) of schema/.
 #include "base/date_format.h"
 #include "board/store_board.h"
+#include "db/app_log.h"
 #include "db/dialect.h"
 
 namespace tovrak {
@@ -18,14 +19,15 @@ std::string StartsWith(std::string_view start) {
 }
 
 struct Texts {
-  std::string poOk = StartsWith("成功轉入PO訂單,檔名:");
-  std::string ptOk = StartsWith("成功轉入PT訂單取貨檔,檔名:");
-  std::string seOk = StartsWith("成功轉入SE資料檔,檔名:");
-  std::string poFail = StartsWith("PO訂單轉入失敗, 檔名:");
-  std::string ptFail = StartsWith("PT訂單取貨檔轉入失敗, 檔名:");
-  std::string seFail = StartsWith("SE資料檔轉入失敗,檔名:");
-  std::string imported = QuotStr("資料轉入");
-  std::string daily = QuotStr("DD檔轉入");
+  std::string poOk = StartsWith(kPOImported);
+  std::string ptOk = StartsWith(kPTImported);
+  std::string seOk = StartsWith(kSEImported);
+  std::string poFail = StartsWith(kPOFailed);
+  std::string ptFail = StartsWith(kPTFailed);
+  std::string seFail = StartsWith(kSEFailed);
+  std::string imported = QuotStr(kActionImported);
+  std::string daily = QuotStr(kActionDailyData);
+  std::string dailyLoaded = QuotStr(kDailyDataLoaded);
 };
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -61,10 +63,10 @@ constexpr const char* kBoard = R"(WITH d AS (
  FROM k GROUP BY Remark
  ), s AS (
  SELECT UserID AS StoreID,
-  MAX(CASE WHEN Remark = 'OK' THEN RNo END) AS DDOkRNo,
-  MAX(CASE WHEN Remark = 'OK' THEN FileDate END) AS DDOkTime,
-  MAX(CASE WHEN Remark <> 'OK' THEN RNo END) AS DDFailRNo,
-  MAX(CASE WHEN Remark <> 'OK' THEN FileDate END) AS DDFailTime,
+  MAX(CASE WHEN Remark = {DAILY_OK} THEN RNo END) AS DDOkRNo,
+  MAX(CASE WHEN Remark = {DAILY_OK} THEN FileDate END) AS DDOkTime,
+  MAX(CASE WHEN Remark <> {DAILY_OK} THEN RNo END) AS DDFailRNo,
+  MAX(CASE WHEN Remark <> {DAILY_OK} THEN FileDate END) AS DDFailTime,
   MAX(RNo) AS DDLastRNo, MAX(FileDate) AS DDLastTime
  FROM xxAPLOG
  WHERE ProgID = {DAY_TEXT} AND ActionID = {DAILY}
@@ -122,6 +124,7 @@ std::string StoreBoardSql(const SqlDialect& dialect, const DateTime& day) {
   sql = Replace(sql, "{SE_FAIL}", t.seFail);
   sql = Replace(sql, "{IMPORTED}", t.imported);
   sql = Replace(sql, "{DAILY}", t.daily);
+  sql = Replace(sql, "{DAILY_OK}", t.dailyLoaded);
   sql = Replace(sql, "{DAY_TEXT}", QuotStr(FormatDate(d, "YYYY/MM/DD")));
   sql = Replace(sql, "{DAY}", QuotDate(d, dialect));
   sql = Replace(sql, "{NEXT_DAY}", QuotDate(d.AddDays(1), dialect));

@@ -10,8 +10,8 @@
 #include "base/text.h"
 #include "base/user_store.h"
 #include "cycle/file_scan.h"
+#include "db/app_log.h"
 #include "db/hq_connection.h"
-#include "db/params.h"
 #include "db/service_lease.h"
 #include "db/store_connections.h"
 
@@ -137,8 +137,8 @@ void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& ha
         status.ImportFile = GetFileNameNoExt(DisplayName(pass.name));
         if (!HandleFile(ctx, pass, handlers)) continue;
         if (!pass.message.empty()) {
-          ctx.activity.Write("資料轉入", pass.message);
-          WriteAPLog(ctx.hq.get(), App().exeName, "資料轉入", pass.message, pass.storeID);
+          ctx.activity.Write(kActionImported, pass.message);
+          WriteAPLog(ctx.hq.get(), App().exeName, kActionImported, pass.message, pass.storeID);
         }
       }
       status.FileList.SetRows(0);

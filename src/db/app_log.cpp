@@ -1,9 +1,11 @@
+#include "db/app_log.h"
+
 #include "base/errors.h"
 #include "base/global_settings.h"
 #include "base/logs.h"
 #include "db/connection.h"
 #include "db/dialect.h"
-#include "db/params.h"
+#include "db/error_labels.h"
 
 namespace tovrak {
 
@@ -27,7 +29,7 @@ std::string APLogStatement(const SqlDialect& dialect, std::string_view user,
 namespace {
 
 Connection& Require(Connection* hq) {
-  if (!hq) throw Error(91, "Object variable or With block variable not set");
+  if (!hq) throw NoObject();
   return *hq;
 }
 }  // namespace
@@ -39,7 +41,7 @@ void WriteAPLog(Connection* hq, std::string_view progID, std::string_view action
     conn.Execute(
         APLogStatement(conn.Dialect(), GlobalSettings.UserID, progID, actionID, logMsg, remark));
   } catch (...) {
-    LogError("WriteAPLog", CurrentError());
+    LogError(kWriteAPLogLabel, CurrentError());
   }
 }
 
@@ -51,7 +53,7 @@ void WriteAPLogUser(Connection* hq, std::string_view progID, std::string_view ac
     Connection& conn = Require(hq);
     conn.Execute(APLogStatement(conn.Dialect(), user, progID, actionID, logMsg, remark));
   } catch (...) {
-    LogError("WriteAPLog", CurrentError());
+    LogError(kWriteAPLogLabel, CurrentError());
   }
   if (hq) SetDBType(hq);
 }

@@ -12,11 +12,7 @@
 namespace tovrak {
 
 namespace {
-[[noreturn]] void Closed() {
-  throw Error(3709,
-              "The connection cannot be used to perform this operation. "
-              "It is either closed or invalid in this context.");
-}
+[[noreturn]] void Closed() { throw ConnectionClosed(); }
 
 std::string ProviderOf(const std::string& text) {
   auto attrs = ParseConnectionString(text);
@@ -37,7 +33,7 @@ void SplitDataSource(const std::string& ds, std::string& host, std::string& port
 std::string Required(const std::vector<ConnAttribute>& attrs, const char* key) {
   auto v = FindAttribute(attrs, key);
   if (!v || !IsPlainAttributeValue(*v))
-    throw Error(8001, std::string("Connection string: missing or invalid ") + key);
+    throw ConnectFailed(std::string("Connection string: missing or invalid ") + key);
   return *v;
 }
 }  // namespace
@@ -72,7 +68,7 @@ size_t FirstFailure(const std::vector<StatementOutcome>& outcomes) {
 
 Recordset& RowsOf(StatementOutcome& outcome) {
   if (outcome.error) throw Error(outcome.error->number, outcome.error->description);
-  if (outcome.skipped) throw Error(3001, "The statement was not run: an earlier one failed.");
+  if (outcome.skipped) throw InvalidCall("The statement was not run: an earlier one failed.");
   return outcome.rows;
 }
 
@@ -140,14 +136,14 @@ void Connection::Open() {
 void Connection::OpenBackend() {
   if (backend_) throw Error(3705, "Operation is not allowed when the object is open.");
   auto attrs = ParseConnectionString(connectionString_);
-  if (!attrs || attrs->empty()) throw Error(8001, "Connection string: unreadable");
+  if (!attrs || attrs->empty()) throw ConnectFailed("Connection string: unreadable");
   inTransaction_ = false;
   if (provider_ == "SQLOLEDB") {
     OpenParams p;
     SplitDataSource(Required(*attrs, "data source"), p.host, p.port);
     if (!IsPlainAttributeValue(p.host) || !IsPlainAttributeValue(p.port) ||
         !IsPlainAttributeValue(odbcDriver_))
-      throw Error(8001, "Connection string: invalid data source or driver");
+      throw ConnectFailed("Connection string: invalid data source or driver");
     p.database = Required(*attrs, "initial catalog");
     p.user = Required(*attrs, "User ID");
     p.password = FindAttribute(*attrs, "Password").value_or("");
@@ -157,7 +153,7 @@ void Connection::OpenBackend() {
     backend_ = OpenOdbc(odbc, p.password, ConnectionTimeout, CommandTimeout);
     return;
   }
-  if (provider_ != "MSDASQL") throw Error(8001, "Connection string: unknown provider");
+  if (provider_ != "MSDASQL") throw ConnectFailed("Connection string: unknown provider");
   if (FindAttribute(*attrs, "Provider")) {
     // An explicit ODBC string: everything after the provider goes to the
     // driver manager as written.
@@ -170,7 +166,7 @@ void Connection::OpenBackend() {
   }
   const std::string driver = FindAttribute(*attrs, "DRIVER").value_or("");
   if (!EqualsNoCase(driver, "PostgreSQL Unicode"))
-    throw Error(8001, "Connection string: unknown driver");
+    throw ConnectFailed("Connection string: unknown driver");
   OpenParams p;
   p.database = Required(*attrs, "DATABASE");
   p.host = Required(*attrs, "SERVER");
@@ -258,7 +254,7 @@ std::vector<StatementOutcome> Connection::ExecuteGuardedBatch(const std::vector<
                                                               const std::string& name) {
   RequireOpen();
   if (!inTransaction_ || !IsPlainIdentifier(name) || groupSize == 0 || sqls.size() % groupSize != 0)
-    throw Error(3001, "Guarded batch outside a transaction or with an invalid name or group.");
+    throw InvalidCall("Guarded batch outside a transaction or with an invalid name or group.");
   std::vector<StatementOutcome> out(sqls.size());
   if (sqls.empty()) return out;
   const bool release = !IsSqlServer();  // SQL Server has no release
@@ -294,7 +290,7 @@ std::vector<StatementOutcome> Connection::ExecuteGuardedBatch(const std::vector<
 
 void Connection::BeginTrans() {
   RequireOpen();
-  if (inTransaction_) throw Error(3001, "A transaction is already open on this connection.");
+  if (inTransaction_) throw InvalidCall("A transaction is already open on this connection.");
   BusyGuard busy(*this);
   backend_->Begin();
   inTransaction_ = true;
@@ -302,7 +298,7 @@ void Connection::BeginTrans() {
 
 void Connection::CommitTrans() {
   RequireOpen();
-  if (!inTransaction_) throw Error(3001, "No transaction is open on this connection.");
+  if (!inTransaction_) throw InvalidCall("No transaction is open on this connection.");
   BusyGuard busy(*this);
   inTransaction_ = false;
   pendingSavepoints_.clear();  // the commit ends every savepoint
@@ -311,7 +307,7 @@ void Connection::CommitTrans() {
 
 void Connection::RollbackTrans() {
   RequireOpen();
-  if (!inTransaction_) throw Error(3001, "No transaction is open on this connection.");
+  if (!inTransaction_) throw InvalidCall("No transaction is open on this connection.");
   BusyGuard busy(*this);
   inTransaction_ = false;
   pendingSavepoints_.clear();
@@ -328,7 +324,7 @@ void Connection::RollbackQuietly() noexcept {
 void Connection::Savepoint(const std::string& name) {
   RequireOpen();
   if (!inTransaction_ || !IsPlainIdentifier(name))
-    throw Error(3001, "Savepoint outside a transaction or with an invalid name.");
+    throw InvalidCall("Savepoint outside a transaction or with an invalid name.");
   if (backend_->TakesStatementBatches() && !PlainRoad()) {
     pendingSavepoints_ += "SAVEPOINT " + name + "; ";
     return;
@@ -339,14 +335,14 @@ void Connection::Savepoint(const std::string& name) {
 void Connection::RollbackToSavepoint(const std::string& name) {
   RequireOpen();
   if (!inTransaction_ || !IsPlainIdentifier(name))
-    throw Error(3001, "Savepoint outside a transaction or with an invalid name.");
+    throw InvalidCall("Savepoint outside a transaction or with an invalid name.");
   ExecuteWithPending(RollbackToSavepointText(IsSqlServer(), name), nullptr);
 }
 
 void Connection::ReleaseSavepoint(const std::string& name) {
   RequireOpen();
   if (!inTransaction_ || !IsPlainIdentifier(name))
-    throw Error(3001, "Savepoint outside a transaction or with an invalid name.");
+    throw InvalidCall("Savepoint outside a transaction or with an invalid name.");
   if (backend_->TakesStatementBatches() && !PlainRoad()) {
     pendingSavepoints_ += "RELEASE SAVEPOINT " + name + "; ";
     return;
@@ -359,15 +355,15 @@ size_t Connection::BulkLoad(const std::string& table, const std::vector<std::str
                             const std::vector<BulkRow>& rows) {
   RequireOpen();
   if (!IsPlainIdentifier(table) || columns.empty())
-    throw BulkLoadError(3001, "Bulk load: invalid table name or no columns.", 0);
+    throw BulkLoadError(InvalidCall("Bulk load: invalid table name or no columns."), 0);
   for (const auto& c : columns)
-    if (!IsPlainIdentifier(c)) throw BulkLoadError(3001, "Bulk load: invalid column name " + c, 0);
+    if (!IsPlainIdentifier(c))
+      throw BulkLoadError(InvalidCall("Bulk load: invalid column name " + c), 0);
   for (size_t i = 0; i < rows.size(); ++i)
     if (rows[i].size() != columns.size())
-      throw BulkLoadError(3001,
-                          "Bulk load: row " + std::to_string(i + 1) + " has " +
-                              std::to_string(rows[i].size()) + " values for " +
-                              std::to_string(columns.size()) + " columns.",
+      throw BulkLoadError(InvalidCall("Bulk load: row " + std::to_string(i + 1) + " has " +
+                                      std::to_string(rows[i].size()) + " values for " +
+                                      std::to_string(columns.size()) + " columns."),
                           i + 1);
   if (rows.empty()) return 0;
 

@@ -53,6 +53,7 @@ class BulkLoadError : public Error {
  public:
   BulkLoadError(long number, const std::string& description, size_t row)
       : Error(number, description), row_(row) {}
+  BulkLoadError(const Error& error, size_t row) : Error(error), row_(row) {}
   size_t row() const { return row_; }
 
  private:
@@ -147,7 +148,7 @@ class Connection {
   // Outside one every statement runs and commits or fails on its own.
   std::vector<StatementOutcome> ExecuteBatch(const std::vector<std::string>& sqls);
 
-  // As RunGuarded (orders/guarded.h) for each group of `groupSize`
+  // As RunGuarded (db/guarded.h) for each group of `groupSize`
   // consecutive statements of `sqls`, sent together: each group runs inside
   // the savepoint `name`. The first group with a refused statement is
   // rolled back to its savepoint, which ends the batch; the groups after it

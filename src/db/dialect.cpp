@@ -55,7 +55,7 @@ SqlDialect DialectFor(const std::string& provider, const std::string& connection
 
 void SetDBType(Connection* conn, std::optional<std::string> dialectKey) {
   try {
-    if (!conn) throw Error(91, "Object variable or With block variable not set");
+    if (!conn) throw NoObject();
     conn->SetDialect(DialectFor(conn->Provider(), conn->ConnectionString(), std::move(dialectKey)));
   } catch (...) {
     ReportError("basADODB_SetDBType", CurrentError());

@@ -10,7 +10,7 @@ Headquarters::Headquarters() {
 }
 
 Connection& Headquarters::Require() const {
-  if (!conn_) throw Error(91, "Object variable or With block variable not set");
+  if (!conn_) throw NoObject();
   return *conn_;
 }
 

@@ -23,8 +23,7 @@ class Headquarters {
   // step, then replaced by every later one. Borrowers must not keep it
   // across a ConnectServer.
   Connection* get() const { return conn_.get(); }
-  // The connection, or Error 91 ("Object variable or With block variable
-  // not set") when there is none yet.
+  // The connection, or NoObject() (Error 91) when there is none yet.
   Connection& Require() const;
   // The slot ConnectServer opens into.
   std::unique_ptr<Connection>& slot() { return conn_; }

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "db/connection_string.h"
 #include "db/dialect.h"
+#include "db/error_labels.h"
 #include "db/headquarters.h"
 #include "db/load_fg.h"
 
@@ -17,10 +18,11 @@ std::optional<std::string> ServerConnectionString(const Settings& settings,
   const std::string host = UCase(settings.DataSource);
   if (settings.DBProvider != "SQL" && settings.DBProvider != "POSTGRES") return std::nullopt;
   if (!IsPlainAttributeValue(host) || host.find(',') != std::string::npos)
-    throw Error(8001, "主機名稱不可含有 ; = { } 或引號: " + host);
+    throw ConnectFailed("主機名稱不可含有 ; = { } 或引號: " + host);
   if (!IsPlainAttributeValue(database))
-    throw Error(8001, "資料庫名稱不可含有 ; = { } 或引號: " + database);
-  if (!IsPlainAttributeValue(settings.DBUser)) throw Error(8001, "登入帳號不可含有 ; = { } 或引號");
+    throw ConnectFailed("資料庫名稱不可含有 ; = { } 或引號: " + database);
+  if (!IsPlainAttributeValue(settings.DBUser))
+    throw ConnectFailed("登入帳號不可含有 ; = { } 或引號");
   const int port = settings.DBPortNumber();
   if (settings.DBProvider == "SQL") {
     // SQL Server's own form for another port: "data source=host,port".
@@ -46,7 +48,7 @@ bool ConnectADO(const std::string& connStr, std::unique_ptr<Connection>& conn,
     conn->Open();
     return true;
   } catch (...) {
-    LogError("ConnectADO", CurrentError());
+    LogError(kConnectADOLabel, CurrentError());
     return false;
   }
 }
@@ -61,7 +63,7 @@ bool ConnectServer(Headquarters& hq, const Settings& settings, ActivityLog& acti
     } catch (...) {
       // A host that would change the connection string fails like an open.
       conn = std::make_unique<Connection>();
-      LogError("ConnectADO", CurrentError());
+      LogError(kConnectADOLabel, CurrentError());
       activity.Write("連線", "連線POS主機資料庫失敗!");
       return false;
     }

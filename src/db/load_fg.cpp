@@ -11,7 +11,7 @@ namespace tovrak {
 bool LoadFG(Connection* conn, Grid& grid, std::string sql, bool append) {
   bool loaded = false;
   try {
-    if (!conn) throw Error(91, "Object variable or With block variable not set");
+    if (!conn) throw NoObject();
     Recordset rs = conn->Execute(sql);
     if (!append) grid.SetRows(grid.FixedRows());
     if (!rs.Eof()) {

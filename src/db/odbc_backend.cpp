@@ -253,7 +253,8 @@ class OdbcBackend : public ConnectionBackend {
           throw BulkLoadError(e.number(), e.what(), r + 1);
         }
       }
-      throw BulkLoadError(3001, "Bulk load: a batch was refused but none of its rows alone", 0);
+      throw BulkLoadError(InvalidCall("Bulk load: a batch was refused but none of its rows alone"),
+                          0);
     }
   }
 
@@ -418,11 +419,11 @@ std::unique_ptr<ConnectionBackend> OpenOdbc(const std::string& connStr, const st
   SQLHENV env = SQL_NULL_HENV;
   SQLHDBC dbc = SQL_NULL_HDBC;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-    throw Error(8001, "[08001] ODBC environment could not be created");
+    throw ConnectFailed("[08001] ODBC environment could not be created");
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
     SQLFreeHandle(SQL_HANDLE_ENV, env);
-    throw Error(8001, "[08001] ODBC connection could not be created");
+    throw ConnectFailed("[08001] ODBC connection could not be created");
   }
   SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT,
                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connectTimeout)), 0);
@@ -436,7 +437,8 @@ std::unique_ptr<ConnectionBackend> OpenOdbc(const std::string& connStr, const st
     const ErrorInfo e = Diagnose(SQL_HANDLE_DBC, dbc, secret);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
-    throw Error(e.number ? e.number : 8001, e.description);
+    if (!e.number) throw ConnectFailed(e.description);
+    throw Error(e.number, e.description);
   }
   return std::make_unique<OdbcBackend>(env, dbc, commandTimeout);
 }

@@ -5,13 +5,14 @@
 #include "base/text.h"
 #include "db/connection.h"
 #include "db/dialect.h"
+#include "db/guarded.h"
 #include "db/server_text.h"
 
 namespace tovrak {
 
 namespace {
 Connection& Require(Connection* hq) {
-  if (!hq) throw Error(91, "Object variable or With block variable not set");
+  if (!hq) throw NoObject();
   return *hq;
 }
 }  // namespace
@@ -75,17 +76,7 @@ bool DBTableExists(Connection* conn, std::string_view table) {
     if (!conn || conn->State() != adStateOpen) return false;
     if (!IsPlainTableName(table)) return false;
     const std::string sql = TableProbe(conn->IsSqlServer(), table);
-    const bool guarded = conn->InTransaction();
-    const std::string sp = "tovrak_table_probe";
-    if (guarded) conn->Savepoint(sp);
-    try {
-      conn->Execute(sql);
-    } catch (...) {
-      if (guarded) conn->RollbackToSavepoint(sp);
-      return false;
-    }
-    if (guarded) conn->ReleaseSavepoint(sp);
-    return true;
+    return TryGuarded(*conn, "tovrak_table_probe", [&] { conn->Execute(sql); });
   } catch (...) {
     return false;
   }

@@ -1,9 +1,8 @@
-// Named parameters of the headquarters database (table xxPARAM), the
-// application log (table xxAPLOG) and the table test. `hq` is the
-// headquarters connection (borrowed; null counts as an error of the call).
+// Named parameters of the headquarters database (table xxPARAM) and the
+// table test. `hq` is the headquarters connection (borrowed; null counts
+// as an error of the call).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,17 +22,6 @@ bool getParamValue(Connection* hq, std::string_view name, std::string& value);
 // ("SetParamValue") and gives False.
 bool SetParamValue(Connection* hq, std::string_view name, std::string_view value);
 
-// Appends one xxAPLOG row with the user and computer of GlobalSettings;
-// the Remark column only when `remark` is given. Errors are logged
-// ("WriteAPLog") and otherwise ignored.
-void WriteAPLog(Connection* hq, std::string_view progID, std::string_view actionID,
-                std::string_view logMsg, std::optional<std::string_view> remark = std::nullopt);
-
-// The insert statement of one application-log row in `dialect`.
-std::string APLogStatement(const SqlDialect& dialect, std::string_view user,
-                           std::string_view progID, std::string_view actionID,
-                           std::string_view logMsg, std::optional<std::string_view> remark);
-
 // The statements of getParamValue, of SetParamValue (the update, then the
 // insert) and of DBTableExists, in `dialect`; the probe's table name is
 // quoted for the server (QuoteName), so a table named by a keyword is found.
@@ -41,12 +29,6 @@ std::string ParamQuery(const SqlDialect& dialect, std::string_view name);
 std::string ParamUpdate(const SqlDialect& dialect, std::string_view name, std::string_view value);
 std::string ParamInsert(const SqlDialect& dialect, std::string_view name, std::string_view value);
 std::string TableProbe(bool sqlServer, std::string_view table);
-
-// As WriteAPLog, with `userID` (when given) in the UserID column; ends by
-// setting the dialect of `hq` again, also after an error.
-void WriteAPLogUser(Connection* hq, std::string_view progID, std::string_view actionID,
-                    std::string_view logMsg, std::optional<std::string_view> remark = std::nullopt,
-                    std::optional<std::string_view> userID = std::nullopt);
 
 // True when `table` can be queried on `conn`. Only plain identifiers are
 // probed (a keyword too: the name goes quoted); any other name, a missing or closed connection and

@@ -435,12 +435,12 @@ std::unique_ptr<ConnectionBackend> OpenLibpq(const OpenParams& p) {
       p.host.c_str(),  p.port.c_str(), p.database.c_str(), p.user.c_str(),  p.password.c_str(),
       timeout.c_str(), "UTF8",         "Tovrak",           options.c_str(), nullptr};
   PGconn* conn = PQconnectdbParams(keys, values, 0);  // 0: dbname is a name, never a string
-  if (!conn) throw Error(8001, "[08001] out of memory");
+  if (!conn) throw ConnectFailed("[08001] out of memory");
   if (PQstatus(conn) != CONNECTION_OK) {
     std::string text = PQerrorMessage(conn);
     PQfinish(conn);
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    throw Error(8001, ScrubSecret("[08001] " + text, p.password));
+    throw ConnectFailed(ScrubSecret("[08001] " + text, p.password));
   }
   // Server notices (a cascade of a drop, say) are no errors; libpq would
   // print them on the terminal.

@@ -12,7 +12,7 @@ bool TableReader::NextLine(std::optional<std::string>& text) {
 
 std::optional<std::string> TableReader::NeedLine() {
   std::optional<std::string> text;
-  if (!NextLine(text)) throw Error(62, "Input past end of file");
+  if (!NextLine(text)) throw PastEndOfFile();
   return text;
 }
 
@@ -36,7 +36,7 @@ bool TableReader::Next(std::string& text) {
 
 std::string TableReader::Need() {
   std::string text;
-  if (!Next(text)) throw Error(62, "Input past end of file");
+  if (!Next(text)) throw PastEndOfFile();
   return text;
 }
 

@@ -29,8 +29,8 @@ class TableReader {
   // The next line into `text`; false at the end of the file. Throws Error
   // when the line is not CP950 text (lineNo() is then that line's number).
   bool Next(std::string& text);
-  // The next line, which must be there: throws Error 62 ("Input past end
-  // of file") at the end of the file.
+  // The next line, which must be there: throws PastEndOfFile() (Error 62)
+  // at the end of the file.
   std::string Need();
 
   // The same for a reader that can pass over a line that is not CP950

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "base/text.h"
 #include "base/ui_port.h"
 #include "db/connection.h"
+#include "db/guarded.h"
 #include "db/pass_context.h"
 #include "format/literal.h"
 #include "format/table_reader.h"
@@ -31,6 +33,8 @@ std::string ConvertCustPiece(std::string piece) {
 }
 
 namespace {
+
+const char kLabel[] = "fmTovrak_LoadCust";
 
 // Whole seconds: a backup folder on FAT, exFAT or a network mount keeps
 // coarser times than the incoming directory, and the copy's time is the
@@ -153,14 +157,14 @@ bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, l
           err = NotPlainSql(bad);  // refused like the server refuses a bad statement
         } else {
           const std::string sql = CustInsert(conn.Dialect(), conn.IsSqlServer(), names, literals);
-          conn.Savepoint(sp);
+          // When the row cannot even be undone, the load fails with that error.
+          const std::exception_ptr refusal = RunInSavepoint(
+              conn, sp, [&] { conn.Execute(sql); }, IfRollbackFails::RollbackErrorCounts);
+          if (!refusal) continue;
           try {
-            conn.Execute(sql);
-            conn.ReleaseSavepoint(sp);
-            continue;
+            std::rethrow_exception(refusal);
           } catch (const Error& e) {
             err = e.info();
-            conn.RollbackToSavepoint(sp);
           }
         }
         refused.push_back("無法新增客戶資料: 第" + std::to_string(counter) +
@@ -174,7 +178,7 @@ bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, l
     }
   }
   if (failed) {
-    LogError("fmTovrak_LoadCust", failure);
+    LogError(kLabel, failure);
     return false;
   }
   // Reported once the rows are committed: these are the customers missing.
@@ -191,8 +195,7 @@ void HandleCust(PassContext& ctx, PassFile& pass) {
   if (Connection* hq = ctx.hq.get()) {
     ok = LoadCust(ctx, pass.name, *hq, lines, reason);
   } else {
-    LogError("fmTovrak_LoadCust",
-             {3709, "The connection cannot be used to perform this operation."});
+    LogError(kLabel, ConnectionUnusable().info());
   }
   if (ok)
     pass.message = "客戶檔轉入成功";

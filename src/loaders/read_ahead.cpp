@@ -99,7 +99,7 @@ ReadAheadLines::Line* ReadAheadLines::Next() {
 
 ReadAheadLines::Line& ReadAheadLines::Need() {
   Line* line = Next();
-  if (!line) throw Error(62, "Input past end of file");
+  if (!line) throw PastEndOfFile();
   return *line;
 }
 

@@ -56,8 +56,8 @@ class ReadAheadLines {
   // Throws what stopped the reading early (not a line that is not CP950
   // text: that is a line with no text).
   Line* Next();
-  // The next line, which must be there: Error 62 ("Input past end of
-  // file") at the end of the file.
+  // The next line, which must be there: PastEndOfFile() (Error 62) at the
+  // end of the file.
   Line& Need();
   // The number of the line last taken.
   long lineNo() const { return lineNo_; }

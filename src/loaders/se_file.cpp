@@ -12,6 +12,7 @@
 #include "base/refused_names.h"
 #include "base/text.h"
 #include "base/ui_port.h"
+#include "db/app_log.h"
 #include "db/dialect.h"
 #include "db/params.h"
 #include "db/pass_context.h"
@@ -24,6 +25,13 @@
 namespace tovrak {
 
 namespace {
+
+// The error-log label of the daily-data file `shown`, with the line and the
+// row where its load stopped (both empty when it stopped before them).
+std::string ErrorLabel(const std::string& shown, const std::string& line = "",
+                       const std::string& row = "") {
+  return "LoadSEFile_" + shown + "_ERR> Line: " + line + ", Rec: " + row;
+}
 
 // The program's LOG folder, whatever the case of its name; created when missing.
 std::string LogFolder() {
@@ -77,13 +85,13 @@ bool LoadSEFile(Connection* conn, const std::string& path, const std::string& st
     // of its own, while this thread sends the rows before them.
     ReadAheadLines in(path);
     if (!in.ok()) {
-      LogError("LoadSEFile_" + shown + "_ERR> Line: , Rec: ", in.error());
+      LogError(ErrorLabel(shown), in.error());
       return false;
     }
     std::string table;  // empty before the first section
     bool readingFields = false;
     try {
-      if (!conn) throw Error(3709, "The connection cannot be used to perform this operation.");
+      if (!conn) throw ConnectionUnusable();
       // One transaction for the whole file: a file that fails part-way
       // leaves every table as it was, and the next pass loads it again whole.
       conn->BeginTrans();
@@ -146,9 +154,7 @@ bool LoadSEFile(Connection* conn, const std::string& path, const std::string& st
   }  // the file is closed here, before it is moved
   if (failed) {
     // Written after the rollback, so the report outlives what was undone.
-    LogError("LoadSEFile_" + shown + "_ERR> Line: " + std::to_string(lineNo) +
-                 ", Rec: " + std::to_string(rowNo),
-             failure);
+    LogError(ErrorLabel(shown, std::to_string(lineNo), std::to_string(rowNo)), failure);
     return false;
   }
   MoveToLog(path, refused);
@@ -180,18 +186,19 @@ void HandleSEFile(PassContext& ctx, PassFile& pass) {
   } else {
     // Without its store the file cannot replace anyone's rows, and its
     // store id must never become part of a path: refused, left in place.
-    LogError("LoadSEFile_" + shown + "_ERR> Line: , Rec: ",
-             {3001, "檔名沒有可用的分店代號: " + shownName});
+    LogError(ErrorLabel(shown), InvalidCall("檔名沒有可用的分店代號: " + shownName).info());
   }
   const std::string statusDate = StatusDate(pass.bizDate);
   if (loaded) {
-    pass.message = "成功轉入SE資料檔,檔名:" + shown;
-    WriteAPLog(ctx.hq.get(), "DD檔轉入", pass.storeID, pass.bizDate);
-    WriteAPLogUser(ctx.hq.get(), statusDate, "DD檔轉入", "轉入成功", "OK", pass.storeID);
+    pass.message = kSEImported + shown;
+    WriteAPLog(ctx.hq.get(), kActionDailyData, pass.storeID, pass.bizDate);
+    WriteAPLogUser(ctx.hq.get(), statusDate, kActionDailyData, "轉入成功", kDailyDataLoaded,
+                   pass.storeID);
   } else {
-    pass.message = "SE資料檔轉入失敗,檔名:" + shown;
-    WriteAPLog(ctx.hq.get(), "DD檔轉入", pass.storeID, pass.bizDate + "轉入失敗,檔名:" + shown);
-    WriteAPLogUser(ctx.hq.get(), statusDate, "DD檔轉入", "轉入失敗", "ERROR", pass.storeID);
+    pass.message = kSEFailed + shown;
+    WriteAPLog(ctx.hq.get(), kActionDailyData, pass.storeID,
+               pass.bizDate + "轉入失敗,檔名:" + shown);
+    WriteAPLogUser(ctx.hq.get(), statusDate, kActionDailyData, "轉入失敗", "ERROR", pass.storeID);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/ui_port.h"
+#include "db/app_log.h"
 #include "db/params.h"
 #include "db/pass_context.h"
 #include "format/table_reader.h"
@@ -55,7 +56,7 @@ bool LoadStoreMenu(PassContext& ctx, const std::string& fileName) {
     TableReader in(path);
     try {
       if (!in.ok()) throw Error(in.error().number, in.error().description);
-      if (!conn) throw Error(3709, "The connection cannot be used to perform this operation.");
+      if (!conn) throw ConnectionUnusable();
       // One transaction: a file that fails never leaves a menu table
       // emptied or half filled; the stores keep the menu they had.
       conn->BeginTrans();

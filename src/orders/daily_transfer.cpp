@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/date_format.h"
 #include "base/datetime.h"
+#include "base/error_labels.h"
 #include "base/errors.h"
 #include "base/logs.h"
 #include "base/settings.h"
@@ -30,7 +31,7 @@ std::string DailyTransferCheck(PassContext& ctx) {
       ctx.ui.ProcessEvents();
     }
   } catch (...) {
-    LogError("fmAutoSend_Timer1_Timer", CurrentError());
+    LogError(kTimer1TimerLabel, CurrentError());
   }
   return failed;
 }

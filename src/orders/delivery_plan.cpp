@@ -14,17 +14,22 @@
 #include "base/logs.h"
 #include "base/text.h"
 #include "base/ui_port.h"
+#include "db/app_log.h"
 #include "db/connection.h"
 #include "db/dialect.h"
-#include "db/params.h"
+#include "db/guarded.h"
 #include "db/pass_context.h"
 #include "db/plain_road.h"
-#include "orders/guarded.h"
 #include "orders/order_statements.h"
 
 namespace tovrak {
 
 namespace {
+
+// Error-log labels of the routines here, each written from more than one place.
+const char kAddPlanLabel[] = "ADD_PRODPLAN";
+const char kGetFactoryLabel[] = "fmZHQ0605_GetFactory";
+const char kAutoGenLabel[] = "fmTovrak_AutoGenSendData";
 
 long WholeNumber(const std::string& text) { return static_cast<long>(Val(text)); }
 
@@ -148,7 +153,7 @@ size_t AddPlanRows(const std::vector<ProdPlanRow*>& rows, Connection& conn,
     // The insert's own refusal, or the reading of its number back.
     const StatementOutcome& insert = out[added * 2];
     refusal = insert.error ? insert.error : out[added * 2 + 1].error;
-    if (!refusal) refusal = ErrorInfo{3001, "The plan row was not added."};
+    if (!refusal) refusal = InvalidCall("The plan row was not added.").info();
   }
   return added;
 }
@@ -159,9 +164,9 @@ bool ADD_PRODPLAN(ProdPlanRow& row, Connection& conn) {
   try {
     std::optional<ErrorInfo> refusal;
     if (AddPlanRows({&row}, conn, refusal) == 1) return true;
-    ReportError("ADD_PRODPLAN", *refusal);
+    ReportError(kAddPlanLabel, *refusal);
   } catch (...) {
-    ReportError("ADD_PRODPLAN", CurrentError());
+    ReportError(kAddPlanLabel, CurrentError());
   }
   return false;
 }
@@ -183,7 +188,7 @@ std::string GetFactory(PassContext& ctx, const std::string& itemName, const std:
     if (!found) return "";
     return FactoryOfStore(ctx, factory, storeID);
   } catch (...) {
-    LogError("fmZHQ0605_GetFactory", CurrentError());
+    LogError(kGetFactoryLabel, CurrentError());
     return "";
   }
 }
@@ -257,7 +262,7 @@ class PlanBuilder {
     if (factories_[i].error) {
       // A look-up the database could not answer says nothing of the item.
       if (!RefusedForItsValues(*factories_[i].error)) Fail(*factories_[i].error);
-      LogError("fmZHQ0605_GetFactory", *factories_[i].error);
+      LogError(kGetFactoryLabel, *factories_[i].error);
     } else if (!factories_[i].factory.empty()) {
       factory = FactoryOfStore(ctx_, factories_[i].factory, base_.StoreID);
     }
@@ -301,7 +306,7 @@ class PlanBuilder {
     // Back to where the refused item left things.
     while (!reports_.empty() && reports_.back().first > item) reports_.pop_back();
     if (!RefusedForItsValues(*refusal)) Fail(*refusal);
-    ReportError("ADD_PRODPLAN", *refusal);
+    ReportError(kAddPlanLabel, *refusal);
     planned_ = inserted_;
     Report(item, "新增配送資料錯誤:" + orderNo_ + "-" + std::to_string(items_[item].typeNo) + "-" +
                      items_[item].itemName);
@@ -359,7 +364,7 @@ PlanOutcome PlanOrder(PassContext& ctx, const std::string& orderNo, std::string&
       const auto ship = ParseDate(shipDate);
       if (!ship) {
         // The order's own fault: no later attempt reads it better.
-        LogError("fmTovrak_AutoGenSendData", {13, "Type mismatch: " + shipDate});
+        LogError(kAutoGenLabel, TypeMismatch(shipDate).info());
         return PlanOutcome::Refused;
       }
       if (*ship <= ctx.clock.Now().DateOnly()) {
@@ -404,7 +409,7 @@ PlanOutcome PlanOrder(PassContext& ctx, const std::string& orderNo, std::string&
     if (hq) hq->RollbackQuietly();
     // The items were reported before the failure: their reports come first.
     WriteItemReports(ctx, reports());
-    LogError("fmTovrak_AutoGenSendData", err);
+    LogError(kAutoGenLabel, err);
     return RefusedForItsValues(err) ? PlanOutcome::Refused : PlanOutcome::NotWritten;
   }
   WriteItemReports(ctx, reports());

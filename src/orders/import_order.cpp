@@ -12,8 +12,11 @@
 #include "base/text.h"
 #include "base/text_file.h"
 #include "base/ui_port.h"
+#include "db/app_log.h"
 #include "db/connection.h"
 #include "db/dialect.h"
+#include "db/error_labels.h"
+#include "db/guarded.h"
 #include "db/hq_connection.h"
 #include "db/params.h"
 #include "db/pass_context.h"
@@ -23,7 +26,6 @@
 #include "db/store_connections.h"
 #include "format/literal.h"
 #include "format/table_text.h"
-#include "orders/guarded.h"
 #include "orders/order_file_name.h"
 #include "orders/order_statements.h"
 #include "orders/order_tables.h"
@@ -84,7 +86,7 @@ StoreLink OpenStoreDatabase(PassContext& ctx, const std::string& compNo,
     connStr = ServerConnectionString(ctx.settings, compNo);
   } catch (...) {
     // A CompNo that would add attributes to the string fails like an open.
-    LogError("ConnectADO", CurrentError());
+    LogError(kConnectADOLabel, CurrentError());
     connStr = std::string();
   }
   if (!connStr) return {};

@@ -3,7 +3,7 @@
 #include "base/app_info.h"
 #include "base/file_names.h"
 #include "base/logs.h"
-#include "db/params.h"
+#include "db/app_log.h"
 #include "db/pass_context.h"
 #include "orders/delivery_plan.h"
 #include "orders/import_order.h"
@@ -15,7 +15,7 @@ void HandlePO(PassContext& ctx, PassFile& pass) {
   // program ended in between finds it again, and the next import replaces
   // the order and builds its plan.
   if (!ImportOrder(ctx, pass.name, pass.storeID, pass.orderNo, AfterImport::LeaveFile)) {
-    pass.message = "PO訂單轉入失敗, 檔名:" + DisplayName(pass.name);
+    pass.message = kPOFailed + DisplayName(pass.name);
     WriteLog(pass.message);
     return;
   }
@@ -38,14 +38,14 @@ void HandlePO(PassContext& ctx, PassFile& pass) {
   }
   MoveImportedFile(ctx, pass.name, pass.storeID);
   // The order itself is in, and its plan was written or refused.
-  pass.message = "成功轉入PO訂單,檔名:" + DisplayName(pass.name);
+  pass.message = kPOImported + DisplayName(pass.name);
 }
 
 void HandlePT(PassContext& ctx, PassFile& pass) {
   if (ImportOrder(ctx, pass.name, pass.storeID, pass.orderNo)) {
-    pass.message = "成功轉入PT訂單取貨檔,檔名:" + DisplayName(pass.name);
+    pass.message = kPTImported + DisplayName(pass.name);
   } else {
-    pass.message = "PT訂單取貨檔轉入失敗, 檔名:" + DisplayName(pass.name);
+    pass.message = kPTFailed + DisplayName(pass.name);
     WriteLog(pass.message);
   }
 }

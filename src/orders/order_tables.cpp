@@ -1,7 +1,7 @@
 #include "orders/order_tables.h"
 
 #include "db/connection.h"
-#include "orders/guarded.h"
+#include "db/guarded.h"
 #include "orders/order_statements.h"
 
 namespace tovrak {

@@ -8,9 +8,9 @@
 #include "base/ui_port.h"
 #include "db/connection.h"
 #include "db/dialect.h"
+#include "db/guarded.h"
 #include "db/pass_context.h"
 #include "format/literal.h"
-#include "orders/guarded.h"
 #include "orders/order_statements.h"
 
 namespace tovrak {
@@ -18,6 +18,7 @@ namespace tovrak {
 namespace {
 
 const char kCategory[] = "訂單轉銷售";
+const char kLabel[] = "fmTovrak_WritePO_Order";
 
 }  // namespace
 
@@ -111,7 +112,7 @@ bool WritePO_Order(PassContext& ctx, std::optional<std::string> date) {
   } catch (...) {
     const ErrorInfo err = CurrentError();
     if (hq) hq->RollbackQuietly();
-    ReportError("fmTovrak_WritePO_Order", err);
+    ReportError(kLabel, err);
     return false;
   }
 }
@@ -121,7 +122,7 @@ void ReportMissedTransfer(PassContext& ctx, const std::string& day, const ErrorI
   const std::string message = "無法將" + day + "的訂單轉入銷售檔,連線恢復後補轉";
   WriteLog(message);
   ctx.activity.Write(kCategory, message);
-  ReportError("fmTovrak_WritePO_Order", why);
+  ReportError(kLabel, why);
 }
 
 }  // namespace tovrak

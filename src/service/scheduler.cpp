@@ -3,6 +3,7 @@
 #include "base/activity_log.h"
 #include "base/clock.h"
 #include "base/date_format.h"
+#include "base/error_labels.h"
 #include "base/logs.h"
 #include "base/service_work.h"
 #include "base/text.h"
@@ -156,7 +157,7 @@ void Scheduler::Tick() {
   } catch (...) {
     // A tick that failed must not leave the service believing a pass still runs.
     InCycle = false;
-    LogError("fmAutoSend_Timer1_Timer", CurrentError());
+    LogError(kTimer1TimerLabel, CurrentError());
   }
   inTick_ = false;
 }

@@ -3,6 +3,7 @@
 #include "base/app_info.h"
 #include "base/clock.h"
 #include "base/date_format.h"
+#include "base/error_labels.h"
 #include "base/file_system.h"
 #include "base/global_settings.h"
 #include "base/logs.h"
@@ -97,7 +98,7 @@ void MainModel::ShowActivity(const ActivityEntry& e) {
     if (fgSysLog.Rows() > MaxLogRows) fgSysLog.RemoveItem(fgSysLog.Rows() - 1);
     fgSysLog.AddItem(e.time + "\t" + e.type + "\t" + e.message, 1);
   } catch (...) {
-    LogError("fmAutoSend_WriteFGLog", CurrentError());
+    LogError(kWriteFGLogLabel, CurrentError());
   }
 }
 

@@ -3,9 +3,11 @@
 // bulk load.
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
 
 #include "db/connection_string.h"
+#include "db/guarded.h"
 #include "db_test_env.h"
 
 namespace tovrak::test {
@@ -459,6 +461,52 @@ TEST_P(ConnectionTest, CommitThatRolledBackFails) {
   conn->Execute("INSERT INTO t (id) VALUES (2)");
   conn->CommitTrans();
   EXPECT_EQ(Count(), 1);
+}
+
+// A refused statement in the guard is undone alone and the transaction goes
+// on; outside a transaction the statement simply runs.
+TEST_P(ConnectionTest, TheGuardUndoesARefusedStatementAlone) {
+  conn->BeginTrans();
+  conn->Execute("INSERT INTO t (id) VALUES (1)");
+  EXPECT_FALSE(
+      TryGuarded(*conn, "sp_dup", [&] { conn->Execute("INSERT INTO t (id) VALUES (1)"); }));
+  EXPECT_TRUE(TryGuarded(*conn, "sp_new", [&] { conn->Execute("INSERT INTO t (id) VALUES (2)"); }));
+  conn->CommitTrans();
+  EXPECT_EQ(Count(), 2);
+  EXPECT_THROW(RunGuarded(*conn, "sp", [&] { conn->Execute("INSERT INTO t (id) VALUES (2)"); }),
+               Error);
+  EXPECT_TRUE(TryGuarded(*conn, "sp", [&] { conn->Execute("INSERT INTO t (id) VALUES (3)"); }));
+  EXPECT_EQ(Count(), 3);
+}
+
+// When the rollback to the savepoint fails as well (here: `work` has
+// released it already), the caller chooses whose error counts.
+TEST_P(ConnectionTest, TheGuardSaysWhoseErrorCountsWhenTheRollbackFails) {
+  const auto releaseAndFail = [&] {
+    conn->ReleaseSavepoint("sp");
+    conn->Execute("SELECT 1");  // sends a release that waits for a statement
+    throw Error(7, "work failed");
+  };
+  conn->BeginTrans();
+  const std::exception_ptr kept =
+      RunInSavepoint(*conn, "sp", releaseAndFail, IfRollbackFails::WorkErrorCounts);
+  ASSERT_TRUE(kept);
+  try {
+    std::rethrow_exception(kept);
+  } catch (const Error& e) {
+    EXPECT_EQ(e.info().description, "work failed");
+  }
+  conn->RollbackTrans();
+
+  conn->BeginTrans();
+  try {
+    RunInSavepoint(*conn, "sp", releaseAndFail, IfRollbackFails::RollbackErrorCounts);
+    ADD_FAILURE() << "the failed rollback was not thrown";
+  } catch (const Error& e) {
+    EXPECT_NE(e.info().description, "work failed");
+    EXPECT_NE(e.info().description.find("sp"), std::string::npos) << e.info().description;
+  }
+  conn->RollbackQuietly();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ConnectionTest, ::testing::Values(Backend::Libpq, Backend::Odbc),

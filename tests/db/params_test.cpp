@@ -3,6 +3,7 @@
 
 #include "base/global_settings.h"
 #include "base/text.h"
+#include "db/app_log.h"
 #include "db/dialect.h"
 #include "db/hq_connection.h"
 #include "db/params.h"

@@ -15,6 +15,7 @@
 #include "base/global_settings.h"
 #include "base/text.h"
 #include "board/store_board.h"
+#include "db/app_log.h"
 #include "db/connection.h"
 #include "db/dialect.h"
 #include "db/headquarters.h"
