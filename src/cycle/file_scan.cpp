@@ -9,9 +9,7 @@
 #include "base/file_system.h"
 #include "base/logs.h"
 #include "base/paths.h"
-#include "base/status_panel.h"
 #include "base/text.h"
-#include "base/ui_port.h"
 
 namespace tovrak {
 
@@ -85,7 +83,8 @@ long long SizeOf(const std::string& path) {
 
 }  // namespace
 
-void ListDirDDfiles(const std::string& directory, Grid& list, RefusedNames* refused) {
+void ListDirDDfiles(const std::string& directory, Grid& list, UiPort& ui,
+                    RefusedNames* refused) {
   try {
     list.Reset(2, 0);
     if (directory.empty() || !DirExists(directory)) return;
@@ -111,21 +110,21 @@ void ListDirDDfiles(const std::string& directory, Grid& list, RefusedNames* refu
         }
         if (entry.size == 0) continue;
         list.AddItem(name + "\t" + std::to_string(entry.size));
-        Ui().ProcessEvents();
+        ui.ProcessEvents();
       }
-      Ui().ProcessEvents();
+      ui.ProcessEvents();
     }
   } catch (...) {
     LogError("fmQZ0218_ListDirDDfiles", CurrentError());
   }
 }
 
-void CheckFile(const std::string& directory, Grid& list) {
+void CheckFile(const std::string& directory, Grid& list, UiPort& ui, Clock& clock) {
   try {
     const std::string d = AddPathSep(directory, kPathSep);
     if (list.Rows() == 0) return;
-    Ui().ProcessEvents();
-    WaitSeconds(3);
+    ui.ProcessEvents();
+    clock.Sleep(std::chrono::seconds(3));
     for (int row = list.Rows() - 1; row >= 0; --row) {
       const long long listed = static_cast<long long>(Val(list.TextMatrix(row, 1)));
       if (SizeOf(d + list.TextMatrix(row, 0)) != listed) list.RemoveItem(row);

@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "base/clock.h"
 #include "base/grid.h"
 #include "base/refused_names.h"
+#include "base/ui_port.h"
 
 namespace tovrak {
 
@@ -22,11 +24,14 @@ namespace tovrak {
 // directory), a name holding a control character, a name that is neither
 // UTF-8 nor CP950. Each refusal writes one trace line (the name escaped
 // where it must be); with `refused`, only the first time while the entry
-// stays, and names `refused` holds are left out silently.
-void ListDirDDfiles(const std::string& directory, Grid& list, RefusedNames* refused = nullptr);
+// stays, and names `refused` holds are left out silently. Lets the
+// window's events run (`ui`) after each file and each pattern.
+void ListDirDDfiles(const std::string& directory, Grid& list, UiPort& ui,
+                    RefusedNames* refused = nullptr);
 
-// Waits 3 seconds (only when the list holds a file) and drops every row
-// whose file in `directory` has another size now than when it was listed.
-void CheckFile(const std::string& directory, Grid& list);
+// Waits 3 seconds on `clock` (only when the list holds a file) and drops
+// every row whose file in `directory` has another size now than when it
+// was listed.
+void CheckFile(const std::string& directory, Grid& list, UiPort& ui, Clock& clock);
 
 }  // namespace tovrak

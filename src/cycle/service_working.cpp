@@ -114,8 +114,8 @@ void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& ha
   try {
     PassFile pass;
     status.CheckTime = FormatDate(ctx.clock.Now(), "YYYY/MM/DD HH:mm:SS");
-    ListDirDDfiles(ctx.settings.OrderDir, status.FileList, &status.Refused);
-    CheckFile(ctx.settings.OrderDir, status.FileList);
+    ListDirDDfiles(ctx.settings.OrderDir, status.FileList, ctx.ui, &status.Refused);
+    CheckFile(ctx.settings.OrderDir, status.FileList, ctx.ui, ctx.clock);
 
     if (status.FileList.Rows() > 0) {
       ctx.ftpUpdateDir = FtpUpdateDir(ctx.settings);

@@ -11,7 +11,6 @@
 #include "base/logs.h"
 #include "base/paths.h"
 #include "base/text.h"
-#include "base/ui_port.h"
 #include "db/connection.h"
 #include "db/pass_context.h"
 #include "format/literal.h"
@@ -48,8 +47,8 @@ bool SameModificationTime(const std::string& a, const std::string& b) {
 ErrorInfo NoValues() { return {42601, "[42601] syntax error: an empty line names no values"}; }
 
 // 1 = Monday ... 7 = Sunday, today.
-int WeekdayNumber() {
-  const std::time_t t = GetClock().Now().ToTimeT();
+int WeekdayNumber(Clock& clock) {
+  const std::time_t t = clock.Now().ToTimeT();
   std::tm tm{};
   localtime_r(&t, &tm);
   return tm.tm_wday == 0 ? 7 : tm.tm_wday;
@@ -66,11 +65,12 @@ std::string BackupFolder(const Settings& settings) {
 // The last loaded file is kept under its own name; the one before it moves
 // to its weekday name. The new copy is published whole and keeps the
 // file's modification time, which is how the next pass knows the file.
-void KeepBackup(const std::string& source, const std::string& folder, const std::string& fileName) {
+void KeepBackup(Clock& clock, const std::string& source, const std::string& folder,
+                const std::string& fileName) {
   const std::string backup = folder + fileName;
   if (FileExists(backup)) {
     const std::string dated =
-        folder + GetFileNameNoExt(fileName) + "-" + std::to_string(WeekdayNumber()) + ".txt";
+        folder + GetFileNameNoExt(fileName) + "-" + std::to_string(WeekdayNumber(clock)) + ".txt";
     RemoveFile(dated);  // a missing one is no failure
     RenameFile(backup, dated);
   }
@@ -132,7 +132,7 @@ bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, l
       // undone alone (savepoint) and the load goes on.
       conn.BeginTrans();
       conn.Execute(kEmptyCust);
-      Ui().ProcessEvents();
+      ctx.ui.ProcessEvents();
       std::optional<std::string> line;
       const std::string sp = "tovrak_cust_row";
       while (in.NextLine(line)) {
@@ -180,7 +180,7 @@ bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, l
   // Reported once the rows are committed: these are the customers missing.
   for (const std::string& text : refused) WriteLog(text);
   lineCount = counter;
-  KeepBackup(path, folder, fileName);
+  KeepBackup(ctx.clock, path, folder, fileName);
   return true;
 }
 

@@ -11,7 +11,6 @@
 #include "base/paths.h"
 #include "base/refused_names.h"
 #include "base/text.h"
-#include "base/ui_port.h"
 #include "db/dialect.h"
 #include "db/params.h"
 #include "db/pass_context.h"
@@ -66,8 +65,9 @@ std::string StatusDate(const std::string& bizDate) {
 
 }  // namespace
 
-bool LoadSEFile(Connection* conn, const std::string& path, const std::string& storeID,
-                const std::string& bizDate, RefusedNames* refused) {
+bool LoadSEFile(PassContext& ctx, const std::string& path, const std::string& storeID,
+                const std::string& bizDate) {
+  Connection* conn = ctx.hq.get();
   const std::string shown = DisplayPath(path);
   long lineNo = 0, rowNo = 0;
   ErrorInfo failure;
@@ -112,7 +112,7 @@ bool LoadSEFile(Connection* conn, const std::string& path, const std::string& st
           if (tableExists) {
             conn->Execute(
                 DailyDelete(conn->Dialect(), conn->IsSqlServer(), table, storeID, bizDate));
-            Ui().ProcessEvents();
+            ctx.ui.ProcessEvents();
           }
           rows.Begin(table, fields.value_or(""));
           line = &in.Need();
@@ -124,7 +124,7 @@ bool LoadSEFile(Connection* conn, const std::string& path, const std::string& st
           if (filled)
             rows.AddLine(*line->text, line->literals, line->valueCount, in.lineNo(), rowNo);
         }
-        Ui().ProcessEvents();
+        ctx.ui.ProcessEvents();
       }
       rows.Flush();
       conn->CommitTrans();
@@ -151,7 +151,7 @@ bool LoadSEFile(Connection* conn, const std::string& path, const std::string& st
              failure);
     return false;
   }
-  MoveToLog(path, refused);
+  MoveToLog(path, ctx.refused);
   return true;
 }
 
@@ -176,7 +176,7 @@ void HandleSEFile(PassContext& ctx, PassFile& pass) {
 
   bool loaded = false;
   if (IsUsableStoreID(pass.storeID)) {
-    loaded = LoadSEFile(ctx.hq.get(), pass.name, pass.storeID, pass.bizDate, ctx.refused);
+    loaded = LoadSEFile(ctx, pass.name, pass.storeID, pass.bizDate);
   } else {
     // Without its store the file cannot replace anyone's rows, and its
     // store id must never become part of a path: refused, left in place.

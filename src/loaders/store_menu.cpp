@@ -4,7 +4,6 @@
 #include "base/logs.h"
 #include "base/paths.h"
 #include "base/text.h"
-#include "base/ui_port.h"
 #include "db/params.h"
 #include "db/pass_context.h"
 #include "format/table_reader.h"
@@ -92,11 +91,11 @@ bool LoadStoreMenu(PassContext& ctx, const std::string& fileName) {
   if (failed) {
     // Written after the rollback, so the report outlives what was undone.
     LogError("fmTCPSrv_LoadStoreMenu", failure);
-    Ui().ProcessEvents();
+    ctx.ui.ProcessEvents();
     return false;
   }
   WriteAPLog(conn, App().exeName, "StoreMenu", "載入分店共用資料檔OK");
-  Ui().ProcessEvents();
+  ctx.ui.ProcessEvents();
   return true;
 }
 

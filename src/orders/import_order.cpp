@@ -11,7 +11,6 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/text_file.h"
-#include "base/ui_port.h"
 #include "db/connection.h"
 #include "db/dialect.h"
 #include "db/hq_connection.h"
@@ -187,7 +186,7 @@ struct QueuedRows {
 // Returns normally when the file was read through or ended by the delete
 // header; throws ImportStop for a reported failure, anything else for an
 // unexpected one.
-void ReadOrderFile(const std::string& path, const OrderFileName& name,
+void ReadOrderFile(PassContext& ctx, const std::string& path, const OrderFileName& name,
                    const std::string& previousStatus, Connection& hq, Connection* store) {
   const std::string& orderNo = name.orderNo;
   const std::string keys = orderNo + " ,店代號:" + name.storeID;
@@ -202,7 +201,7 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name,
          TimeLimitCause(refused->error));
   }
 
-  Ui().ProcessEvents();
+  ctx.ui.ProcessEvents();
   TextFileReader reader(path);
   if (!reader.ok()) throw Error(reader.error().number, reader.error().description);
 
@@ -235,7 +234,7 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name,
            TimeLimitCause(refused->error));
     }
     queued = {};
-    Ui().ProcessEvents();
+    ctx.ui.ProcessEvents();
   };
   // A line that is not CP950 is refused where it stands, never guessed at.
   auto text = [&]() -> const std::string& {
@@ -307,9 +306,10 @@ void ReadOrderFile(const std::string& path, const OrderFileName& name,
 
 // One transaction per database for the whole file; both commit or the
 // import is false and is repeated whole by a later pass.
-bool ImportOrderFile(Headquarters& headquarters, const std::string& path,
-                     const std::string& fileName, const OrderFileName& name,
-                     const std::string& previousStatus, Connection* store) {
+bool ImportOrderFile(PassContext& ctx, const std::string& path, const std::string& fileName,
+                     const OrderFileName& name, const std::string& previousStatus,
+                     Connection* store) {
+  Headquarters& headquarters = ctx.hq;
   std::optional<Failure> failure;
   std::optional<ErrorInfo> unexpected;
   Connection* hq = nullptr;
@@ -317,7 +317,7 @@ bool ImportOrderFile(Headquarters& headquarters, const std::string& path,
     hq = &headquarters.Require();
     hq->BeginTrans();
     if (store) store->BeginTrans();
-    ReadOrderFile(path, name, previousStatus, *hq, store);
+    ReadOrderFile(ctx, path, name, previousStatus, *hq, store);
     // The store first: when headquarters holds the order, the store does too.
     if (store) store->CommitTrans();
     hq->CommitTrans();
@@ -449,7 +449,7 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
   }
 
   const bool ok = name.isOrder
-                      ? ImportOrderFile(ctx.hq, path, shown, name, previousStatus, store.conn)
+                      ? ImportOrderFile(ctx, path, shown, name, previousStatus, store.conn)
                       : ImportPickUp(ctx.hq, shown, name);
   CloseQuietly(store);
   if (ok && after == AfterImport::MoveFile) {

@@ -41,7 +41,7 @@ TEST_F(FileScanTest, ListsTheKindsInPatternOrderEachByNameWithoutRegardToCase) {
         "po001.TXT", "TC9.txt", "Pa.txt", "p001.TXT", "readme.txt", "SE1.dat"})
     Put(n);
   Put("PO123.txt", "12345");
-  ListDirDDfiles(incoming, model.pass.FileList);
+  ListDirDDfiles(incoming, model.pass.FileList, ui);
   EXPECT_EQ(Names(), (std::vector<std::string>{"po001.TXT", "PO003.txt", "PO123.txt", "PT002.txt",
                                                "cust.TXT", "StoreMenu.txt", "PC01.txt", "TC9.txt",
                                                "SE20240131_S001.txt"}));
@@ -54,16 +54,16 @@ TEST_F(FileScanTest, LeavesOutEmptyHiddenAndDirectoryEntries) {
   Put(".PO006.txt");
   std::filesystem::create_directory(incoming + "/PO007.txt");
   Put("PO008.txt");
-  ListDirDDfiles(incoming, model.pass.FileList);
+  ListDirDDfiles(incoming, model.pass.FileList, ui);
   EXPECT_EQ(Names(), std::vector<std::string>{"PO008.txt"});
   EXPECT_TRUE(std::filesystem::exists(incoming + "/PO005.txt"));  // stays for later
 }
 
 TEST_F(FileScanTest, MissingOrEmptyDirectoryGivesAnEmptyList) {
   model.pass.FileList.AddItem("old\t1");
-  ListDirDDfiles(dir / "missing", model.pass.FileList);
+  ListDirDDfiles(dir / "missing", model.pass.FileList, ui);
   EXPECT_EQ(model.pass.FileList.Rows(), 0);
-  ListDirDDfiles("", model.pass.FileList);
+  ListDirDDfiles("", model.pass.FileList, ui);
   EXPECT_EQ(model.pass.FileList.Rows(), 0);
 }
 
@@ -71,15 +71,15 @@ TEST_F(FileScanTest, CheckFileDropsFilesThatGrewDuringTheWait) {
   Put("PO001.txt", "abc");
   Put("PO002.txt", "abc");
   Put("SE20240131_S1.txt", "abc");
-  ListDirDDfiles(incoming, model.pass.FileList);
+  ListDirDDfiles(incoming, model.pass.FileList, ui);
   clock.onSleep = [&] { Put("PO002.txt", "abcdef"); };
-  CheckFile(model.settings.OrderDir, model.pass.FileList);
+  CheckFile(model.settings.OrderDir, model.pass.FileList, ui, clock);
   EXPECT_EQ(clock.sleeps, std::vector<long>{3000});
   EXPECT_EQ(Names(), (std::vector<std::string>{"PO001.txt", "SE20240131_S1.txt"}));
 }
 
 TEST_F(FileScanTest, CheckFileWithNothingListedDoesNotWait) {
-  CheckFile(model.settings.OrderDir, model.pass.FileList);
+  CheckFile(model.settings.OrderDir, model.pass.FileList, ui, clock);
   EXPECT_TRUE(clock.sleeps.empty());
 }
 
@@ -87,12 +87,12 @@ TEST_F(FileScanTest, CheckFileStopsAtAVanishedFileAndLogsIt) {
   Put("PO001.txt");
   Put("PO002.txt");
   Put("PO003.txt");
-  ListDirDDfiles(incoming, model.pass.FileList);
+  ListDirDDfiles(incoming, model.pass.FileList, ui);
   clock.onSleep = [&] {
     std::filesystem::remove(incoming + "/PO002.txt");
     Put("PO001.txt", "grown");
   };
-  CheckFile(model.settings.OrderDir, model.pass.FileList);
+  CheckFile(model.settings.OrderDir, model.pass.FileList, ui, clock);
   // PO003 was checked; the check ended at PO002, which stays with PO001 unchecked.
   EXPECT_EQ(Names(), (std::vector<std::string>{"PO001.txt", "PO002.txt", "PO003.txt"}));
   EXPECT_NE(test::Slurp(GlobalSettings.ErrFile).find("fmTovrak_CheckFile"), std::string::npos);
@@ -128,7 +128,7 @@ TEST_F(FileScanTest, RefusesLinksAndBadNamesWithOneTraceLineEachWhileTheyStay) {
   };
   for (int pass = 1; pass <= 3; ++pass) {
     SCOPED_TRACE(pass);
-    ListDirDDfiles(incoming, model.pass.FileList, &refused);
+    ListDirDDfiles(incoming, model.pass.FileList, ui, &refused);
     EXPECT_EQ(Names(), (std::vector<std::string>{"PO004.txt", taipei}));
     std::vector<std::string> expected;
     for (const std::string& r : refusals) expected.push_back("2024-01-31 13:45:07 => " + r);
@@ -141,9 +141,9 @@ TEST_F(FileScanTest, RefusesLinksAndBadNamesWithOneTraceLineEachWhileTheyStay) {
 
   // A link taken away and put back is a new entry: it is reported again.
   std::filesystem::remove(incoming + "/PC01.txt");
-  ListDirDDfiles(incoming, model.pass.FileList, &refused);
+  ListDirDDfiles(incoming, model.pass.FileList, ui, &refused);
   std::filesystem::create_symlink(dir / "secret.txt", incoming + "/PC01.txt");
-  ListDirDDfiles(incoming, model.pass.FileList, &refused);
+  ListDirDDfiles(incoming, model.pass.FileList, ui, &refused);
   EXPECT_EQ(traceLines().size(), refusals.size() + 1);
 }
 
