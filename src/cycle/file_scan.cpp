@@ -83,10 +83,10 @@ long long SizeOf(const std::string& path) {
 
 }  // namespace
 
-void ListDirDDfiles(const std::string& directory, Grid& list, UiPort& ui,
+void ListDirDDfiles(const std::string& directory, std::vector<FileEntry>& list, UiPort& ui,
                     RefusedNames* refused) {
   try {
-    list.Reset(2, 0);
+    list.clear();
     if (directory.empty() || !DirExists(directory)) return;
     const std::string d = AddPathSep(directory, kPathSep);
     // One read of the directory gives each entry's kind and size.
@@ -109,7 +109,7 @@ void ListDirDDfiles(const std::string& directory, Grid& list, UiPort& ui,
           continue;
         }
         if (entry.size == 0) continue;
-        list.AddItem(name + "\t" + std::to_string(entry.size));
+        list.push_back({name, entry.size});
         ui.ProcessEvents();
       }
       ui.ProcessEvents();
@@ -119,16 +119,17 @@ void ListDirDDfiles(const std::string& directory, Grid& list, UiPort& ui,
   }
 }
 
-void CheckFile(const std::string& directory, Grid& list, UiPort& ui, Clock& clock) {
+void CheckFile(const std::string& directory, std::vector<FileEntry>& list, UiPort& ui,
+               Clock& clock) {
   try {
     const std::string d = AddPathSep(directory, kPathSep);
-    if (list.Rows() == 0) return;
+    if (list.empty()) return;
     ui.ProcessEvents();
     clock.Sleep(std::chrono::seconds(3));
-    for (int row = list.Rows() - 1; row >= 0; --row) {
-      const long long listed = static_cast<long long>(Val(list.TextMatrix(row, 1)));
-      if (SizeOf(d + list.TextMatrix(row, 0)) != listed) list.RemoveItem(row);
-    }
+    // From the end, so that a file gone meanwhile ends the check with the
+    // entries before it unchecked, kept.
+    for (size_t i = list.size(); i-- > 0;)
+      if (SizeOf(d + list[i].name) != list[i].size) list.erase(list.begin() + static_cast<long>(i));
   } catch (...) {
     LogError("fmTovrak_CheckFile", CurrentError());
   }

@@ -3,19 +3,24 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "base/grid.h"
 #include "base/refused_names.h"
 
 namespace tovrak {
 
-struct PassStatus {
-  PassStatus() { FileList.Reset(2, 0); }
+// One incoming file of the pass: its name's bytes as the directory holds
+// them, and its size when it was listed.
+struct FileEntry {
+  std::string name;
+  long long size = 0;
+};
 
+struct PassStatus {
   std::string CheckTime;      // start of the pass in progress, "YYYY/MM/DD HH:MM:SS"
   std::string LastCheckTime;  // start of the last completed pass
   std::string ImportFile;     // file being handled, without extension
-  Grid FileList;              // incoming files of the pass: name, size
+  std::vector<FileEntry> FileList;  // incoming files of the pass, in the order they are handled
   RefusedNames Refused;       // incoming entries refused so far, each reported once
 };
 

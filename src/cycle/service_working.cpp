@@ -117,7 +117,7 @@ void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& ha
     ListDirDDfiles(ctx.settings.OrderDir, status.FileList, ctx.ui, &status.Refused);
     CheckFile(ctx.settings.OrderDir, status.FileList, ctx.ui, ctx.clock);
 
-    if (status.FileList.Rows() > 0) {
+    if (!status.FileList.empty()) {
       ctx.ftpUpdateDir = FtpUpdateDir(ctx.settings);
       if (!ctx.hq.Answers() && !ConnectServer(ctx.hq, ctx.settings, ctx.activity)) {
         WriteLog("重新連線資料庫失敗( in ServiceWorking)");
@@ -129,11 +129,11 @@ void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& ha
         return;
       // Orders of one store share its database connection for this pass.
       StoresOfPass stores(ctx, status.Refused);
-      const int count = status.FileList.Rows();
-      for (int row = 0; row < count; ++row) {
+      const size_t count = status.FileList.size();
+      for (size_t i = 0; i < count; ++i) {
         // A holder frozen for a while may have been replaced meanwhile.
         if (ctx.lease && !ctx.lease->StillHeld(ctx.hq, ctx.settings, ctx.activity)) break;
-        pass.name = status.FileList.TextMatrix(row, 0);
+        pass.name = status.FileList[i].name;
         status.ImportFile = GetFileNameNoExt(DisplayName(pass.name));
         if (!HandleFile(ctx, pass, handlers)) continue;
         if (!pass.message.empty()) {
@@ -141,7 +141,7 @@ void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& ha
           WriteAPLog(ctx.hq.get(), App().exeName, "資料轉入", pass.message, pass.storeID);
         }
       }
-      status.FileList.SetRows(0);
+      status.FileList.clear();
       status.ImportFile.clear();
     }
 

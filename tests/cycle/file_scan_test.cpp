@@ -27,8 +27,7 @@ class FileScanTest : public test::ProgramDirTest {
   }
   std::vector<std::string> Names() {
     std::vector<std::string> out;
-    for (int r = 0; r < model.pass.FileList.Rows(); ++r)
-      out.push_back(model.pass.FileList.TextMatrix(r, 0));
+    for (const FileEntry& entry : model.pass.FileList) out.push_back(entry.name);
     return out;
   }
   std::string incoming;
@@ -45,7 +44,7 @@ TEST_F(FileScanTest, ListsTheKindsInPatternOrderEachByNameWithoutRegardToCase) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"po001.TXT", "PO003.txt", "PO123.txt", "PT002.txt",
                                                "cust.TXT", "StoreMenu.txt", "PC01.txt", "TC9.txt",
                                                "SE20240131_S001.txt"}));
-  EXPECT_EQ(model.pass.FileList.TextMatrix(2, 1), "5");
+  EXPECT_EQ(model.pass.FileList[2].size, 5);
   EXPECT_GE(ui.processEvents, 9 + 6);  // after every file and every pattern
 }
 
@@ -60,11 +59,11 @@ TEST_F(FileScanTest, LeavesOutEmptyHiddenAndDirectoryEntries) {
 }
 
 TEST_F(FileScanTest, MissingOrEmptyDirectoryGivesAnEmptyList) {
-  model.pass.FileList.AddItem("old\t1");
+  model.pass.FileList.push_back({"old", 1});
   ListDirDDfiles(dir / "missing", model.pass.FileList, ui);
-  EXPECT_EQ(model.pass.FileList.Rows(), 0);
+  EXPECT_EQ(model.pass.FileList.size(), 0u);
   ListDirDDfiles("", model.pass.FileList, ui);
-  EXPECT_EQ(model.pass.FileList.Rows(), 0);
+  EXPECT_EQ(model.pass.FileList.size(), 0u);
 }
 
 TEST_F(FileScanTest, CheckFileDropsFilesThatGrewDuringTheWait) {

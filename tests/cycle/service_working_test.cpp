@@ -106,7 +106,7 @@ TEST_F(ServiceWorkingTest, EachFileIsHandledInListOrderAndLoggedWithTheLastStore
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].second, "S001");
   EXPECT_EQ(rows[2], std::make_pair("CUST " + runId, std::string("S001")));  // carried over
-  EXPECT_EQ(model.pass.FileList.Rows(), 0);
+  EXPECT_EQ(model.pass.FileList.size(), 0u);
   EXPECT_EQ(model.pass.ImportFile, "");
   EXPECT_EQ(clock.sleeps, std::vector<long>{3000});
   EXPECT_EQ(ctx.stores, nullptr);  // closed with the pass
@@ -145,7 +145,7 @@ TEST_F(ServiceWorkingTest, UnreachableDatabaseEndsThePassBeforeAnyFile) {
             std::string::npos);
   EXPECT_EQ(model.pass.CheckTime, "2024/01/31 08:05:09");
   EXPECT_EQ(model.pass.LastCheckTime, "");
-  EXPECT_EQ(model.pass.FileList.Rows(), 1);
+  EXPECT_EQ(model.pass.FileList.size(), 1u);
   EXPECT_TRUE(model.Timer1.enabled);
   EXPECT_FALSE(model.CycleBusy);
 
@@ -165,7 +165,7 @@ TEST_F(ServiceWorkingTest, AnEscapingErrorEndsThePassAtThatFile) {
   EXPECT_EQ(seen, std::vector<std::string>{"PO001.txt"});
   const std::string err = Slurp(GlobalSettings.ErrFile);
   EXPECT_NE(err.find("fmAutoSend_ServiceWorking"), std::string::npos);
-  EXPECT_EQ(model.pass.FileList.Rows(), 2);
+  EXPECT_EQ(model.pass.FileList.size(), 2u);
   EXPECT_EQ(model.pass.ImportFile, "PO001");
   EXPECT_EQ(model.pass.LastCheckTime, "");
   EXPECT_TRUE(model.Timer1.enabled);
