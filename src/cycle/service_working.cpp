@@ -17,16 +17,16 @@
 
 namespace tovrak {
 
-std::string FileKind(const std::string& name) {
+FileKind FileKindOf(const std::string& name) {
   const std::string u = UCase(name);
-  if (u.starts_with("CUST")) return "CUST";
-  if (u.starts_with("PO")) return "PO";
-  if (u.starts_with("PT")) return "PT";
-  if (u.starts_with("SE")) return "SE";
-  if (u.starts_with("PC")) return "PC";
-  if (u.starts_with("TC")) return "TC";
-  if (u.starts_with("STOREMENU")) return "STOREMENU";
-  return "";
+  if (u.starts_with("CUST")) return FileKind::kCust;
+  if (u.starts_with("PO")) return FileKind::kPO;
+  if (u.starts_with("PT")) return FileKind::kPT;
+  if (u.starts_with("SE")) return FileKind::kSE;
+  if (u.starts_with("PC")) return FileKind::kPC;
+  if (u.starts_with("TC")) return FileKind::kTC;
+  if (u.starts_with("STOREMENU")) return FileKind::kStoreMenu;
+  return FileKind::kNone;
 }
 
 namespace {
@@ -60,23 +60,31 @@ class StoresOfPass {
 };
 
 // Hands one file to the handling of its kind; false when it leaves no entry.
+// No default: a kind added without its handling does not compile.
 bool HandleFile(PassContext& ctx, PassFile& pass, const KindHandlers& h) {
-  const std::string kind = FileKind(pass.name);
-  if (kind == "CUST")
-    h.cust(ctx, pass);
-  else if (kind == "PO")
-    h.po(ctx, pass);
-  else if (kind == "PT")
-    h.pt(ctx, pass);
-  else if (kind == "SE")
-    h.se(ctx, pass);
-  else if (kind == "PC" || kind == "TC")
-    HandlePublishFile(ctx, pass);
-  else if (kind == "STOREMENU")
-    return h.storeMenu(ctx, pass);
-  else
-    return false;  // the listing lets no other name through
-  return true;
+  switch (FileKindOf(pass.name)) {
+    case FileKind::kCust:
+      h.cust(ctx, pass);
+      return true;
+    case FileKind::kPO:
+      h.po(ctx, pass);
+      return true;
+    case FileKind::kPT:
+      h.pt(ctx, pass);
+      return true;
+    case FileKind::kSE:
+      h.se(ctx, pass);
+      return true;
+    case FileKind::kPC:
+    case FileKind::kTC:
+      HandlePublishFile(ctx, pass);
+      return true;
+    case FileKind::kStoreMenu:
+      return h.storeMenu(ctx, pass);
+    case FileKind::kNone:
+      return false;  // the listing lets no other name through
+  }
+  return false;
 }
 
 }  // namespace
@@ -105,7 +113,7 @@ void HandlePublishFile(PassContext& ctx, PassFile& pass) {
     }
     throw Error(err.number, err.description);
   }
-  pass.message = (FileKind(pass.name) == "PC" ? "將變價檔移至FTP下載目錄中,檔名"
+  pass.message = (FileKindOf(pass.name) == FileKind::kPC ? "將變價檔移至FTP下載目錄中,檔名"
                                               : "將類別更新檔移至FTP下載目錄中,檔名") +
                  ctx.ftpUpdateDir + DisplayName(pass.name);
 }

@@ -173,13 +173,13 @@ TEST_F(ServiceWorkingTest, AnEscapingErrorEndsThePassAtThatFile) {
 }
 
 TEST(FileKindTest, ByTheStartOfTheName) {
-  EXPECT_EQ(FileKind("cust.TXT"), "CUST");
-  EXPECT_EQ(FileKind("po001.txt"), "PO");
-  EXPECT_EQ(FileKind("PT1.txt"), "PT");
-  EXPECT_EQ(FileKind("SE20240131_S1.txt"), "SE");
-  EXPECT_EQ(FileKind("pc1.txt"), "PC");
-  EXPECT_EQ(FileKind("TC1.txt"), "TC");
-  EXPECT_EQ(FileKind("StoreMenu.txt"), "STOREMENU");
+  EXPECT_EQ(FileKindOf("cust.TXT"), FileKind::kCust);
+  EXPECT_EQ(FileKindOf("po001.txt"), FileKind::kPO);
+  EXPECT_EQ(FileKindOf("PT1.txt"), FileKind::kPT);
+  EXPECT_EQ(FileKindOf("SE20240131_S1.txt"), FileKind::kSE);
+  EXPECT_EQ(FileKindOf("pc1.txt"), FileKind::kPC);
+  EXPECT_EQ(FileKindOf("TC1.txt"), FileKind::kTC);
+  EXPECT_EQ(FileKindOf("StoreMenu.txt"), FileKind::kStoreMenu);
 }
 
 }  // namespace
