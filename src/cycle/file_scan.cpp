@@ -83,7 +83,7 @@ long long SizeOf(const std::string& path) {
 
 }  // namespace
 
-void ListDirDDfiles(const std::string& directory, std::vector<FileEntry>& list, UiPort& ui,
+void ListDirDDfiles(const std::string& directory, std::vector<ListedFile>& list, UiPort& ui,
                     RefusedNames* refused) {
   try {
     list.clear();
@@ -119,7 +119,7 @@ void ListDirDDfiles(const std::string& directory, std::vector<FileEntry>& list, 
   }
 }
 
-void CheckFile(const std::string& directory, std::vector<FileEntry>& list, UiPort& ui,
+void CheckFile(const std::string& directory, std::vector<ListedFile>& list, UiPort& ui,
                Clock& clock) {
   try {
     const std::string d = AddPathSep(directory, kPathSep);

@@ -27,13 +27,13 @@ namespace tovrak {
 // where it must be); with `refused`, only the first time while the entry
 // stays, and names `refused` holds are left out silently. Lets the
 // window's events run (`ui`) after each file and each pattern.
-void ListDirDDfiles(const std::string& directory, std::vector<FileEntry>& list, UiPort& ui,
+void ListDirDDfiles(const std::string& directory, std::vector<ListedFile>& list, UiPort& ui,
                     RefusedNames* refused = nullptr);
 
 // Waits 3 seconds on `clock` (only when the list holds a file) and drops
 // every entry whose file in `directory` has another size now than when it
 // was listed.
-void CheckFile(const std::string& directory, std::vector<FileEntry>& list, UiPort& ui,
+void CheckFile(const std::string& directory, std::vector<ListedFile>& list, UiPort& ui,
                Clock& clock);
 
 }  // namespace tovrak

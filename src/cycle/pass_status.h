@@ -11,17 +11,17 @@ namespace tovrak {
 
 // One incoming file of the pass: its name's bytes as the directory holds
 // them, and its size when it was listed.
-struct FileEntry {
+struct ListedFile {
   std::string name;
   long long size = 0;
 };
 
 struct PassStatus {
-  std::string CheckTime;      // start of the pass in progress, "YYYY/MM/DD HH:MM:SS"
-  std::string LastCheckTime;  // start of the last completed pass
-  std::string ImportFile;     // file being handled, without extension
-  std::vector<FileEntry> FileList;  // incoming files of the pass, in the order they are handled
-  RefusedNames Refused;       // incoming entries refused so far, each reported once
+  std::string CheckTime;             // start of the pass in progress, "YYYY/MM/DD HH:MM:SS"
+  std::string LastCheckTime;         // start of the last completed pass
+  std::string ImportFile;            // file being handled, without extension
+  std::vector<ListedFile> FileList;  // incoming files of the pass, in the order they are handled
+  RefusedNames Refused;              // incoming entries refused so far, each reported once
 };
 
 }  // namespace tovrak

@@ -114,7 +114,7 @@ void HandlePublishFile(PassContext& ctx, PassFile& pass) {
     throw Error(err.number, err.description);
   }
   pass.message = (FileKindOf(pass.name) == FileKind::kPC ? "將變價檔移至FTP下載目錄中,檔名"
-                                              : "將類別更新檔移至FTP下載目錄中,檔名") +
+                                                         : "將類別更新檔移至FTP下載目錄中,檔名") +
                  ctx.ftpUpdateDir + DisplayName(pass.name);
 }
 

@@ -27,7 +27,7 @@ class FileScanTest : public test::ProgramDirTest {
   }
   std::vector<std::string> Names() {
     std::vector<std::string> out;
-    for (const FileEntry& entry : model.pass.FileList) out.push_back(entry.name);
+    for (const ListedFile& entry : model.pass.FileList) out.push_back(entry.name);
     return out;
   }
   std::string incoming;
