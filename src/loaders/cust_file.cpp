@@ -77,6 +77,72 @@ void KeepBackup(Clock& clock, const std::string& source, const std::string& fold
   PublishCopy(source, backup, nullptr, /*keepTime=*/true);
 }
 
+// The customer file read as rows: the column names of its first line, then
+// each data line's values as they go into the statement, or why the line is
+// refused before the database sees it.
+class CustRows {
+ public:
+  // One data line. With `refusal` the row is not inserted.
+  struct Row {
+    std::vector<std::string> literals;
+    std::optional<ErrorInfo> refusal;
+  };
+
+  // Reads the first line; throws when the file is empty or unreadable.
+  explicit CustRows(TableReader& in) : in_(in), header_(in.Need()) {
+    for (const std::string& name : SplitCommas(header_)) {
+      names_.push_back(StripQuotes(name));
+      namesPlain_ = namesPlain_ && IsPlainIdentifier(names_.back());
+    }
+  }
+
+  const std::vector<std::string>& names() const { return names_; }
+
+  // The next data line into `row`; false at the end of the file.
+  bool Next(Row& row) {
+    std::optional<std::string> line;
+    if (!in_.NextLine(line)) return false;
+    row = {};
+    std::string bad = namesPlain_ ? "" : header_;
+    if (line)
+      for (const std::string& piece : SplitCommas(*line)) {
+        row.literals.push_back(ConvertCustPiece(piece));
+        if (bad.empty() && !IsSqlLiteral(row.literals.back())) bad = row.literals.back();
+      }
+    if (!line)
+      row.refusal = in_.NotCp950().info();  // a line that cannot be read is one refused row
+    else if (line->empty())
+      row.refusal = NoValues();
+    else if (!bad.empty())
+      row.refusal = NotPlainSql(bad);  // refused like the server refuses a bad statement
+    return true;
+  }
+
+ private:
+  TableReader& in_;
+  const std::string header_;
+  std::vector<std::string> names_;
+  bool namesPlain_ = true;
+};
+
+// Inserts one row inside the open transaction, undone alone (savepoint)
+// when the database refuses it: then returns the refusal.
+std::optional<ErrorInfo> InsertCustRow(Connection& conn, const std::vector<std::string>& names,
+                                       const std::vector<std::string>& literals) {
+  const std::string sql = CustInsert(conn.Dialect(), conn.IsSqlServer(), names, literals);
+  const std::string sp = "tovrak_cust_row";
+  conn.Savepoint(sp);
+  try {
+    conn.Execute(sql);
+    conn.ReleaseSavepoint(sp);
+    return std::nullopt;
+  } catch (const Error& e) {
+    const ErrorInfo err = e.info();
+    conn.RollbackToSavepoint(sp);
+    return err;
+  }
+}
+
 }  // namespace
 
 std::string StripQuotes(std::string_view text) {
@@ -121,50 +187,19 @@ bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, l
       if (!in.ok()) throw Error(in.error().number, in.error().description);
       // The first line is read before anything is deleted: an empty or
       // unreadable file must leave the customers as they are.
-      const std::string header = in.Need();
-      std::vector<std::string> names;
-      bool namesPlain = true;
-      for (const std::string& name : SplitCommas(header)) {
-        names.push_back(StripQuotes(name));
-        namesPlain = namesPlain && IsPlainIdentifier(names.back());
-      }
+      CustRows rows(in);
       // One transaction: the table is replaced at once; a refused row is
-      // undone alone (savepoint) and the load goes on.
+      // undone alone and the load goes on.
       conn.BeginTrans();
       conn.Execute(kEmptyCust);
       ctx.ui.ProcessEvents();
-      std::optional<std::string> line;
-      const std::string sp = "tovrak_cust_row";
-      while (in.NextLine(line)) {
+      CustRows::Row row;
+      while (rows.Next(row)) {
         ++counter;
-        std::vector<std::string> literals;
-        std::string bad = namesPlain ? "" : header;
-        if (line)
-          for (const std::string& piece : SplitCommas(*line)) {
-            literals.push_back(ConvertCustPiece(piece));
-            if (bad.empty() && !IsSqlLiteral(literals.back())) bad = literals.back();
-          }
-        ErrorInfo err;
-        if (!line) {
-          err = in.NotCp950().info();  // a line that cannot be read is one refused row
-        } else if (line->empty()) {
-          err = NoValues();
-        } else if (!bad.empty()) {
-          err = NotPlainSql(bad);  // refused like the server refuses a bad statement
-        } else {
-          const std::string sql = CustInsert(conn.Dialect(), conn.IsSqlServer(), names, literals);
-          conn.Savepoint(sp);
-          try {
-            conn.Execute(sql);
-            conn.ReleaseSavepoint(sp);
-            continue;
-          } catch (const Error& e) {
-            err = e.info();
-            conn.RollbackToSavepoint(sp);
-          }
-        }
-        refused.push_back("無法新增客戶資料: 第" + std::to_string(counter) +
-                          "筆\r\n原因: \r\n     " + err.description + "\r\n\r\n");
+        if (!row.refusal) row.refusal = InsertCustRow(conn, rows.names(), row.literals);
+        if (row.refusal)
+          refused.push_back("無法新增客戶資料: 第" + std::to_string(counter) +
+                            "筆\r\n原因: \r\n     " + row.refusal->description + "\r\n\r\n");
       }
       conn.CommitTrans();
     } catch (...) {
