@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-
 #include <vector>
 
 #include "base/clock.h"
@@ -13,11 +12,11 @@
 
 namespace tovrak {
 
-// Fills `list` with the files of `directory` in the
-// order of the patterns "P*.txt" (PO and PT only), "Cust.txt",
-// "StoreMenu.txt", "PC*.txt", "TC*.txt", "SE*.txt", each pattern's files by
-// name without regard to case. Empty files, hidden files (a leading ".")
-// and directories are left out. A missing directory leaves the list empty.
+// Fills `list` with the files of `directory` in the order of the patterns
+// "P*.txt" (PO and PT only), "Cust.txt", "StoreMenu.txt", "PC*.txt",
+// "TC*.txt", "SE*.txt", each pattern's files by name without regard to case.
+// Empty files, hidden files (a leading ".") and directories are left out. A
+// missing directory leaves the list empty.
 //
 // Entries named like one of the kinds that the pass must not take are
 // refused and stay where they are: a symbolic link (it would bring in a
@@ -30,9 +29,9 @@ namespace tovrak {
 void ListDirDDfiles(const std::string& directory, std::vector<ListedFile>& list, UiPort& ui,
                     RefusedNames* refused = nullptr);
 
-// Waits 3 seconds on `clock` (only when the list holds a file) and drops
-// every entry whose file in `directory` has another size now than when it
-// was listed.
+// Lets the window's events run once and waits 3 seconds on `clock` (only
+// when the list holds a file), then drops every entry whose file in
+// `directory` has another size now than when it was listed.
 void CheckFile(const std::string& directory, std::vector<ListedFile>& list, UiPort& ui,
                Clock& clock);
 
