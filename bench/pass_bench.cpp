@@ -105,7 +105,7 @@ int main() {
   const int entriesBefore = env.model.fgSysLog.Rows();
   const double growing = (TimedPasses(env, kGrowingPasses) - growSeconds) / kGrowingPasses;
   env.clock.onSleep = nullptr;
-  if (CountFiles(env.inDir) != kGrowingFiles || env.state.pass.FileList.Rows() != 0 ||
+  if (CountFiles(env.inDir) != kGrowingFiles || !env.state.pass.FileList.empty() ||
       env.model.fgSysLog.Rows() != entriesBefore)
     Fail("a growing file was handled; see " + env.dir);
   const double bare = BareListing(env.inDir);

@@ -23,6 +23,7 @@
 #include "base/global_settings.h"
 #include "db/dialect.h"
 #include "db/hq_connection.h"
+#include "db/pass_context.h"
 #include "format/table_text.h"
 #include "loaders/se_file.h"
 
@@ -136,16 +137,25 @@ double PsqlTiming(const std::string& command) {
   return ms / 1000;
 }
 
-// LoadSEFile with the previous load's rows in place: deletion, load, commit, move.
-double TimeLoad(Connection& conn, const std::string& dir, const std::string& master) {
+// LoadSEFile with the previous load's rows in place: deletion, load, commit,
+// move. The connection is lent to a pass's headquarters for the load.
+double TimeLoad(std::unique_ptr<Connection>& conn, const std::string& dir,
+                const std::string& master) {
   const std::string path = dir + "/SE20240131_S001.txt";
   fs::copy_file(master, path, fs::copy_options::overwrite_existing);
+  Headquarters hq;
+  hq.slot() = std::move(conn);
+  ActivityLog activity;
+  PassContext ctx(Settings(), hq, activity);
   const auto t0 = std::chrono::steady_clock::now();
-  if (!LoadSEFile(&conn, path, "S001", "2024/01/31")) {
+  const bool loaded = LoadSEFile(ctx, path, "S001", "2024/01/31");
+  const double seconds = Seconds(t0);
+  conn = std::move(hq.slot());
+  if (!loaded) {
     std::fprintf(stderr, "LoadSEFile failed\n");
     std::exit(1);
   }
-  return Seconds(t0);
+  return seconds;
 }
 
 long PeakKB() {
@@ -183,7 +193,7 @@ int main(int argc, char** argv) {
     auto conn = OpenConn(false);
     Prepare(*conn);
     const long idle = CurrentKB();
-    const double s = TimeLoad(*conn, dir, master);
+    const double s = TimeLoad(conn, dir, master);
     std::printf(
         "| Daily data memory: a %ld-row file (%.0f MB), LoadSEFile, libpq | %.2f s | %.0f rows/s | "
         "peak %ld MB above idle (idle %ld MB) |\n",
@@ -208,7 +218,7 @@ int main(int argc, char** argv) {
   const std::string copyCommand =
       "\\copy bench_day (" + std::string(kCols) + ") from '" + copyFile + "'";
   for (int r = 0; r < runs; ++r) {
-    load.push_back(TimeLoad(*conn, dir, master));
+    load.push_back(TimeLoad(conn, dir, master));
     Exec(*conn, "TRUNCATE bench_day");
     copy.push_back(PsqlTiming(copyCommand));
     Exec(*conn, "TRUNCATE bench_day");
@@ -242,7 +252,7 @@ int main(int argc, char** argv) {
   conn = OpenConn(true);
   std::vector<double> odbcLoad, odbcRows;
   for (int r = 0; r < runs; ++r) {
-    odbcLoad.push_back(TimeLoad(*conn, dir, master));
+    odbcLoad.push_back(TimeLoad(conn, dir, master));
     Exec(*conn, "TRUNCATE bench_day");
     const auto t0 = std::chrono::steady_clock::now();
     conn->BeginTrans();

@@ -11,7 +11,6 @@
 #include "base/logs.h"
 #include "base/paths.h"
 #include "base/text.h"
-#include "base/ui_port.h"
 
 namespace tovrak {
 
@@ -85,9 +84,10 @@ long long SizeOf(const std::string& path) {
 
 }  // namespace
 
-void ListDirDDfiles(const std::string& directory, Grid& list, RefusedNames* refused) {
+void ListDirDDfiles(const std::string& directory, std::vector<ListedFile>& list, UiPort& ui,
+                    RefusedNames* refused) {
   try {
-    list.Reset(2, 0);
+    list.clear();
     if (directory.empty() || !DirExists(directory)) return;
     const std::string d = AddPathSep(directory, kPathSep);
     // One read of the directory gives each entry's kind and size.
@@ -110,26 +110,27 @@ void ListDirDDfiles(const std::string& directory, Grid& list, RefusedNames* refu
           continue;
         }
         if (entry.size == 0) continue;
-        list.AddItem(name + "\t" + std::to_string(entry.size));
-        Ui().ProcessEvents();
+        list.push_back({name, entry.size});
+        ui.ProcessEvents();
       }
-      Ui().ProcessEvents();
+      ui.ProcessEvents();
     }
   } catch (...) {
     LogError("fmQZ0218_ListDirDDfiles", CurrentError());
   }
 }
 
-void CheckFile(const std::string& directory, Grid& list) {
+void CheckFile(const std::string& directory, std::vector<ListedFile>& list, UiPort& ui,
+               Clock& clock) {
   try {
     const std::string d = AddPathSep(directory, kPathSep);
-    if (list.Rows() == 0) return;
-    Ui().ProcessEvents();
-    WaitSeconds(3);
-    for (int row = list.Rows() - 1; row >= 0; --row) {
-      const long long listed = static_cast<long long>(Val(list.TextMatrix(row, 1)));
-      if (SizeOf(d + list.TextMatrix(row, 0)) != listed) list.RemoveItem(row);
-    }
+    if (list.empty()) return;
+    ui.ProcessEvents();
+    clock.Sleep(std::chrono::seconds(3));
+    // From the end, so that a file gone meanwhile ends the check with the
+    // entries before it unchecked, kept.
+    for (size_t i = list.size(); i-- > 0;)
+      if (SizeOf(d + list[i].name) != list[i].size) list.erase(list.begin() + static_cast<long>(i));
   } catch (...) {
     LogError("fmTovrak_CheckFile", CurrentError());
   }

@@ -3,20 +3,25 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "base/grid.h"
 #include "base/refused_names.h"
 
 namespace tovrak {
 
-struct PassStatus {
-  PassStatus() { FileList.Reset(2, 0); }
+// One incoming file of the pass: its name's bytes as the directory holds
+// them, and its size when it was listed.
+struct ListedFile {
+  std::string name;
+  long long size = 0;
+};
 
-  std::string CheckTime;      // start of the pass in progress, "YYYY/MM/DD HH:MM:SS"
-  std::string LastCheckTime;  // start of the last completed pass
-  std::string ImportFile;     // file being handled, without extension
-  Grid FileList;              // incoming files of the pass: name, size
-  RefusedNames Refused;       // incoming entries refused so far, each reported once
+struct PassStatus {
+  std::string CheckTime;             // start of the pass in progress, "YYYY/MM/DD HH:MM:SS"
+  std::string LastCheckTime;         // start of the last completed pass
+  std::string ImportFile;            // file being handled, without extension
+  std::vector<ListedFile> FileList;  // incoming files of the pass, in the order they are handled
+  RefusedNames Refused;              // incoming entries refused so far, each reported once
 };
 
 }  // namespace tovrak

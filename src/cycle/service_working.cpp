@@ -17,16 +17,16 @@
 
 namespace tovrak {
 
-std::string FileKind(const std::string& name) {
+FileKind FileKindOf(const std::string& name) {
   const std::string u = UCase(name);
-  if (u.starts_with("CUST")) return "CUST";
-  if (u.starts_with("PO")) return "PO";
-  if (u.starts_with("PT")) return "PT";
-  if (u.starts_with("SE")) return "SE";
-  if (u.starts_with("PC")) return "PC";
-  if (u.starts_with("TC")) return "TC";
-  if (u.starts_with("STOREMENU")) return "STOREMENU";
-  return "";
+  if (u.starts_with("CUST")) return FileKind::kCust;
+  if (u.starts_with("PO")) return FileKind::kPO;
+  if (u.starts_with("PT")) return FileKind::kPT;
+  if (u.starts_with("SE")) return FileKind::kSE;
+  if (u.starts_with("PC")) return FileKind::kPC;
+  if (u.starts_with("TC")) return FileKind::kTC;
+  if (u.starts_with("STOREMENU")) return FileKind::kStoreMenu;
+  return FileKind::kNone;
 }
 
 namespace {
@@ -60,23 +60,31 @@ class StoresOfPass {
 };
 
 // Hands one file to the handling of its kind; false when it leaves no entry.
+// No default: a kind added without its handling does not compile.
 bool HandleFile(PassContext& ctx, PassFile& pass, const KindHandlers& h) {
-  const std::string kind = FileKind(pass.name);
-  if (kind == "CUST")
-    h.cust(ctx, pass);
-  else if (kind == "PO")
-    h.po(ctx, pass);
-  else if (kind == "PT")
-    h.pt(ctx, pass);
-  else if (kind == "SE")
-    h.se(ctx, pass);
-  else if (kind == "PC" || kind == "TC")
-    HandlePublishFile(ctx, pass);
-  else if (kind == "STOREMENU")
-    return h.storeMenu(ctx, pass);
-  else
-    return false;  // the listing lets no other name through
-  return true;
+  switch (FileKindOf(pass.name)) {
+    case FileKind::kCust:
+      h.cust(ctx, pass);
+      return true;
+    case FileKind::kPO:
+      h.po(ctx, pass);
+      return true;
+    case FileKind::kPT:
+      h.pt(ctx, pass);
+      return true;
+    case FileKind::kSE:
+      h.se(ctx, pass);
+      return true;
+    case FileKind::kPC:
+    case FileKind::kTC:
+      HandlePublishFile(ctx, pass);
+      return true;
+    case FileKind::kStoreMenu:
+      return h.storeMenu(ctx, pass);
+    case FileKind::kNone:
+      return false;  // the listing lets no other name through
+  }
+  return false;
 }
 
 }  // namespace
@@ -105,8 +113,8 @@ void HandlePublishFile(PassContext& ctx, PassFile& pass) {
     }
     throw Error(err.number, err.description);
   }
-  pass.message = (FileKind(pass.name) == "PC" ? "將變價檔移至FTP下載目錄中,檔名"
-                                              : "將類別更新檔移至FTP下載目錄中,檔名") +
+  pass.message = (FileKindOf(pass.name) == FileKind::kPC ? "將變價檔移至FTP下載目錄中,檔名"
+                                                         : "將類別更新檔移至FTP下載目錄中,檔名") +
                  ctx.ftpUpdateDir + DisplayName(pass.name);
 }
 
@@ -114,10 +122,10 @@ void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& ha
   try {
     PassFile pass;
     status.CheckTime = FormatDate(ctx.clock.Now(), "YYYY/MM/DD HH:mm:SS");
-    ListDirDDfiles(ctx.settings.OrderDir, status.FileList, &status.Refused);
-    CheckFile(ctx.settings.OrderDir, status.FileList);
+    ListDirDDfiles(ctx.settings.OrderDir, status.FileList, ctx.ui, &status.Refused);
+    CheckFile(ctx.settings.OrderDir, status.FileList, ctx.ui, ctx.clock);
 
-    if (status.FileList.Rows() > 0) {
+    if (!status.FileList.empty()) {
       ctx.ftpUpdateDir = FtpUpdateDir(ctx.settings);
       if (!ctx.hq.Answers() && !ConnectServer(ctx.hq, ctx.settings, ctx.activity)) {
         WriteLog("重新連線資料庫失敗( in ServiceWorking)");
@@ -129,11 +137,11 @@ void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& ha
         return;
       // Orders of one store share its database connection for this pass.
       StoresOfPass stores(ctx, status.Refused);
-      const int count = status.FileList.Rows();
-      for (int row = 0; row < count; ++row) {
+      const size_t count = status.FileList.size();
+      for (size_t i = 0; i < count; ++i) {
         // A holder frozen for a while may have been replaced meanwhile.
         if (ctx.lease && !ctx.lease->StillHeld(ctx.hq, ctx.settings, ctx.activity)) break;
-        pass.name = status.FileList.TextMatrix(row, 0);
+        pass.name = status.FileList[i].name;
         status.ImportFile = GetFileNameNoExt(DisplayName(pass.name));
         if (!HandleFile(ctx, pass, handlers)) continue;
         if (!pass.message.empty()) {
@@ -141,7 +149,7 @@ void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& ha
           WriteAPLog(ctx.hq.get(), App().exeName, kActionImported, pass.message, pass.storeID);
         }
       }
-      status.FileList.SetRows(0);
+      status.FileList.clear();
       status.ImportFile.clear();
     }
 

@@ -23,9 +23,12 @@ struct KindHandlers {
 // The handlings of the importers of this program.
 const KindHandlers& DefaultHandlers();
 
-// The kind of a listed file by the start of its name: "CUST", "PO", "PT",
-// "SE", "PC", "TC", "STOREMENU", or "" for none.
-std::string FileKind(const std::string& name);
+// The kinds of incoming file the pass handles; kNone for any other name.
+enum class FileKind { kNone, kCust, kPO, kPT, kSE, kPC, kTC, kStoreMenu };
+
+// The kind of a listed file by the start of its name, without regard to
+// case: "CUST", "PO", "PT", "SE", "PC", "TC", "STOREMENU".
+FileKind FileKindOf(const std::string& name);
 
 // Runs one pass over ctx.settings.OrderDir (the snapshot: a directory
 // changed meanwhile counts from the next pass), showing its progress in

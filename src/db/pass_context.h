@@ -20,8 +20,12 @@ class ServiceLease;
 class StoreConnectionCache;
 
 struct PassContext {
+  // A pass on the program's clock and user interface.
   PassContext(const Settings& s, Headquarters& h, ActivityLog& a)
-      : settings(s), hq(h), activity(a), clock(GetClock()), ui(Ui()) {}
+      : PassContext(s, h, a, GetClock(), Ui()) {}
+  // A pass with a clock and a user interface of its own (not owned).
+  PassContext(const Settings& s, Headquarters& h, ActivityLog& a, Clock& c, UiPort& u)
+      : settings(s), hq(h), activity(a), clock(c), ui(u) {}
 
   const Settings settings;  // the snapshot of this pass
   Headquarters& hq;

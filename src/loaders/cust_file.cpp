@@ -12,7 +12,6 @@
 #include "base/logs.h"
 #include "base/paths.h"
 #include "base/text.h"
-#include "base/ui_port.h"
 #include "db/connection.h"
 #include "db/guarded.h"
 #include "db/pass_context.h"
@@ -52,8 +51,8 @@ bool SameModificationTime(const std::string& a, const std::string& b) {
 ErrorInfo NoValues() { return {42601, "[42601] syntax error: an empty line names no values"}; }
 
 // 1 = Monday ... 7 = Sunday, today.
-int WeekdayNumber() {
-  const std::time_t t = GetClock().Now().ToTimeT();
+int WeekdayNumber(Clock& clock) {
+  const std::time_t t = clock.Now().ToTimeT();
   std::tm tm{};
   localtime_r(&t, &tm);
   return tm.tm_wday == 0 ? 7 : tm.tm_wday;
@@ -70,15 +69,80 @@ std::string BackupFolder(const Settings& settings) {
 // The last loaded file is kept under its own name; the one before it moves
 // to its weekday name. The new copy is published whole and keeps the
 // file's modification time, which is how the next pass knows the file.
-void KeepBackup(const std::string& source, const std::string& folder, const std::string& fileName) {
+void KeepBackup(Clock& clock, const std::string& source, const std::string& folder,
+                const std::string& fileName) {
   const std::string backup = folder + fileName;
   if (FileExists(backup)) {
     const std::string dated =
-        folder + GetFileNameNoExt(fileName) + "-" + std::to_string(WeekdayNumber()) + ".txt";
+        folder + GetFileNameNoExt(fileName) + "-" + std::to_string(WeekdayNumber(clock)) + ".txt";
     RemoveFile(dated);  // a missing one is no failure
     RenameFile(backup, dated);
   }
   PublishCopy(source, backup, nullptr, /*keepTime=*/true);
+}
+
+// The customer file read as rows: the column names of its first line, then
+// each data line's values as they go into the statement, or why the line is
+// refused before the database sees it.
+class CustRows {
+ public:
+  // One data line. With `refusal` the row is not inserted.
+  struct Row {
+    std::vector<std::string> literals;
+    std::optional<ErrorInfo> refusal;
+  };
+
+  // Reads the first line; throws when the file is empty or unreadable.
+  explicit CustRows(TableReader& in) : in_(in), header_(in.Need()) {
+    for (const std::string& name : SplitCommas(header_)) {
+      names_.push_back(StripQuotes(name));
+      namesPlain_ = namesPlain_ && IsPlainIdentifier(names_.back());
+    }
+  }
+
+  const std::vector<std::string>& names() const { return names_; }
+
+  // The next data line into `row`; false at the end of the file.
+  bool Next(Row& row) {
+    std::optional<std::string> line;
+    if (!in_.NextLine(line)) return false;
+    row = {};
+    std::string bad = namesPlain_ ? "" : header_;
+    if (line)
+      for (const std::string& piece : SplitCommas(*line)) {
+        row.literals.push_back(ConvertCustPiece(piece));
+        if (bad.empty() && !IsSqlLiteral(row.literals.back())) bad = row.literals.back();
+      }
+    if (!line)
+      row.refusal = in_.NotCp950().info();  // a line that cannot be read is one refused row
+    else if (line->empty())
+      row.refusal = NoValues();
+    else if (!bad.empty())
+      row.refusal = NotPlainSql(bad);  // refused like the server refuses a bad statement
+    return true;
+  }
+
+ private:
+  TableReader& in_;
+  const std::string header_;
+  std::vector<std::string> names_;
+  bool namesPlain_ = true;
+};
+
+// Inserts one row inside the open transaction, undone alone (savepoint)
+// when the database refuses it: then returns the refusal.
+std::optional<ErrorInfo> InsertCustRow(Connection& conn, const std::vector<std::string>& names,
+                                       const std::vector<std::string>& literals) {
+  const std::string sql = CustInsert(conn.Dialect(), conn.IsSqlServer(), names, literals);
+  // When the row cannot even be undone, the load fails with that error.
+  const std::exception_ptr refusal = RunInSavepoint(
+      conn, "tovrak_cust_row", [&] { conn.Execute(sql); }, IfRollbackFails::RollbackErrorCounts);
+  if (!refusal) return std::nullopt;
+  try {
+    std::rethrow_exception(refusal);
+  } catch (const Error& e) {
+    return e.info();
+  }
 }
 
 }  // namespace
@@ -125,50 +189,19 @@ bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, l
       if (!in.ok()) throw Error(in.error().number, in.error().description);
       // The first line is read before anything is deleted: an empty or
       // unreadable file must leave the customers as they are.
-      const std::string header = in.Need();
-      std::vector<std::string> names;
-      bool namesPlain = true;
-      for (const std::string& name : SplitCommas(header)) {
-        names.push_back(StripQuotes(name));
-        namesPlain = namesPlain && IsPlainIdentifier(names.back());
-      }
+      CustRows rows(in);
       // One transaction: the table is replaced at once; a refused row is
-      // undone alone (savepoint) and the load goes on.
+      // undone alone and the load goes on.
       conn.BeginTrans();
       conn.Execute(kEmptyCust);
-      Ui().ProcessEvents();
-      std::optional<std::string> line;
-      const std::string sp = "tovrak_cust_row";
-      while (in.NextLine(line)) {
+      ctx.ui.ProcessEvents();
+      CustRows::Row row;
+      while (rows.Next(row)) {
         ++counter;
-        std::vector<std::string> literals;
-        std::string bad = namesPlain ? "" : header;
-        if (line)
-          for (const std::string& piece : SplitCommas(*line)) {
-            literals.push_back(ConvertCustPiece(piece));
-            if (bad.empty() && !IsSqlLiteral(literals.back())) bad = literals.back();
-          }
-        ErrorInfo err;
-        if (!line) {
-          err = in.NotCp950().info();  // a line that cannot be read is one refused row
-        } else if (line->empty()) {
-          err = NoValues();
-        } else if (!bad.empty()) {
-          err = NotPlainSql(bad);  // refused like the server refuses a bad statement
-        } else {
-          const std::string sql = CustInsert(conn.Dialect(), conn.IsSqlServer(), names, literals);
-          // When the row cannot even be undone, the load fails with that error.
-          const std::exception_ptr refusal = RunInSavepoint(
-              conn, sp, [&] { conn.Execute(sql); }, IfRollbackFails::RollbackErrorCounts);
-          if (!refusal) continue;
-          try {
-            std::rethrow_exception(refusal);
-          } catch (const Error& e) {
-            err = e.info();
-          }
-        }
-        refused.push_back("無法新增客戶資料: 第" + std::to_string(counter) +
-                          "筆\r\n原因: \r\n     " + err.description + "\r\n\r\n");
+        if (!row.refusal) row.refusal = InsertCustRow(conn, rows.names(), row.literals);
+        if (row.refusal)
+          refused.push_back("無法新增客戶資料: 第" + std::to_string(counter) +
+                            "筆\r\n原因: \r\n     " + row.refusal->description + "\r\n\r\n");
       }
       conn.CommitTrans();
     } catch (...) {
@@ -184,7 +217,7 @@ bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, l
   // Reported once the rows are committed: these are the customers missing.
   for (const std::string& text : refused) WriteLog(text);
   lineCount = counter;
-  KeepBackup(path, folder, fileName);
+  KeepBackup(ctx.clock, path, folder, fileName);
   return true;
 }
 

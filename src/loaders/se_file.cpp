@@ -74,8 +74,9 @@ std::string StatusDate(const std::string& bizDate) {
 
 }  // namespace
 
-bool LoadSEFile(Connection* conn, const std::string& path, const std::string& storeID,
-                const std::string& bizDate, RefusedNames* refused) {
+bool LoadSEFile(PassContext& ctx, const std::string& path, const std::string& storeID,
+                const std::string& bizDate) {
+  Connection* conn = ctx.hq.get();
   const std::string shown = DisplayPath(path);
   long lineNo = 0, rowNo = 0;
   ErrorInfo failure;
@@ -120,7 +121,7 @@ bool LoadSEFile(Connection* conn, const std::string& path, const std::string& st
           if (tableExists) {
             conn->Execute(
                 DailyDelete(conn->Dialect(), conn->IsSqlServer(), table, storeID, bizDate));
-            Ui().ProcessEvents();
+            ctx.ui.ProcessEvents();
           }
           rows.Begin(table, fields.value_or(""));
           line = &in.Need();
@@ -132,7 +133,7 @@ bool LoadSEFile(Connection* conn, const std::string& path, const std::string& st
           if (filled)
             rows.AddLine(*line->text, line->literals, line->valueCount, in.lineNo(), rowNo);
         }
-        Ui().ProcessEvents();
+        ctx.ui.ProcessEvents();
       }
       rows.Flush();
       conn->CommitTrans();
@@ -157,7 +158,7 @@ bool LoadSEFile(Connection* conn, const std::string& path, const std::string& st
     LogError(ErrorLabel(shown, std::to_string(lineNo), std::to_string(rowNo)), failure);
     return false;
   }
-  MoveToLog(path, refused);
+  MoveToLog(path, ctx.refused);
   return true;
 }
 
@@ -182,7 +183,7 @@ void HandleSEFile(PassContext& ctx, PassFile& pass) {
 
   bool loaded = false;
   if (IsUsableStoreID(pass.storeID)) {
-    loaded = LoadSEFile(ctx.hq.get(), pass.name, pass.storeID, pass.bizDate, ctx.refused);
+    loaded = LoadSEFile(ctx, pass.name, pass.storeID, pass.bizDate);
   } else {
     // Without its store the file cannot replace anyone's rows, and its
     // store id must never become part of a path: refused, left in place.

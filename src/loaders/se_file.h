@@ -6,19 +6,17 @@
 
 namespace tovrak {
 
-class Connection;
-class RefusedNames;
 struct PassContext;
 struct PassFile;
 
-// Loads the daily data file `path` into the tables it names, on `conn`
-// (the headquarters connection, borrowed; null fails the file), in
-// one transaction: each section's table, when it exists, loses the rows of
+// Loads the daily data file `path` into the tables it names, on the
+// headquarters connection ctx.hq (none yet fails the file), in one
+// transaction: each section's table, when it exists, loses the rows of
 // `storeID` and `bizDate` and gets the file's rows (MATORDER and M_SLIP are
 // only emptied). True when the file was read to its end or to an empty
 // field-definition line; the file has then been moved into the program's
 // LOG folder (a failed move is ignored, except that a name too long to go
-// there is refused once and held in `refused`, see RefuseUnmovable). The
+// there is refused once and held in ctx.refused, see RefuseUnmovable). The
 // logs show the path's name as DisplayPath does. False after the first error: the
 // tables are as before the call, the file stays where it is, and the error
 // log names the line and the row ("LoadSEFile_<path>_ERR> Line: n, Rec: m").
@@ -26,8 +24,8 @@ struct PassFile;
 // as a line of a table that is filled; a line the load passes over (before
 // the first header, in a missing table's section, in MATORDER or M_SLIP) is
 // passed over whatever its bytes.
-bool LoadSEFile(Connection* conn, const std::string& path, const std::string& storeID,
-                const std::string& bizDate, RefusedNames* refused = nullptr);
+bool LoadSEFile(PassContext& ctx, const std::string& path, const std::string& storeID,
+                const std::string& bizDate);
 
 // The store id a daily data file's name carries: the text after the first
 // "_" (from the second character on), cut before ".txt" (any case) when

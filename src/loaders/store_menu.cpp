@@ -93,11 +93,11 @@ bool LoadStoreMenu(PassContext& ctx, const std::string& fileName) {
   if (failed) {
     // Written after the rollback, so the report outlives what was undone.
     LogError("fmTCPSrv_LoadStoreMenu", failure);
-    Ui().ProcessEvents();
+    ctx.ui.ProcessEvents();
     return false;
   }
   WriteAPLog(conn, App().exeName, "StoreMenu", "載入分店共用資料檔OK");
-  Ui().ProcessEvents();
+  ctx.ui.ProcessEvents();
   return true;
 }
 

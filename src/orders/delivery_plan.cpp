@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/app_info.h"
@@ -331,6 +332,99 @@ class PlanBuilder {
 
 }  // namespace
 
+namespace {
+
+// What an order asks of its plan once it is found to need one: the fields
+// its rows share and its items.
+struct PlanRequest {
+  ProdPlanRow base;  // OrderNo, BatchID, OrderDate (the ship date), StoreID
+  std::vector<PlanItem> items;
+};
+
+// Whether and what to plan for `orderNo`: the request, or the outcome (with
+// `message` where there is one) when the order needs no plan or is
+// refused. Reads only; throws when the database fails.
+std::variant<PlanOutcome, PlanRequest> DecidePlan(PassContext& ctx, Connection& hq,
+                                                  const std::string& orderNo,
+                                                  std::string& message) {
+  // The header and the items in one round trip; the items count only
+  // when the header lets the plan go on.
+  // (The plain road asks for the items only once the header let it on.)
+  std::vector<std::string> queries = {OrderHeaderQuery(orderNo)};
+  if (!PlainRoad()) queries.push_back(OrderItemsQuery(orderNo));
+  std::vector<StatementOutcome> order = hq.ExecuteBatch(queries);
+  Recordset& header = RowsOf(order[0]);
+  if (header.Eof()) {
+    message = "訂單號不存在:" + orderNo;
+    return PlanOutcome::Refused;
+  }
+  const std::string orderType = header.Text("OrderType");
+  const std::string shipDate = header.Text("ShipDate");
+  const std::string storeID = header.Text("StoreID");
+  header.Close();
+
+  if (orderType != "1") {
+    message = "非門市訂單:" + orderNo;
+    return PlanOutcome::Written;
+  }
+  if (!shipDate.empty()) {
+    // Once the ship date has come the factories work from the plan as it is.
+    const auto ship = ParseDate(shipDate);
+    if (!ship) {
+      // The order's own fault: no later attempt reads it better.
+      LogError(kAutoGenLabel, TypeMismatch(shipDate).info());
+      return PlanOutcome::Refused;
+    }
+    if (*ship <= ctx.clock.Now().DateOnly()) {
+      message = "超過時限,無法更新,訂單號:" + orderNo;
+      return PlanOutcome::Refused;
+    }
+  }
+  WriteLog("轉入配送: " + orderNo);
+
+  const std::string batch = BatchOf(orderNo);
+  if (!IsBatchNumber(batch)) {
+    message = "批次號錯誤,訂單號:" + orderNo;
+    return PlanOutcome::Refused;
+  }
+
+  if (order.size() < 2) order.push_back(hq.ExecuteBatch({OrderItemsQuery(orderNo)}).front());
+  Recordset& itemRows = RowsOf(order[1]);
+  if (itemRows.Eof()) {
+    message = "該訂單無明細資料,訂單號:" + orderNo;
+    return PlanOutcome::Refused;
+  }
+  PlanRequest request;
+  for (; !itemRows.Eof(); itemRows.MoveNext())
+    request.items.push_back({WholeNumber(itemRows.Text("TypeNo")), itemRows.Text("ItemName"),
+                             WholeNumber(itemRows.Text("Qty"))});
+
+  ProdPlanRow& row = request.base;
+  row.BatchID = batch;
+  row.OrderDate = shipDate;
+  row.StoreID = storeID;
+  const auto ship = ParseDate(shipDate);
+  row.OrderNo = "P" + (ship ? FormatDate(*ship, "YYMMDD") : std::string()) + "S" + batch;
+  return request;
+}
+
+// Replaces the plan `request` names in one transaction: the old rows go,
+// `builder` (made here) adds the new ones. Throws on any failure; the
+// caller rolls back and reads the builder's reports.
+void WritePlan(PassContext& ctx, Connection& hq, PlanRequest request, const std::string& orderNo,
+               std::optional<PlanBuilder>& builder) {
+  const std::string deletion =
+      DeletePlan(hq.Dialect(), request.base.OrderDate, request.base.StoreID, request.base.BatchID);
+  builder.emplace(ctx, hq, std::move(request.items), std::move(request.base), orderNo);
+  hq.BeginTrans();
+  hq.Execute(deletion);
+  ctx.ui.ProcessEvents();
+  builder->Build();
+  hq.CommitTrans();
+}
+
+}  // namespace
+
 PlanOutcome PlanOrder(PassContext& ctx, const std::string& orderNo, std::string& message) {
   Connection* hq = nullptr;
   // Item reports wait for the end of the plan's transaction, committed or
@@ -339,71 +433,9 @@ PlanOutcome PlanOrder(PassContext& ctx, const std::string& orderNo, std::string&
   auto reports = [&] { return builder ? builder->Reports() : std::vector<std::string>(); };
   try {
     hq = &ctx.hq.Require();
-    // The header and the items in one round trip; the items count only
-    // when the header lets the plan go on.
-    // (The plain road asks for the items only once the header let it on.)
-    std::vector<std::string> queries = {OrderHeaderQuery(orderNo)};
-    if (!PlainRoad()) queries.push_back(OrderItemsQuery(orderNo));
-    std::vector<StatementOutcome> order = hq->ExecuteBatch(queries);
-    Recordset& header = RowsOf(order[0]);
-    if (header.Eof()) {
-      message = "訂單號不存在:" + orderNo;
-      return PlanOutcome::Refused;
-    }
-    const std::string orderType = header.Text("OrderType");
-    const std::string shipDate = header.Text("ShipDate");
-    const std::string storeID = header.Text("StoreID");
-    header.Close();
-
-    if (orderType != "1") {
-      message = "非門市訂單:" + orderNo;
-      return PlanOutcome::Written;
-    }
-    if (!shipDate.empty()) {
-      // Once the ship date has come the factories work from the plan as it is.
-      const auto ship = ParseDate(shipDate);
-      if (!ship) {
-        // The order's own fault: no later attempt reads it better.
-        LogError(kAutoGenLabel, TypeMismatch(shipDate).info());
-        return PlanOutcome::Refused;
-      }
-      if (*ship <= ctx.clock.Now().DateOnly()) {
-        message = "超過時限,無法更新,訂單號:" + orderNo;
-        return PlanOutcome::Refused;
-      }
-    }
-    WriteLog("轉入配送: " + orderNo);
-
-    const std::string batch = BatchOf(orderNo);
-    if (!IsBatchNumber(batch)) {
-      message = "批次號錯誤,訂單號:" + orderNo;
-      return PlanOutcome::Refused;
-    }
-
-    if (order.size() < 2) order.push_back(hq->ExecuteBatch({OrderItemsQuery(orderNo)}).front());
-    Recordset& itemRows = RowsOf(order[1]);
-    if (itemRows.Eof()) {
-      message = "該訂單無明細資料,訂單號:" + orderNo;
-      return PlanOutcome::Refused;
-    }
-    std::vector<PlanItem> items;
-    for (; !itemRows.Eof(); itemRows.MoveNext())
-      items.push_back({WholeNumber(itemRows.Text("TypeNo")), itemRows.Text("ItemName"),
-                       WholeNumber(itemRows.Text("Qty"))});
-
-    ProdPlanRow row;
-    row.BatchID = batch;
-    row.OrderDate = shipDate;
-    row.StoreID = storeID;
-    const auto ship = ParseDate(shipDate);
-    row.OrderNo = "P" + (ship ? FormatDate(*ship, "YYMMDD") : std::string()) + "S" + batch;
-
-    builder.emplace(ctx, *hq, std::move(items), std::move(row), orderNo);
-    hq->BeginTrans();
-    hq->Execute(DeletePlan(hq->Dialect(), shipDate, storeID, batch));
-    ctx.ui.ProcessEvents();
-    builder->Build();
-    hq->CommitTrans();
+    auto decision = DecidePlan(ctx, *hq, orderNo, message);
+    if (const PlanOutcome* outcome = std::get_if<PlanOutcome>(&decision)) return *outcome;
+    WritePlan(ctx, *hq, std::move(std::get<PlanRequest>(decision)), orderNo, builder);
   } catch (...) {
     const ErrorInfo err = CurrentError();
     if (hq) hq->RollbackQuietly();

@@ -185,133 +185,167 @@ struct QueuedRows {
   std::vector<long> lines;
 };
 
-// The order-file steps: delete the order, then insert the file's rows.
-// Returns normally when the file was read through or ended by the delete
-// header; throws ImportStop for a reported failure, anything else for an
-// unexpected one.
-void ReadOrderFile(const std::string& path, const OrderFileName& name,
-                   const std::string& previousStatus, Connection& hq, Connection* store) {
-  const std::string& orderNo = name.orderNo;
-  const std::string keys = orderNo + " ,店代號:" + name.storeID;
+// Reads one order file into headquarters and, when there is one, the
+// store's database, a step at a time: delete the order, then insert the
+// file's rows section by section (each table's rows of the order stamped
+// once its section is over), then keep the mark of an order changed after
+// shipping. Read returns normally when the file was read through or ended
+// by the delete header; it throws ImportStop for a reported failure,
+// anything else for an unexpected one. One reader reads one file.
+class OrderFileReader {
+ public:
+  OrderFileReader(PassContext& ctx, const OrderFileName& name, Connection& hq, Connection* store)
+      : ctx_(ctx), name_(name), hq_(hq), store_(store) {}
 
+  void Read(const std::string& path, const std::string& previousStatus) {
+    DeleteOrder();
+    ctx_.ui.ProcessEvents();
+    reader_.emplace(path);
+    if (!reader_->ok()) throw Error(reader_->error().number, reader_->error().description);
+    if (ReadSections()) KeepShippedMark(previousStatus);
+  }
+
+ private:
   // Items first, then the header, as they were written.
-  if (const auto refused =
-          RunOnBoth(hq, store, {DeleteOrderItems(orderNo), DeleteOrderHeader(orderNo)})) {
+  void DeleteOrder() {
+    const std::string& orderNo = name_.orderNo;
+    const auto refused =
+        RunOnBoth(hq_, store_, {DeleteOrderItems(orderNo), DeleteOrderHeader(orderNo)});
+    if (!refused) return;
     const bool items = refused->index == 0;
     const std::string what = items ? "原有的訂單明細" : "原有的訂單";
+    const std::string keys = orderNo + " ,店代號:" + name_.storeID;
     Stop(items ? "資料轉入" : "轉入PO檔",
          (refused->atStore ? "無法刪除分店" : "無法刪除") + what + ",訂單號:" + keys, {},
          TimeLimitCause(refused->error));
   }
 
-  Ui().ProcessEvents();
-  TextFileReader reader(path);
-  if (!reader.ok()) throw Error(reader.error().number, reader.error().description);
-
-  std::string table, previousTable, columns;
-  bool inSection = false;
-  long linesRead = 0;
-  TextFileReader::Line line;
-  QueuedRows queued;
-  auto next = [&] {
-    if (!reader.Next(line)) return false;
-    linesRead = line.number;
+  // The file's lines; false when the delete header ended them.
+  bool ReadSections() {
+    while (Next()) {
+      if (line_.text && !IsSectionHeader(*line_.text) && inSection_) {
+        if (!line_.text->empty()) Insert(*line_.text, line_.number);
+        continue;  // a blank line names no values
+      }
+      Flush();
+      const std::string& current = Text();
+      if (!IsSectionHeader(current)) continue;  // before the first section
+      if (!StartSection(current)) return false;
+    }
+    Flush();
     return true;
-  };
-  auto writeFailed = [&](long lineNo, const std::string& statement = {},
-                         const std::string& cause = {}) {
-    Stop("轉入PO檔", "資料庫寫入失敗,TableName = " + table + ",行數=" + std::to_string(lineNo),
+  }
+
+  // A section header, its field line and its first data line; false for
+  // the delete header.
+  bool StartSection(const std::string& header) {
+    table_ = TextAfterSeparator(header);
+    // The store deleted the order: its old rows are already gone.
+    if (EqualsNoCase(table_, "DELETE")) return false;
+    if (!DBTableExists(&hq_, table_)) Stop("資料轉入", "Table不存在,TableName = " + table_);
+    if (!previousTable_.empty() && previousTable_ != table_) StampRows(previousTable_);
+    previousTable_ = table_;
+    if (!Next()) WriteFailed(linesRead_);
+    if (Text().empty()) Stop("資料轉入", "欄位定義行的格式錯誤,TableName = " + table_);
+    columns_ = Text();
+    inSection_ = true;
+    // The line after the field line is a data line, whatever it holds.
+    if (!Next()) WriteFailed(linesRead_);
+    if (Text().empty()) WriteFailed(line_.number);
+    Insert(Text(), line_.number);
+    return true;
+  }
+
+  // The previous table's rows of this order are complete: stamp them.
+  void StampRows(const std::string& table) {
+    const std::string stamp =
+        StampOrderRows(hq_.Dialect(), hq_.IsSqlServer(), table, name_.orderNo);
+    TryGuarded(hq_, "tovrak_filedate", [&] { hq_.Execute(stamp); });
+  }
+
+  // An order changed after shipping keeps the mark that it was.
+  void KeepShippedMark(const std::string& previousStatus) {
+    if (!previousStatus.starts_with("已出貨")) return;
+    const std::string mark = MarkChangedAfterShipping(name_.orderNo);
+    TryGuarded(hq_, "tovrak_shipped", [&] { hq_.Execute(mark); });
+    if (store_) TryGuarded(*store_, "tovrak_shipped", [&] { store_->Execute(mark); });
+  }
+
+  bool Next() {
+    if (!reader_->Next(line_)) return false;
+    linesRead_ = line_.number;
+    return true;
+  }
+
+  [[noreturn]] void WriteFailed(long lineNo, const std::string& statement = {},
+                                const std::string& cause = {}) {
+    Stop("轉入PO檔", "資料庫寫入失敗,TableName = " + table_ + ",行數=" + std::to_string(lineNo),
          statement, cause);
-  };
+  }
+
   // Sends the waiting rows; the first one refused stops the import as it
   // would have had it been sent alone.
-  auto flush = [&] {
-    if (queued.statements.empty()) return;
-    const auto refused = RunOnBoth(hq, store, queued.statements);
-    if (refused) {
-      const long lineNo = queued.lines[refused->index];
+  void Flush() {
+    if (queued_.statements.empty()) return;
+    if (const auto refused = RunOnBoth(hq_, store_, queued_.statements)) {
+      const long lineNo = queued_.lines[refused->index];
       if (!refused->atStore)
-        writeFailed(lineNo, queued.statements[refused->index], TimeLimitCause(refused->error));
+        WriteFailed(lineNo, queued_.statements[refused->index], TimeLimitCause(refused->error));
       Stop("轉入PO檔",
-           "分店資料庫寫入失敗,TableName = " + table + ",行數=" + std::to_string(lineNo), {},
+           "分店資料庫寫入失敗,TableName = " + table_ + ",行數=" + std::to_string(lineNo), {},
            TimeLimitCause(refused->error));
     }
-    queued = {};
-    Ui().ProcessEvents();
-  };
-  // A line that is not CP950 is refused where it stands, never guessed at.
-  auto text = [&]() -> const std::string& {
-    if (!line.text) {
-      flush();
-      writeFailed(line.number);
+    queued_ = {};
+    ctx_.ui.ProcessEvents();
+  }
+
+  // The current line's text. A line that is not CP950 is refused where it
+  // stands, never guessed at.
+  const std::string& Text() {
+    if (!line_.text) {
+      Flush();
+      WriteFailed(line_.number);
     }
-    return *line.text;
-  };
-  auto insert = [&](const std::string& data, long lineNo) {
+    return *line_.text;
+  }
+
+  void Insert(const std::string& data, long lineNo) {
     const std::vector<std::string> values = DataLineValues(data);
     // Only plain names and single literals reach a statement; anything
     // else fails exactly as the database refusing the line would. The
     // names go quoted, so that one that is also a keyword is still a name.
-    bool valid = IsPlainColumnList(columns);
-    std::string sql = valid ? RowStatement(QuoteName(hq.IsSqlServer(), table),
-                                           QuoteNameList(hq.IsSqlServer(), columns), values)
-                            : RowStatement(table, columns, values);
+    bool valid = IsPlainColumnList(columns_);
+    std::string sql = valid ? RowStatement(QuoteName(hq_.IsSqlServer(), table_),
+                                           QuoteNameList(hq_.IsSqlServer(), columns_), values)
+                            : RowStatement(table_, columns_, values);
     for (const std::string& v : values) valid = valid && IsSqlLiteral(v);
     if (!valid) {
-      flush();
-      writeFailed(lineNo, sql);
+      Flush();
+      WriteFailed(lineNo, sql);
     }
-    queued.statements.push_back(std::move(sql));
-    queued.lines.push_back(lineNo);
-    if (queued.statements.size() >= QueuedRows::kMost || PlainRoad()) flush();
-  };
-
-  while (next()) {
-    if (line.text && !IsSectionHeader(*line.text) && inSection) {
-      if (!line.text->empty()) insert(*line.text, line.number);
-      continue;  // a blank line names no values
-    }
-    flush();
-    const std::string& current = text();
-    if (IsSectionHeader(current)) {
-      table = TextAfterSeparator(current);
-      // The store deleted the order: its old rows are already gone.
-      if (EqualsNoCase(table, "DELETE")) return;
-      if (!DBTableExists(&hq, table)) Stop("資料轉入", "Table不存在,TableName = " + table);
-      if (!previousTable.empty() && previousTable != table) {
-        // The previous table's rows of this order are complete: stamp them.
-        const std::string stamp =
-            StampOrderRows(hq.Dialect(), hq.IsSqlServer(), previousTable, orderNo);
-        TryGuarded(hq, "tovrak_filedate", [&] { hq.Execute(stamp); });
-      }
-      previousTable = table;
-      if (!next()) writeFailed(linesRead);
-      if (text().empty()) Stop("資料轉入", "欄位定義行的格式錯誤,TableName = " + table);
-      columns = text();
-      inSection = true;
-      // The line after the field line is a data line, whatever it holds.
-      if (!next()) writeFailed(linesRead);
-      if (text().empty()) writeFailed(line.number);
-      insert(text(), line.number);
-      continue;
-    }
-    // before the first section
+    queued_.statements.push_back(std::move(sql));
+    queued_.lines.push_back(lineNo);
+    if (queued_.statements.size() >= QueuedRows::kMost || PlainRoad()) Flush();
   }
-  flush();
 
-  // An order changed after shipping keeps the mark that it was.
-  if (previousStatus.starts_with("已出貨")) {
-    const std::string mark = MarkChangedAfterShipping(orderNo);
-    TryGuarded(hq, "tovrak_shipped", [&] { hq.Execute(mark); });
-    if (store) TryGuarded(*store, "tovrak_shipped", [&] { store->Execute(mark); });
-  }
-}
+  PassContext& ctx_;
+  const OrderFileName& name_;
+  Connection& hq_;
+  Connection* const store_;
+  std::optional<TextFileReader> reader_;
+  TextFileReader::Line line_;
+  long linesRead_ = 0;  // number of the last line read
+  std::string table_, previousTable_, columns_;
+  bool inSection_ = false;
+  QueuedRows queued_;
+};
 
 // One transaction per database for the whole file; both commit or the
 // import is false and is repeated whole by a later pass.
-bool ImportOrderFile(Headquarters& headquarters, const std::string& path,
-                     const std::string& fileName, const OrderFileName& name,
-                     const std::string& previousStatus, Connection* store) {
+bool ImportOrderFile(PassContext& ctx, const std::string& path, const std::string& fileName,
+                     const OrderFileName& name, const std::string& previousStatus,
+                     Connection* store) {
+  Headquarters& headquarters = ctx.hq;
   std::optional<Failure> failure;
   std::optional<ErrorInfo> unexpected;
   Connection* hq = nullptr;
@@ -319,7 +353,7 @@ bool ImportOrderFile(Headquarters& headquarters, const std::string& path,
     hq = &headquarters.Require();
     hq->BeginTrans();
     if (store) store->BeginTrans();
-    ReadOrderFile(path, name, previousStatus, *hq, store);
+    OrderFileReader(ctx, name, *hq, store).Read(path, previousStatus);
     // The store first: when headquarters holds the order, the store does too.
     if (store) store->CommitTrans();
     hq->CommitTrans();
@@ -450,9 +484,8 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
     return false;
   }
 
-  const bool ok = name.isOrder
-                      ? ImportOrderFile(ctx.hq, path, shown, name, previousStatus, store.conn)
-                      : ImportPickUp(ctx.hq, shown, name);
+  const bool ok = name.isOrder ? ImportOrderFile(ctx, path, shown, name, previousStatus, store.conn)
+                               : ImportPickUp(ctx.hq, shown, name);
   CloseQuietly(store);
   if (ok && after == AfterImport::MoveFile) {
     try {

@@ -27,8 +27,7 @@ class FileScanTest : public test::ProgramDirTest {
   }
   std::vector<std::string> Names() {
     std::vector<std::string> out;
-    for (int r = 0; r < state.pass.FileList.Rows(); ++r)
-      out.push_back(state.pass.FileList.TextMatrix(r, 0));
+    for (const ListedFile& entry : state.pass.FileList) out.push_back(entry.name);
     return out;
   }
   std::string incoming;
@@ -42,11 +41,11 @@ TEST_F(FileScanTest, ListsTheKindsInPatternOrderEachByNameWithoutRegardToCase) {
         "po001.TXT", "TC9.txt", "Pa.txt", "p001.TXT", "readme.txt", "SE1.dat"})
     Put(n);
   Put("PO123.txt", "12345");
-  ListDirDDfiles(incoming, state.pass.FileList);
+  ListDirDDfiles(incoming, state.pass.FileList, ui);
   EXPECT_EQ(Names(), (std::vector<std::string>{"po001.TXT", "PO003.txt", "PO123.txt", "PT002.txt",
                                                "cust.TXT", "StoreMenu.txt", "PC01.txt", "TC9.txt",
                                                "SE20240131_S001.txt"}));
-  EXPECT_EQ(state.pass.FileList.TextMatrix(2, 1), "5");
+  EXPECT_EQ(state.pass.FileList[2].size, 5);
   EXPECT_GE(ui.processEvents, 9 + 6);  // after every file and every pattern
 }
 
@@ -55,32 +54,32 @@ TEST_F(FileScanTest, LeavesOutEmptyHiddenAndDirectoryEntries) {
   Put(".PO006.txt");
   std::filesystem::create_directory(incoming + "/PO007.txt");
   Put("PO008.txt");
-  ListDirDDfiles(incoming, state.pass.FileList);
+  ListDirDDfiles(incoming, state.pass.FileList, ui);
   EXPECT_EQ(Names(), std::vector<std::string>{"PO008.txt"});
   EXPECT_TRUE(std::filesystem::exists(incoming + "/PO005.txt"));  // stays for later
 }
 
 TEST_F(FileScanTest, MissingOrEmptyDirectoryGivesAnEmptyList) {
-  state.pass.FileList.AddItem("old\t1");
-  ListDirDDfiles(dir / "missing", state.pass.FileList);
-  EXPECT_EQ(state.pass.FileList.Rows(), 0);
-  ListDirDDfiles("", state.pass.FileList);
-  EXPECT_EQ(state.pass.FileList.Rows(), 0);
+  state.pass.FileList.push_back({"old", 1});
+  ListDirDDfiles(dir / "missing", state.pass.FileList, ui);
+  EXPECT_EQ(state.pass.FileList.size(), 0u);
+  ListDirDDfiles("", state.pass.FileList, ui);
+  EXPECT_EQ(state.pass.FileList.size(), 0u);
 }
 
 TEST_F(FileScanTest, CheckFileDropsFilesThatGrewDuringTheWait) {
   Put("PO001.txt", "abc");
   Put("PO002.txt", "abc");
   Put("SE20240131_S1.txt", "abc");
-  ListDirDDfiles(incoming, state.pass.FileList);
+  ListDirDDfiles(incoming, state.pass.FileList, ui);
   clock.onSleep = [&] { Put("PO002.txt", "abcdef"); };
-  CheckFile(state.settings.OrderDir, state.pass.FileList);
+  CheckFile(state.settings.OrderDir, state.pass.FileList, ui, clock);
   EXPECT_EQ(clock.sleeps, std::vector<long>{3000});
   EXPECT_EQ(Names(), (std::vector<std::string>{"PO001.txt", "SE20240131_S1.txt"}));
 }
 
 TEST_F(FileScanTest, CheckFileWithNothingListedDoesNotWait) {
-  CheckFile(state.settings.OrderDir, state.pass.FileList);
+  CheckFile(state.settings.OrderDir, state.pass.FileList, ui, clock);
   EXPECT_TRUE(clock.sleeps.empty());
 }
 
@@ -88,12 +87,12 @@ TEST_F(FileScanTest, CheckFileStopsAtAVanishedFileAndLogsIt) {
   Put("PO001.txt");
   Put("PO002.txt");
   Put("PO003.txt");
-  ListDirDDfiles(incoming, state.pass.FileList);
+  ListDirDDfiles(incoming, state.pass.FileList, ui);
   clock.onSleep = [&] {
     std::filesystem::remove(incoming + "/PO002.txt");
     Put("PO001.txt", "grown");
   };
-  CheckFile(state.settings.OrderDir, state.pass.FileList);
+  CheckFile(state.settings.OrderDir, state.pass.FileList, ui, clock);
   // PO003 was checked; the check ended at PO002, which stays with PO001 unchecked.
   EXPECT_EQ(Names(), (std::vector<std::string>{"PO001.txt", "PO002.txt", "PO003.txt"}));
   EXPECT_NE(test::Slurp(GlobalSettings.ErrFile).find("fmTovrak_CheckFile"), std::string::npos);
@@ -129,7 +128,7 @@ TEST_F(FileScanTest, RefusesLinksAndBadNamesWithOneTraceLineEachWhileTheyStay) {
   };
   for (int pass = 1; pass <= 3; ++pass) {
     SCOPED_TRACE(pass);
-    ListDirDDfiles(incoming, state.pass.FileList, &refused);
+    ListDirDDfiles(incoming, state.pass.FileList, ui, &refused);
     EXPECT_EQ(Names(), (std::vector<std::string>{"PO004.txt", taipei}));
     std::vector<std::string> expected;
     for (const std::string& r : refusals) expected.push_back("2024-01-31 13:45:07 => " + r);
@@ -142,9 +141,9 @@ TEST_F(FileScanTest, RefusesLinksAndBadNamesWithOneTraceLineEachWhileTheyStay) {
 
   // A link taken away and put back is a new entry: it is reported again.
   std::filesystem::remove(incoming + "/PC01.txt");
-  ListDirDDfiles(incoming, state.pass.FileList, &refused);
+  ListDirDDfiles(incoming, state.pass.FileList, ui, &refused);
   std::filesystem::create_symlink(dir / "secret.txt", incoming + "/PC01.txt");
-  ListDirDDfiles(incoming, state.pass.FileList, &refused);
+  ListDirDDfiles(incoming, state.pass.FileList, ui, &refused);
   EXPECT_EQ(traceLines().size(), refusals.size() + 1);
 }
 

@@ -8,8 +8,8 @@
 #include "db/db_test_env.h"
 #include "db/hq_connection.h"
 #include "db/store_connections.h"
-#include "service/receive_pass.h"
 #include "shell/main_model.h"
+#include "service/receive_pass.h"
 
 namespace tovrak {
 namespace {
@@ -107,7 +107,7 @@ TEST_F(ServiceWorkingTest, EachFileIsHandledInListOrderAndLoggedWithTheLastStore
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].second, "S001");
   EXPECT_EQ(rows[2], std::make_pair("CUST " + runId, std::string("S001")));  // carried over
-  EXPECT_EQ(state.pass.FileList.Rows(), 0);
+  EXPECT_EQ(state.pass.FileList.size(), 0u);
   EXPECT_EQ(state.pass.ImportFile, "");
   EXPECT_EQ(clock.sleeps, std::vector<long>{3000});
   EXPECT_EQ(ctx.stores, nullptr);  // closed with the pass
@@ -146,7 +146,7 @@ TEST_F(ServiceWorkingTest, UnreachableDatabaseEndsThePassBeforeAnyFile) {
             std::string::npos);
   EXPECT_EQ(state.pass.CheckTime, "2024/01/31 08:05:09");
   EXPECT_EQ(state.pass.LastCheckTime, "");
-  EXPECT_EQ(state.pass.FileList.Rows(), 1);
+  EXPECT_EQ(state.pass.FileList.size(), 1u);
   EXPECT_TRUE(state.tick.enabled);
   EXPECT_FALSE(state.busy);
 
@@ -166,7 +166,7 @@ TEST_F(ServiceWorkingTest, AnEscapingErrorEndsThePassAtThatFile) {
   EXPECT_EQ(seen, std::vector<std::string>{"PO001.txt"});
   const std::string err = Slurp(GlobalSettings.ErrFile);
   EXPECT_NE(err.find("fmAutoSend_ServiceWorking"), std::string::npos);
-  EXPECT_EQ(state.pass.FileList.Rows(), 2);
+  EXPECT_EQ(state.pass.FileList.size(), 2u);
   EXPECT_EQ(state.pass.ImportFile, "PO001");
   EXPECT_EQ(state.pass.LastCheckTime, "");
   EXPECT_TRUE(state.tick.enabled);
@@ -174,13 +174,13 @@ TEST_F(ServiceWorkingTest, AnEscapingErrorEndsThePassAtThatFile) {
 }
 
 TEST(FileKindTest, ByTheStartOfTheName) {
-  EXPECT_EQ(FileKind("cust.TXT"), "CUST");
-  EXPECT_EQ(FileKind("po001.txt"), "PO");
-  EXPECT_EQ(FileKind("PT1.txt"), "PT");
-  EXPECT_EQ(FileKind("SE20240131_S1.txt"), "SE");
-  EXPECT_EQ(FileKind("pc1.txt"), "PC");
-  EXPECT_EQ(FileKind("TC1.txt"), "TC");
-  EXPECT_EQ(FileKind("StoreMenu.txt"), "STOREMENU");
+  EXPECT_EQ(FileKindOf("cust.TXT"), FileKind::kCust);
+  EXPECT_EQ(FileKindOf("po001.txt"), FileKind::kPO);
+  EXPECT_EQ(FileKindOf("PT1.txt"), FileKind::kPT);
+  EXPECT_EQ(FileKindOf("SE20240131_S1.txt"), FileKind::kSE);
+  EXPECT_EQ(FileKindOf("pc1.txt"), FileKind::kPC);
+  EXPECT_EQ(FileKindOf("TC1.txt"), FileKind::kTC);
+  EXPECT_EQ(FileKindOf("StoreMenu.txt"), FileKind::kStoreMenu);
 }
 
 }  // namespace

@@ -3,12 +3,18 @@
 // log and what the application log keeps for every kind of file.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/date_format.h"
 #include "base/global_settings.h"
 #include "cycle/service_working.h"
 #include "db/dialect.h"
 #include "db/hq_connection.h"
+#include "loaders/cust_file.h"
 #include "loaders/loader_test_env.h"
+#include "loaders/se_file.h"
+#include "loaders/store_menu.h"
+#include "orders/import_order.h"
 #include "orders/orders_test_env.h"
 #include "service/receive_pass.h"
 #include "support/store_files.h"
@@ -61,6 +67,51 @@ class WholePassTest : public test::LoaderTest {
   std::string store, orderNo;
   std::unique_ptr<test::StoreDatabase> storeDb;
 };
+
+// A pass may bring its own clock and user interface (a service without a
+// window brings its own): the listing waits on that clock, and every
+// importer lets events run and reads the weekday through them, never
+// through the program's.
+TEST_F(WholePassTest, TheListingAndEveryImporterUseThePasssOwnClockAndWindow) {
+  PutDayOfFiles();
+  test::FakeClock passClock(
+      {2024, 2, 3, 9, 0, 0});  // a Saturday; the program's clock says Wednesday
+  test::RecordingUi passUi;
+  PassContext ctx(model.settings, hq, activity, passClock, passUi);
+
+  struct Case {
+    std::string file;
+    std::function<void(PassFile&)> handle;
+  };
+  const std::vector<Case> cases = {
+      {"Cust.txt", [&](PassFile& f) { HandleCust(ctx, f); }},
+      {"StoreMenu.txt", [&](PassFile& f) { HandleStoreMenu(ctx, f); }},
+      {"SE20240131_S001.txt", [&](PassFile& f) { HandleSEFile(ctx, f); }},
+      {"PO" + orderNo + ".txt",
+       [&](PassFile& f) { EXPECT_TRUE(ImportOrder(ctx, f.name, f.storeID, f.orderNo)); }},
+  };
+  for (const Case& c : cases) {
+    passUi.processEvents = 0;
+    PassFile file;
+    file.name = c.file;
+    c.handle(file);
+    EXPECT_GT(passUi.processEvents, 0) << c.file;
+  }
+
+  // A newer customer file: the backup of the last one is named by the pass's weekday.
+  const std::string cust = PutFile("Cust.txt", {"CustNo,CustName", "'C002','陳大華'"});
+  std::filesystem::last_write_time(cust,
+                                   std::filesystem::last_write_time(cust) + std::chrono::hours(1));
+  PassFile file;
+  file.name = "Cust.txt";
+  HandleCust(ctx, file);
+  EXPECT_EQ(file.message, "客戶檔轉入成功");
+  EXPECT_TRUE(std::filesystem::exists(model.settings.CustBakDir + "/Cust-6.txt"));
+
+  // The files left (PT, PC) are listed and waited for on the pass's clock.
+  ServiceWorking(ctx, model.pass);
+  EXPECT_EQ(passClock.sleeps, std::vector<long>{3000});
+}
 
 TEST_F(WholePassTest, EveryKindIsImportedAndLogged) {
   PutDayOfFiles();

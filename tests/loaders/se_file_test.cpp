@@ -66,7 +66,7 @@ TEST_F(SEFileTest, ReplacesTheStoresDayTableByTable) {
                   "storeid",
                   "1);DROP TABLE x;--",
               });
-  ASSERT_TRUE(LoadSEFile(hq.get(), path, "S001", "2024/01/31")) << ErrLog();
+  ASSERT_TRUE(LoadSEFile(Ctx(), path, "S001", "2024/01/31")) << ErrLog();
   EXPECT_EQ(Checks(), (std::vector<std::string>{"S001|2024/01/30|keep|NULL|NULL|NULL",
                                                 "S001|2024/01/31|C1|2024/01/31 10:00:00|12.5|NULL",
                                                 "S001|2024/01/31|王小明's|NULL|-3|現金",
@@ -87,7 +87,7 @@ TEST_F(SEFileTest, EmptyFieldLineEndsTheFileAsLoaded) {
       PutFile("SE20240131_S001.txt",
               {"TABLECSV_OCHECK", "storeid,opdate,CheckNo", "'S001',#2024/01/31#,'C1'",
                "TABLECSV_MATORDER", "", "never read: 1);DROP TABLE x;--"});
-  ASSERT_TRUE(LoadSEFile(hq.get(), path, "S001", "2024/01/31")) << ErrLog();
+  ASSERT_TRUE(LoadSEFile(Ctx(), path, "S001", "2024/01/31")) << ErrLog();
   EXPECT_EQ(Count("select count(*) from OCHECK where opdate = '2024-01-31' and storeid = 'S001'"),
             1);
   // The section ended before its deletion.
@@ -100,7 +100,7 @@ TEST_F(SEFileTest, ABusinessDateThatIsNoDateDeletesNothing) {
   const std::string path =
       PutFile("SE2024AB31_S001.txt",
               {"TABLECSV_OCHECK", "storeid,opdate,CheckNo", "'S001',#2024/01/31#,'new'"});
-  ASSERT_TRUE(LoadSEFile(hq.get(), path, "S001", "2024/AB/31"));
+  ASSERT_TRUE(LoadSEFile(Ctx(), path, "S001", "2024/AB/31"));
   EXPECT_EQ(Count("select count(*) from OCHECK where storeid = 'S001' and opdate = '2024-01-31'"),
             2);
 }
@@ -123,7 +123,7 @@ TEST_F(SEFileTest, StoresWhatTheRowStatementsStore) {
   std::vector<std::string> file = {"TABLECSV_dayt", cols};
   file.insert(file.end(), lines.begin(), lines.end());
   const std::string path = PutFile("SE20240131_S001.txt", file);
-  ASSERT_TRUE(LoadSEFile(hq.get(), path, "S001", "2024/01/31")) << ErrLog();
+  ASSERT_TRUE(LoadSEFile(Ctx(), path, "S001", "2024/01/31")) << ErrLog();
   for (const auto& l : lines) Exec(RowStatement("twin", cols, DataLineValues(l)));
   const std::string q = " order by d, i";
   EXPECT_EQ(Rows("select * from dayt" + q), Rows("select * from twin" + q));
@@ -137,7 +137,7 @@ TEST_F(SEFileTest, UserDefinedCharactersLoad) {
   test::Spit(path,
              "TABLECSV_OCHECK\r\nstoreid,opdate,CheckNo,PayType\r\n"
              "'S001',#2024/01/31#,'C\xFE\xFE','\xA0\x40\x8D\xFE'\r\n");
-  ASSERT_TRUE(LoadSEFile(hq.get(), path, "S001", "2024/01/31")) << ErrLog();
+  ASSERT_TRUE(LoadSEFile(Ctx(), path, "S001", "2024/01/31")) << ErrLog();
   EXPECT_EQ(Rows("select CheckNo, PayType from OCHECK where storeid = 'S001' and opdate = "
                  "'2024-01-31'"),
             std::vector<std::string>{"C\uE310|\uEE1B\uF6B0"});
@@ -196,7 +196,7 @@ TEST_P(SEFileFailTest, AFailedFileChangesNothing) {
     SCOPED_TRACE(c.what);
     const std::string path = PutFile("SE20240131_S001.txt", c.lines);
     const std::string errBefore = ErrLog();
-    EXPECT_FALSE(LoadSEFile(hq.get(), path, "S001", "2024/01/31"));
+    EXPECT_FALSE(LoadSEFile(Ctx(), path, "S001", "2024/01/31"));
     EXPECT_EQ(Rows("select CheckNo from OCHECK"), std::vector<std::string>{"old"});
     EXPECT_EQ(Rows("select MatCode from MATORDER"), std::vector<std::string>{"old"});
     EXPECT_EQ(Count("select count(*) from x"), 0);
@@ -213,7 +213,7 @@ TEST_P(SEFileFailTest, ARefusedRowAfterManyIsNamedExactly) {
     lines.push_back("'S001',#2024/01/31#,'" +
                     std::string(i == 4001 ? "too long for twenty chars" : "C") + "'");
   const std::string path = PutFile("SE20240131_S001.txt", lines);
-  EXPECT_FALSE(LoadSEFile(hq.get(), path, "S001", "2024/01/31"));
+  EXPECT_FALSE(LoadSEFile(Ctx(), path, "S001", "2024/01/31"));
   EXPECT_NE(ErrLog().find("_ERR> Line: 4003, Rec: 4001)"), std::string::npos) << ErrLog();
   EXPECT_EQ(Rows("select CheckNo from OCHECK"), std::vector<std::string>{"old"});
 }
@@ -223,7 +223,7 @@ TEST_P(SEFileFailTest, BytesThatAreNotCp950FailTheirLine) {
   test::Spit(path,
              "TABLECSV_OCHECK\r\nstoreid,opdate,CheckNo\r\n'S001',#2024/01/"
              "31#,'C1'\r\n'S001',#2024/01/31#,'\x80\xff'\r\n");
-  EXPECT_FALSE(LoadSEFile(hq.get(), path, "S001", "2024/01/31"));
+  EXPECT_FALSE(LoadSEFile(Ctx(), path, "S001", "2024/01/31"));
   EXPECT_NE(ErrLog().find("_ERR> Line: 4, Rec: 2)"), std::string::npos)
       << ErrLog();  // the second row
   EXPECT_EQ(Rows("select CheckNo from OCHECK"), std::vector<std::string>{"old"});
@@ -254,7 +254,7 @@ TEST_P(SEFileKeywordTest, AKeywordTableIsSkippedWhenMissingAndLoadedWhenThere) {
       "storeid,opdate,CheckNo",
       "'S001',#2024/01/31#,'C1'",
   };
-  ASSERT_TRUE(LoadSEFile(hq.get(), PutFile("SE20240131_S001.txt", file), "S001", "2024/01/31"))
+  ASSERT_TRUE(LoadSEFile(Ctx(), PutFile("SE20240131_S001.txt", file), "S001", "2024/01/31"))
       << ErrLog();
   EXPECT_EQ(Rows("select CheckNo from OCHECK"), std::vector<std::string>{"C1"});
 
@@ -264,7 +264,7 @@ TEST_P(SEFileKeywordTest, AKeywordTableIsSkippedWhenMissingAndLoadedWhenThere) {
   Exec(
       "INSERT INTO \"order\" VALUES ('S001','2024-01-31','old',NULL,1), "
       "('S001','2024-01-30','keep',NULL,1)");
-  ASSERT_TRUE(LoadSEFile(hq.get(), PutFile("SE20240131_S001.txt", file), "S001", "2024/01/31"))
+  ASSERT_TRUE(LoadSEFile(Ctx(), PutFile("SE20240131_S001.txt", file), "S001", "2024/01/31"))
       << ErrLog();
   EXPECT_EQ(Rows("select opdate, \"desc\", \"user\", n from \"order\" order by opdate, \"desc\""),
             (std::vector<std::string>{"2024/01/30|keep|NULL|1", "2024/01/31|a|u1|4",
@@ -306,7 +306,7 @@ TEST_F(SEFileTest, BytesThatAreNotCp950FailOnlyALineThatCounts) {
     std::vector<std::string> lines = c.lines;
     lines.insert(lines.end(), ocheck.begin(), ocheck.end());
     const std::string path = PutFileWithBadBytes("SE20240131_S001.txt", lines);
-    EXPECT_EQ(LoadSEFile(hq.get(), path, "S001", "2024/01/31"), c.loaded) << ErrLog();
+    EXPECT_EQ(LoadSEFile(Ctx(), path, "S001", "2024/01/31"), c.loaded) << ErrLog();
     EXPECT_EQ(Rows("select CheckNo from OCHECK where storeid = 'S001' and opdate = '2024-01-31'"),
               std::vector<std::string>{c.loaded ? "C1" : "old"});
     EXPECT_EQ(fs::exists(path), !c.loaded);
@@ -364,7 +364,7 @@ TEST_F(SEFileTest, LinesManyBlocksInAreNamedExactly) {
     SCOPED_TRACE(c.what);
     const std::string path = PutFileWithBadBytes("SE20240131_S001.txt", c.lines);
     const std::string errBefore = ErrLog();
-    EXPECT_EQ(LoadSEFile(hq.get(), path, "S001", "2024/01/31"), c.labelEnd.empty());
+    EXPECT_EQ(LoadSEFile(Ctx(), path, "S001", "2024/01/31"), c.labelEnd.empty());
     const std::string entry = ErrLog().substr(errBefore.size());
     if (!c.labelEnd.empty()) {
       EXPECT_NE(entry.find("(LoadSEFile_" + path + c.labelEnd), std::string::npos) << entry;
@@ -384,7 +384,7 @@ TEST_F(SEFileTest, LinesManyBlocksInAreNamedExactly) {
 }
 
 TEST_F(SEFileTest, AMissingFileHasNoLineNumbers) {
-  EXPECT_FALSE(LoadSEFile(hq.get(), incoming + "/SE20240131_S009.txt", "S009", "2024/01/31"));
+  EXPECT_FALSE(LoadSEFile(Ctx(), incoming + "/SE20240131_S009.txt", "S009", "2024/01/31"));
   EXPECT_NE(ErrLog().find("_ERR> Line: , Rec: )"), std::string::npos) << ErrLog();
 }
 
