@@ -77,7 +77,7 @@ TEST_F(WholePassTest, TheListingAndEveryImporterUseThePasssOwnClockAndWindow) {
   test::FakeClock passClock(
       {2024, 2, 3, 9, 0, 0});  // a Saturday; the program's clock says Wednesday
   test::RecordingUi passUi;
-  PassContext ctx(model.settings, hq, activity, passClock, passUi);
+  PassContext ctx(state.settings, hq, activity, passClock, passUi);
 
   struct Case {
     std::string file;
@@ -106,10 +106,10 @@ TEST_F(WholePassTest, TheListingAndEveryImporterUseThePasssOwnClockAndWindow) {
   file.name = "Cust.txt";
   HandleCust(ctx, file);
   EXPECT_EQ(file.message, "客戶檔轉入成功");
-  EXPECT_TRUE(std::filesystem::exists(model.settings.CustBakDir + "/Cust-6.txt"));
+  EXPECT_TRUE(std::filesystem::exists(state.settings.CustBakDir + "/Cust-6.txt"));
 
   // The files left (PT, PC) are listed and waited for on the pass's clock.
-  ServiceWorking(ctx, model.pass);
+  ServiceWorking(ctx, state.pass);
   EXPECT_EQ(passClock.sleeps, std::vector<long>{3000});
 }
 
