@@ -112,10 +112,10 @@ std::string StoreBoardSql(const SqlDialect& dialect, const DateTime& day) {
   std::string sql = kBoard;
   sql = Replace(sql, "{HOUR(FileDate)}",
                 pg ? "CAST(EXTRACT(HOUR FROM FileDate) AS int)" : "DATEPART(hour, FileDate)");
-  for (const char* t : {"s.DDLastTime", "MAX(DDLastTime)"})
-    sql = Replace(sql, std::string("{SOON_AFTER(") + t + ")}",
-                  pg ? std::string(t) + " + interval '10 minutes'"
-                     : std::string("DATEADD(minute, 10, ") + t + ")");
+  for (const char* last : {"s.DDLastTime", "MAX(DDLastTime)"})
+    sql = Replace(sql, std::string("{SOON_AFTER(") + last + ")}",
+                  pg ? std::string(last) + " + interval '10 minutes'"
+                     : std::string("DATEADD(minute, 10, ") + last + ")");
   sql = Replace(sql, "{PO_OK}", t.poOk);
   sql = Replace(sql, "{PT_OK}", t.ptOk);
   sql = Replace(sql, "{SE_OK}", t.seOk);

@@ -1,7 +1,7 @@
 // The program's command line. The configuration stays the INI file beside
-// the executable; the command line only asks for the help text or the
-// version instead of the service. An option is one row of the table in
-// command_line.cpp and one Action here.
+// the executable; the command line asks for the help text, the version or
+// the store board of a day on the terminal instead of the service. An
+// option is one row of the table in command_line.cpp and one Action here.
 #pragma once
 
 #include <cstdio>

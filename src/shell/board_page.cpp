@@ -23,8 +23,8 @@ void BoardPage::ToggleActivityStore(const std::string& storeID) {
   activityStore = activityStore == storeID ? std::string() : storeID;
 }
 
-bool BoardPage::ShowsActivity(const std::string& message) const {
-  return activityStore.empty() || ActivityStoreID(message) == activityStore;
+bool BoardPage::ShowsActivity(const std::string& entryMessage) const {
+  return activityStore.empty() || ActivityStoreID(entryMessage) == activityStore;
 }
 
 std::unique_ptr<Connection> OpenBoardConnection(const Settings& settings) {

@@ -28,10 +28,10 @@ struct BoardPage {
   // A click on a store: shows only that store's activity; a second click
   // on the same store shows everything again.
   void ToggleActivityStore(const std::string& storeID);
-  // Whether the activity entry with `message` is shown: every entry without
+  // Whether the activity entry with `entryMessage` is shown: every entry without
   // a store filter, else the entries whose file belongs to the store
   // (ActivityStoreID).
-  bool ShowsActivity(const std::string& message) const;
+  bool ShowsActivity(const std::string& entryMessage) const;
 };
 
 // Opens the board's own connection to the headquarters database of

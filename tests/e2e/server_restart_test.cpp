@@ -63,7 +63,7 @@ TEST_F(ServerRestartTest, ServerStoppedMidPassLosesNoRowAndTheWaitingFilesFollow
     orders.push_back(
         {no, store, "PO" + no + "_" + store + ".txt", {"鮮奶油蛋糕", "綠豆椪", "鳳梨酥"}});
   }
-  const std::vector<std::string> stores = {ShortUnique("D"), ShortUnique("D")};
+  const std::vector<std::string> seStores = {ShortUnique("D"), ShortUnique("D")};
   auto put = [&](const std::string& name, const std::vector<std::string>& lines) {
     Spit(incoming + "/" + name, StoreFileBytes(lines));
   };
@@ -71,11 +71,11 @@ TEST_F(ServerRestartTest, ServerStoppedMidPassLosesNoRowAndTheWaitingFilesFollow
 
   // The second order and the first store's day exist already, in an older version.
   put(orders[1].name, OrderLines(orders[1].orderNo, orders[1].store, {"芋泥蛋糕"}));
-  put(seName(stores[0]), DailyLines(stores[0], day, 4, "A"));
+  put(seName(seStores[0]), DailyLines(seStores[0], day, 4, "A"));
   RunReceivePass(state, hq, activity);
 
   for (const auto& o : orders) put(o.name, OrderLines(o.orderNo, o.store, o.items));
-  for (const auto& s : stores) put(seName(s), DailyLines(s, day, 50, "B"));
+  for (const auto& s : seStores) put(seName(s), DailyLines(s, day, 50, "B"));
   // The server goes down while the second order is being written.
   int events = 0;
   hooked.onEvents = [&] {
@@ -90,28 +90,28 @@ TEST_F(ServerRestartTest, ServerStoppedMidPassLosesNoRowAndTheWaitingFilesFollow
   for (const auto& e : fs::directory_iterator(incoming))
     waiting.push_back(e.path().filename().string());
   std::sort(waiting.begin(), waiting.end());
-  std::vector<std::string> expected = {orders[1].name, orders[2].name, seName(stores[0]),
-                                       seName(stores[1])};
+  std::vector<std::string> expected = {orders[1].name, orders[2].name, seName(seStores[0]),
+                                       seName(seStores[1])};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(waiting, expected) << "every file after the first must wait";
 
   ASSERT_TRUE(cluster.Start());
   RunReceivePass(state, hq, activity);  // the next pass reconnects
 
-  auto hq = OpenDatabase("ZHQ", cluster.port());
+  auto zhq = OpenDatabase("ZHQ", cluster.port());
   for (const auto& o : orders) {
     SCOPED_TRACE(o.name);
     EXPECT_EQ(
-        Scalar(*hq, "SELECT (SELECT count(*) FROM PO_H WHERE OrderNo = '" + o.orderNo +
-                        "') || '/' ||"
-                        " string_agg(ItemName, ',' ORDER BY ListNo) FROM PO_I WHERE OrderNo = '" +
-                        o.orderNo + "'"),
+        Scalar(*zhq, "SELECT (SELECT count(*) FROM PO_H WHERE OrderNo = '" + o.orderNo +
+                         "') || '/' ||"
+                         " string_agg(ItemName, ',' ORDER BY ListNo) FROM PO_I WHERE OrderNo = '" +
+                         o.orderNo + "'"),
         "1/鮮奶油蛋糕,綠豆椪,鳳梨酥");
     EXPECT_TRUE(fs::exists(ftp + "/" + o.store + "/" + o.name));
   }
-  for (const auto& s : stores) {
+  for (const auto& s : seStores) {
     SCOPED_TRACE(s);
-    EXPECT_EQ(Scalar(*hq,
+    EXPECT_EQ(Scalar(*zhq,
                      "SELECT count(DISTINCT CheckNo) || '/' || count(*) || '/' || "
                      "string_agg(DISTINCT left(CheckNo, 1), ',')"
                      " FROM OCHECK WHERE storeid = '" +

@@ -91,12 +91,13 @@ void OrdersTest::TearDown() {
 }
 
 Rows OrdersTest::APLog(const std::string& key) {
-  auto hq = Open(Backend::Libpq);
+  auto conn = Open(Backend::Libpq);
   const std::string like = QuotStr("%" + key + "%");
   return Query(
-      *hq, "SELECT ActionID, LogMsg, coalesce(Remark, '<none>') FROM xxAPLOG WHERE (Remark LIKE " +
-               like + " OR LogMsg LIKE " + like + ") AND RNo >= " + std::to_string(firstLogRow) +
-               " ORDER BY RNo");
+      *conn,
+      "SELECT ActionID, LogMsg, coalesce(Remark, '<none>') FROM xxAPLOG WHERE (Remark LIKE " +
+          like + " OR LogMsg LIKE " + like + ") AND RNo >= " + std::to_string(firstLogRow) +
+          " ORDER BY RNo");
 }
 
 Rows OrdersTest::ActivityLog() {
