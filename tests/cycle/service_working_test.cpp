@@ -8,8 +8,8 @@
 #include "db/db_test_env.h"
 #include "db/hq_connection.h"
 #include "db/store_connections.h"
-#include "shell/main_model.h"
 #include "service/receive_pass.h"
+#include "shell/main_model.h"
 
 namespace tovrak {
 namespace {
