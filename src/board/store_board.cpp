@@ -147,17 +147,24 @@ std::string Pad(const std::string& text, size_t width) {
   return cols >= width ? text + " " : text + std::string(width - cols, ' ');
 }
 
+}  // namespace
+
+std::string StoreDueTimeExistsSql(const SqlDialect& dialect) {
+  // PostgreSQL looks the name up along the search path, as the board's statement does.
+  return dialect.type == "PG_SQL"
+             ? "SELECT CASE WHEN to_regclass('storeduetime') IS NULL THEN 0 ELSE 1 END AS Found"
+             : "SELECT CASE WHEN OBJECT_ID('StoreDueTime') IS NULL THEN 0 ELSE 1 END AS Found";
+}
+
+namespace {
+
 // The stores' own due times, from table StoreDueTime when it exists (an
 // older database has none: then the setting alone counts).
 std::map<std::string, std::string> StoreDueTimes(Connection& hq) {
   std::map<std::string, std::string> due;
-  const bool pg = hq.Dialect().type == "PG_SQL";
-  Recordset exists = hq.Execute(pg ? "SELECT CASE WHEN to_regclass('storeduetime') IS NULL "
-                                     "THEN 0 ELSE 1 END AS Found"
-                                   : "SELECT CASE WHEN OBJECT_ID('StoreDueTime') IS NULL "
-                                     "THEN 0 ELSE 1 END AS Found");
+  Recordset exists = hq.Execute(StoreDueTimeExistsSql(hq.Dialect()));
   if (exists.Eof() || Number(exists, "Found") == 0) return due;
-  Recordset rs = hq.Execute("SELECT StoreID, OrderDueTime FROM StoreDueTime");
+  Recordset rs = hq.Execute(kStoreDueTimesSql);
   for (; !rs.Eof(); rs.MoveNext()) due[rs.Text("StoreID")] = rs.Text("OrderDueTime");
   return due;
 }

@@ -127,6 +127,11 @@ BoardSummary Summarize(const StoreBoard& board);
 // "PG_SQL", SQL Server for every other dialect.
 std::string StoreBoardSql(const SqlDialect& dialect, const DateTime& day);
 
+// Whether table StoreDueTime exists (one row, column Found: 1 or 0), and
+// its rows (StoreID, OrderDueTime), in the dialect.
+std::string StoreDueTimeExistsSql(const SqlDialect& dialect);
+inline constexpr char kStoreDueTimesSql[] = "SELECT StoreID, OrderDueTime FROM StoreDueTime";
+
 // Runs StoreBoardSql on `hq`, reads the stores' own due times when table
 // StoreDueTime exists, judges each store's due time at `rules.now` and
 // sorts the rows by store id. Throws Error when the query fails.
