@@ -219,6 +219,14 @@ TEST_F(StoreBoardTest, DueTimesThePreviousDaysDailyDataAndRetriedFiles) {
   for (const BoardStoreRow& r : rows) order.push_back(r.storeID);
   EXPECT_EQ(order, (std::vector<std::string>{failing, late, waiting, complete}));
 
+  // A database without the table: the setting alone counts.
+  Exec("BEGIN");
+  Exec("DROP TABLE " + schema + ".StoreDueTime");
+  Exec("DROP TABLE public.StoreDueTime");
+  const StoreBoard older = LoadStoreBoard(*hq.get(), day, {"09:00", ten});
+  Exec("ROLLBACK");
+  EXPECT_EQ(StateOf(Row(older, waiting)), BoardState::Late);
+
   // Past 11:00 the store's own due time has passed too; without any due
   // time nobody is late, and the complete store needs an order again.
   ten.hour = 11;
