@@ -8,6 +8,7 @@
 #include "base/date_format.h"
 #include "base/text.h"
 #include "db/connection.h"
+#include "db/dialect.h"
 #include "loaders/se_file.h"
 #include "orders/order_file_name.h"
 
@@ -169,6 +170,34 @@ std::map<std::string, std::string> StoreDueTimes(Connection& hq) {
   return due;
 }
 
+// The cause of each row's last failure of the day: the latest row about its
+// file (the importers log their own rows with the file name as Remark)
+// written before the failure itself.
+void ReadFailureCauses(Connection& hq, StoreBoard& board) {
+  std::map<std::string, std::vector<BoardStoreRow*>> byFile;
+  for (BoardStoreRow& row : board.rows) {
+    if (row.failureMessage.empty() ||
+        !row.lastFailure.starts_with(FormatDate(board.day, "YYYY/MM/DD")))
+      continue;
+    const std::string file = FileOfMessage(row.failureMessage);
+    if (!file.empty()) byFile[file].push_back(&row);
+  }
+  if (byFile.empty()) return;
+  std::string files;
+  for (const auto& [file, rows] : byFile) files += (files.empty() ? "" : ", ") + QuotStr(file);
+  Recordset rs = hq.Execute("SELECT RNo, Remark, LogMsg FROM xxAPLOG WHERE FileDate >= " +
+                            QuotDate(board.day, hq.Dialect()) + " AND FileDate < " +
+                            QuotDate(board.day.AddDays(1), hq.Dialect()) + " AND Remark IN (" +
+                            files + ") ORDER BY RNo");
+  for (; !rs.Eof(); rs.MoveNext()) {
+    const auto it = byFile.find(rs.Text("Remark"));
+    if (it == byFile.end()) continue;
+    const long rno = Number(rs, "RNo");
+    for (BoardStoreRow* row : it->second)
+      if (rno < row->lastFailRow) row->failureCause = rs.Text("LogMsg");  // the latest wins
+  }
+}
+
 // Sets each row's due time on the board's day and whether it had passed
 // at `now` without an order.
 void JudgeDueTimes(StoreBoard& board, const std::string& setting,
@@ -205,6 +234,7 @@ StoreBoard LoadStoreBoard(Connection& hq, const DateTime& day, const BoardRules&
   // Sorted here rather than by the server: cheaper, and the same order on both servers.
   std::sort(board.rows.begin(), board.rows.end(),
             [](const BoardStoreRow& a, const BoardStoreRow& b) { return a.storeID < b.storeID; });
+  ReadFailureCauses(hq, board);
   JudgeDueTimes(board, rules.orderDueTime, StoreDueTimes(hq), rules.now.value_or(GetClock().Now()));
   return board;
 }
@@ -226,7 +256,9 @@ std::array<std::string, 6> BoardCells(const BoardStoreRow& r, const DateTime& da
           count(r.orders, r.lastOrder),
           count(r.pickups, r.lastPickup),
           r.dailyLoaded ? "已轉入 " + TimeOf(r.dailyTime, day) + " " + r.dailyFile : "未轉入",
-          r.lastFailure.empty() ? "" : TimeOf(r.lastFailure, day) + " " + r.failureMessage};
+          r.lastFailure.empty() ? ""
+                                : TimeOf(r.lastFailure, day) + " " + r.failureMessage +
+                                      (r.failureCause.empty() ? "" : " (" + r.failureCause + ")")};
 }
 
 std::vector<std::string> BoardLines(const StoreBoard& board) {

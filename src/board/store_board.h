@@ -52,6 +52,10 @@ struct BoardStoreRow {
   std::string dailyFile;     // the file of the latest daily-data attempt, no directory
   std::string lastFailure;   // time of the last failure (that day, or of the day's daily data)
   std::string failureMessage;
+  // Why an order or pick-up file failed: the import's own row about that
+  // file written just before the failure (e.g. "Table不存在TableName = X");
+  // empty when there is none (a daily file's cause is in the error log).
+  std::string failureCause;
   int failedFiles = 0;   // distinct files that failed that day (a retried file counts once)
   std::string orderDue;  // when the store's order is expected on the day; empty: no due time
   bool late = false;     // no order yet and the due time had passed when the board was read
@@ -132,9 +136,10 @@ std::string StoreBoardSql(const SqlDialect& dialect, const DateTime& day);
 std::string StoreDueTimeExistsSql(const SqlDialect& dialect);
 inline constexpr char kStoreDueTimesSql[] = "SELECT StoreID, OrderDueTime FROM StoreDueTime";
 
-// Runs StoreBoardSql on `hq`, reads the stores' own due times when table
-// StoreDueTime exists, judges each store's due time at `rules.now` and
-// sorts the rows by store id. Throws Error when the query fails.
+// Runs StoreBoardSql on `hq`, reads the causes of the stores' last
+// failures (one more statement, only when a store failed that day), the stores' own due times when
+// table StoreDueTime exists, judges each store's due time at `rules.now` and sorts the rows by
+// store id. Throws Error when the query fails.
 StoreBoard LoadStoreBoard(Connection& hq, const DateTime& day, const BoardRules& rules = {});
 
 // The store an activity-log message is about: the store id that the file
@@ -145,7 +150,7 @@ std::string ActivityStoreID(const std::string& message);
 // The column titles of the board, and the texts of a store's row as the
 // tab and the terminal show them: store, state, orders (count and the time
 // of the last), pick-ups, daily data (loaded or not, when, which file),
-// last failure (time and message). A time of the board's day shows as
+// last failure (time, message and cause). A time of the board's day shows as
 // HH:MM, of another day as MM/DD HH:MM.
 inline constexpr std::array<const char*, 6> kBoardTitles = {"分店", "狀態",     "訂單",
                                                             "取貨", "日結資料", "最後失敗"};

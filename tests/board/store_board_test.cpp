@@ -206,6 +206,7 @@ TEST_F(StoreBoardTest, DueTimesThePreviousDaysDailyDataAndRetriedFiles) {
   EXPECT_EQ(StateOf(f), BoardState::Failed);
   EXPECT_EQ(f.failedFiles, 1);
   EXPECT_EQ(f.orders, 1);
+  EXPECT_EQ(f.failureCause, "Table不存在TableName = NoSuchTable");  // the import's own row
 
   const BoardSummary summary = Summarize(board);
   EXPECT_EQ(summary.Of(BoardState::All), 1);
