@@ -142,7 +142,8 @@ std::string CsvField(const std::string& text) {
 std::vector<std::string> CsvLines(const StoreBoard& board, const std::vector<BoardStoreRow>& rows) {
   std::vector<std::string> lines = {
       "day,store_id,store_name,state,orders,last_order,pickups,last_pickup,daily_data_day,"
-      "daily_loaded,daily_time,daily_file,failed_files,last_failure,failure_message,order_due"};
+      "daily_loaded,daily_time,daily_file,failed_files,last_failure,failure_message,failure_cause,"
+      "order_due"};
   const std::string day = FormatDate(board.day, "YYYY/MM/DD");
   const std::string dailyDay = FormatDate(DailyDataDay(board.day), "YYYY/MM/DD");
   for (const BoardStoreRow& r : rows) {
@@ -161,6 +162,7 @@ std::vector<std::string> CsvLines(const StoreBoard& board, const std::vector<Boa
                                   std::to_string(r.failedFiles),
                                   r.lastFailure,
                                   r.failureMessage,
+                                  r.failureCause,
                                   r.orderDue};
     std::string line;
     for (const std::string& f : fields) line += "," + CsvField(f);
@@ -213,6 +215,7 @@ std::string JsonText(const StoreBoard& board, const std::vector<BoardStoreRow>& 
         ",\"failedFiles\":" + std::to_string(r.failedFiles) +
         ",\"lastFailure\":" + JsonString(r.lastFailure) +
         ",\"failureMessage\":" + JsonString(r.failureMessage) +
+        ",\"failureCause\":" + JsonString(r.failureCause) +
         ",\"orderDue\":" + JsonString(r.orderDue) + "}";
   }
   return json + "]}";

@@ -119,6 +119,7 @@ StoreBoard SampleBoard() {
   red.lastFailure = "2024/01/31 10:00:00";
   red.failureMessage =
       "PO訂單轉入失敗 檔名:PO240131S004-3.txt \"Table不存在\" 一段很長很長的說明文字";
+  red.failureCause = "Table不存在TableName = X";
   red.failedFiles = 2;
   red.lastOkRow = 4;
   red.lastFailRow = 7;
@@ -154,6 +155,7 @@ TEST(PrintBoardTest, TextCsvAndJson) {
       "\"部分到達\":0,\"失敗\":1,\"尚未收到\":1,\"遲到\":1},\"stores\":[{\"storeID\":\"004\""))
       << json[0];
   EXPECT_NE(json[0].find("\\\"Table不存在\\\""), std::string::npos) << json[0];
+  EXPECT_NE(json[0].find(",\"failureCause\":\"Table不存在TableName = X\","), std::string::npos);
   EXPECT_TRUE(json[0].ends_with("\"orderDue\":\"\"}]}")) << json[0];
 }
 
