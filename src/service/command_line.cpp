@@ -18,7 +18,8 @@ constexpr Option kOptions[] = {
     {"--version", CommandLine::Action::Version, "顯示版本後結束"},
     {"--board", CommandLine::Action::Board,
      "[YYYY/MM/DD] [--format=text|csv|json] 印出該日(預設今天)的分店狀態後結束;\n"
-     "              結束碼: 0 正常, 1 有分店失敗, 4 有分店尚未收到或遲到(無失敗時)"},
+     "              結束碼: 0 正常, 1 有分店失敗, 4 有分店尚未收到或遲到(無失敗時),\n"
+     "              2 用法錯誤, 3 無法連線或讀取資料庫"},
 };
 
 }  // namespace
