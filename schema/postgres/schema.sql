@@ -14,6 +14,14 @@ CREATE TABLE Store (
   UpdDate   timestamp
 );
 
+-- The store board: a store's own time ("HH:MM") by which its order is
+-- expected, instead of the OrderDueTime setting; optional (without this
+-- table, or with an empty time, the setting counts).
+CREATE TABLE StoreDueTime (
+  StoreID      varchar(12) PRIMARY KEY,
+  OrderDueTime varchar(5)
+);
+
 -- Code table: factories (CodeType 'Factory', Dscp = the store the factory
 -- serves), ship terms ('SHIPTERM'), and other code lists.
 CREATE TABLE xxCode (

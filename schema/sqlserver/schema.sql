@@ -13,6 +13,14 @@ CREATE TABLE Store (
   UpdDate   datetime
 );
 
+-- The store board: a store's own time ("HH:MM") by which its order is
+-- expected, instead of the OrderDueTime setting; optional (without this
+-- table, or with an empty time, the setting counts).
+CREATE TABLE StoreDueTime (
+  StoreID      nvarchar (12) PRIMARY KEY,
+  OrderDueTime nvarchar (5)
+);
+
 -- Code table: factories (CodeType 'Factory', Dscp = the store the factory
 -- serves), ship terms ('SHIPTERM'), and other code lists.
 CREATE TABLE xxCode (

@@ -41,6 +41,9 @@ constexpr SettingKey kTable[] = {
     {"Param",  "LeaseTimeout",   None(),                              N::Trimmed,    W::Never,      kFileOnly,  &Settings::LeaseTimeout},
     // Read as written, unchecked; the default is not written.
     {"PARAM",  "POTime",         Fixed("08:00"),                      N::AsWritten,  W::Never,      kWindow,    &Settings::POTime},
+    // Read only: "HH:MM" (or HHMM) by which every store's order is expected
+    // on the board; empty: none. A store may have its own in StoreDueTime.
+    {"PARAM",  "OrderDueTime",   None(),                              N::Trimmed,    W::Never,      kFileOnly,  &Settings::OrderDueTime},
     {"Param",  "FTPRoot",        None(),                              N::Trimmed,    W::Never,      kWindow,    &Settings::FTPRoot},
     // Not read from the file: the FTP server's backup directory on this platform.
     {"",       "CustBakDir",     Fixed("/srv/FTPDir/CustBak"),        N::AsWritten,  W::Never,      kFileOnly,  &Settings::CustBakDir},

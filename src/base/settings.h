@@ -23,6 +23,7 @@ struct Settings {
   std::string OrderDir;       // incoming directory, as written (paths are case-sensitive)
   std::string FTPRoot;        // root of the stores' FTP area; empty: none
   std::string POTime;         // "HH:MM" of the daily transfer; empty: none
+  std::string OrderDueTime;   // "HH:MM" the store board expects each order by; empty: none
   bool HideForm = false;      // minimise into the tray
   std::string DBProvider;     // "SQL" or "POSTGRES" (other text only from the file)
   std::string DBPort;         // as written; empty: the provider's default

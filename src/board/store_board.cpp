@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
+#include "base/clock.h"
 #include "base/date_format.h"
 #include "base/text.h"
 #include "db/connection.h"
+#include "db/dialect.h"
 #include "loaders/se_file.h"
 #include "orders/order_file_name.h"
 
@@ -13,9 +16,51 @@ namespace tovrak {
 
 BoardState StateOf(const BoardStoreRow& row) {
   if (row.lastFailRow > row.lastOkRow) return BoardState::Failed;
-  if (row.orders > 0 && row.dailyLoaded) return BoardState::All;
+  if (row.late) return BoardState::Late;
+  const bool orderDueLater = row.orders == 0 && !row.orderDue.empty();
+  if (row.dailyLoaded && (row.orders > 0 || orderDueLater)) return BoardState::All;
   if (row.orders > 0 || row.pickups > 0 || row.dailyLoaded) return BoardState::Some;
   return BoardState::Nothing;
+}
+
+int BoardSummary::Of(BoardState state) const {
+  for (size_t i = 0; i < kBoardStates.size(); ++i)
+    if (kBoardStates[i] == state) return counts[i];
+  return 0;
+}
+
+BoardSummary Summarize(const StoreBoard& board) {
+  BoardSummary summary;
+  for (const BoardStoreRow& row : board.rows) {
+    const BoardState state = StateOf(row);
+    for (size_t i = 0; i < kBoardStates.size(); ++i)
+      if (kBoardStates[i] == state) ++summary.counts[i];
+  }
+  return summary;
+}
+
+void SortByTrouble(std::vector<BoardStoreRow>& rows) {
+  const auto rank = [](const BoardStoreRow& r) {
+    const BoardState s = StateOf(r);
+    return s == BoardState::Failed ? 0 : s == BoardState::Late ? 1 : 2;
+  };
+  std::stable_sort(rows.begin(), rows.end(), [&](const BoardStoreRow& a, const BoardStoreRow& b) {
+    const int ra = rank(a), rb = rank(b);
+    return ra != rb ? ra < rb : a.storeID < b.storeID;
+  });
+}
+
+DateTime DailyDataDay(const DateTime& day) { return day.DateOnly().AddDays(-1); }
+
+std::optional<std::pair<int, int>> ParseDueTime(const std::string& text) {
+  std::string t = Trim(text);
+  if (t.size() == 5 && t[2] == ':') t.erase(2, 1);
+  if (t.size() != 4) return std::nullopt;
+  for (char c : t)
+    if (c < '0' || c > '9') return std::nullopt;
+  const int hour = std::stoi(t.substr(0, 2)), minute = std::stoi(t.substr(2, 2));
+  if (hour > 23 || minute > 59) return std::nullopt;
+  return std::pair{hour, minute};
 }
 
 const char* StateText(BoardState state) {
@@ -26,6 +71,8 @@ const char* StateText(BoardState state) {
       return "部分到達";
     case BoardState::Failed:
       return "失敗";
+    case BoardState::Late:
+      return "遲到";
     case BoardState::Nothing:
       break;
   }
@@ -59,6 +106,7 @@ BoardStoreRow StoreRowOf(const Recordset& rs) {
   row.storeName = rs.Text("StoreName");
   row.orders = static_cast<int>(Number(rs, "POCount"));
   row.lastOrder = rs.Text("POLast");
+  row.failedFiles = static_cast<int>(Number(rs, "FailFiles"));
   row.pickups = static_cast<int>(Number(rs, "PTCount"));
   row.lastPickup = rs.Text("PTLast");
   const long ddOk = Number(rs, "DDOkRNo"), ddFail = Number(rs, "DDFailRNo");
@@ -102,7 +150,74 @@ std::string Pad(const std::string& text, size_t width) {
 
 }  // namespace
 
-StoreBoard LoadStoreBoard(Connection& hq, const DateTime& day) {
+std::string StoreDueTimeExistsSql(const SqlDialect& dialect) {
+  // PostgreSQL looks the name up along the search path, as the board's statement does.
+  return dialect.type == "PG_SQL"
+             ? "SELECT CASE WHEN to_regclass('storeduetime') IS NULL THEN 0 ELSE 1 END AS Found"
+             : "SELECT CASE WHEN OBJECT_ID('StoreDueTime') IS NULL THEN 0 ELSE 1 END AS Found";
+}
+
+namespace {
+
+// The stores' own due times, from table StoreDueTime when it exists (an
+// older database has none: then the setting alone counts).
+std::map<std::string, std::string> StoreDueTimes(Connection& hq) {
+  std::map<std::string, std::string> due;
+  Recordset exists = hq.Execute(StoreDueTimeExistsSql(hq.Dialect()));
+  if (exists.Eof() || Number(exists, "Found") == 0) return due;
+  Recordset rs = hq.Execute(kStoreDueTimesSql);
+  for (; !rs.Eof(); rs.MoveNext()) due[rs.Text("StoreID")] = rs.Text("OrderDueTime");
+  return due;
+}
+
+// The cause of each row's last failure of the day: the latest row about its
+// file (the importers log their own rows with the file name as Remark)
+// written before the failure itself.
+void ReadFailureCauses(Connection& hq, StoreBoard& board) {
+  std::map<std::string, std::vector<BoardStoreRow*>> byFile;
+  for (BoardStoreRow& row : board.rows) {
+    if (row.failureMessage.empty() ||
+        !row.lastFailure.starts_with(FormatDate(board.day, "YYYY/MM/DD")))
+      continue;
+    const std::string file = FileOfMessage(row.failureMessage);
+    if (!file.empty()) byFile[file].push_back(&row);
+  }
+  if (byFile.empty()) return;
+  std::string files;
+  for (const auto& [file, rows] : byFile) files += (files.empty() ? "" : ", ") + QuotStr(file);
+  Recordset rs = hq.Execute("SELECT RNo, Remark, LogMsg FROM xxAPLOG WHERE FileDate >= " +
+                            QuotDate(board.day, hq.Dialect()) + " AND FileDate < " +
+                            QuotDate(board.day.AddDays(1), hq.Dialect()) + " AND Remark IN (" +
+                            files + ") ORDER BY RNo");
+  for (; !rs.Eof(); rs.MoveNext()) {
+    const auto it = byFile.find(rs.Text("Remark"));
+    if (it == byFile.end()) continue;
+    const long rno = Number(rs, "RNo");
+    for (BoardStoreRow* row : it->second)
+      if (rno < row->lastFailRow) row->failureCause = rs.Text("LogMsg");  // the latest wins
+  }
+}
+
+// Sets each row's due time on the board's day and whether it had passed
+// at `now` without an order.
+void JudgeDueTimes(StoreBoard& board, const std::string& setting,
+                   const std::map<std::string, std::string>& own, const DateTime& now) {
+  for (BoardStoreRow& row : board.rows) {
+    const auto it = own.find(row.storeID);
+    const std::optional<std::pair<int, int>> hm =
+        ParseDueTime(it != own.end() && !Trim(it->second).empty() ? it->second : setting);
+    if (!hm) continue;
+    DateTime due = board.day;
+    due.hour = hm->first;
+    due.minute = hm->second;
+    row.orderDue = FormatDate(due, "YYYY/MM/DD HH:mm:SS");
+    row.late = row.orders == 0 && !(now < due);
+  }
+}
+
+}  // namespace
+
+StoreBoard LoadStoreBoard(Connection& hq, const DateTime& day, const BoardRules& rules) {
   StoreBoard board;
   board.day = day.DateOnly();
   Recordset rs = hq.Execute(StoreBoardSql(hq.Dialect(), board.day));
@@ -119,6 +234,8 @@ StoreBoard LoadStoreBoard(Connection& hq, const DateTime& day) {
   // Sorted here rather than by the server: cheaper, and the same order on both servers.
   std::sort(board.rows.begin(), board.rows.end(),
             [](const BoardStoreRow& a, const BoardStoreRow& b) { return a.storeID < b.storeID; });
+  ReadFailureCauses(hq, board);
+  JudgeDueTimes(board, rules.orderDueTime, StoreDueTimes(hq), rules.now.value_or(GetClock().Now()));
   return board;
 }
 
@@ -139,7 +256,9 @@ std::array<std::string, 6> BoardCells(const BoardStoreRow& r, const DateTime& da
           count(r.orders, r.lastOrder),
           count(r.pickups, r.lastPickup),
           r.dailyLoaded ? "已轉入 " + TimeOf(r.dailyTime, day) + " " + r.dailyFile : "未轉入",
-          r.lastFailure.empty() ? "" : TimeOf(r.lastFailure, day) + " " + r.failureMessage};
+          r.lastFailure.empty() ? ""
+                                : TimeOf(r.lastFailure, day) + " " + r.failureMessage +
+                                      (r.failureCause.empty() ? "" : " (" + r.failureCause + ")")};
 }
 
 std::vector<std::string> BoardLines(const StoreBoard& board) {

@@ -36,7 +36,8 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
-// Shared by both dialects; the parts in braces are filled below. The file
+// Shared by both dialects; the parts in braces are filled below. A file
+// counts once however often it was handled (its message names it). The file
 // of each store's latest daily-data status row (s) is named by the
 // "資料轉入" row the pass writes right after it (se): looked for among the
 // rows of the ten minutes after, in one join for all stores (a lookup per
@@ -51,15 +52,16 @@ constexpr const char* kBoard = R"(WITH d AS (
  FROM xxAPLOG
  WHERE ActionID = {IMPORTED} AND FileDate >= {DAY} AND FileDate < {NEXT_DAY}
 ), k AS (
- SELECT RNo, Remark, FileDate, Kind FROM d WHERE Kind IS NOT NULL
+ SELECT RNo, Remark, LogMsg, FileDate, Kind FROM d WHERE Kind IS NOT NULL
 ), a AS (
  SELECT Remark AS StoreID,
-  SUM(CASE WHEN Kind = 'PO' THEN 1 ELSE 0 END) AS POCount,
+  COUNT(DISTINCT CASE WHEN Kind = 'PO' THEN LogMsg END) AS POCount,
   MAX(CASE WHEN Kind = 'PO' THEN FileDate END) AS POLast,
-  SUM(CASE WHEN Kind = 'PT' THEN 1 ELSE 0 END) AS PTCount,
+  COUNT(DISTINCT CASE WHEN Kind = 'PT' THEN LogMsg END) AS PTCount,
   MAX(CASE WHEN Kind = 'PT' THEN FileDate END) AS PTLast,
   MAX(CASE WHEN Kind <> 'X' THEN RNo END) AS OkRNo,
-  MAX(CASE WHEN Kind = 'X' THEN RNo END) AS FailRNo
+  MAX(CASE WHEN Kind = 'X' THEN RNo END) AS FailRNo,
+  COUNT(DISTINCT CASE WHEN Kind = 'X' THEN LogMsg END) AS FailFiles
  FROM k GROUP BY Remark
  ), s AS (
  SELECT UserID AS StoreID,
@@ -82,7 +84,7 @@ constexpr const char* kBoard = R"(WITH d AS (
   AND (x.LogMsg LIKE {SE_OK} OR x.LogMsg LIKE {SE_FAIL})
 )
 SELECT 'S' AS RowKind, st.StoreID, st.StoreName,
- a.POCount, a.POLast, a.PTCount, a.PTLast, a.OkRNo, a.FailRNo,
+ a.POCount, a.POLast, a.PTCount, a.PTLast, a.OkRNo, a.FailRNo, a.FailFiles,
  f.FileDate AS FailTime, f.LogMsg AS FailMsg,
  s.DDOkRNo, s.DDOkTime, s.DDFailRNo, s.DDFailTime, s.DDLastRNo, se.LogMsg AS DDMsg,
  CAST(NULL AS int) AS Hr, CAST(NULL AS int) AS Files, CAST(NULL AS int) AS FilesWeekAgo
@@ -92,7 +94,7 @@ LEFT JOIN xxAPLOG f ON f.RNo = a.FailRNo
 LEFT JOIN s ON s.StoreID = st.StoreID
 LEFT JOIN se ON se.StoreID = st.StoreID AND se.n = 1
 UNION ALL
-SELECT 'H', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+SELECT 'H', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
  NULL, NULL, NULL, NULL, NULL, NULL, h.Hr, SUM(h.OnDay), SUM(h.WeekAgo)
 FROM (
  SELECT {HOUR(FileDate)} AS Hr, 1 AS OnDay, 0 AS WeekAgo FROM k WHERE Kind <> 'X'
@@ -125,7 +127,8 @@ std::string StoreBoardSql(const SqlDialect& dialect, const DateTime& day) {
   sql = Replace(sql, "{IMPORTED}", t.imported);
   sql = Replace(sql, "{DAILY}", t.daily);
   sql = Replace(sql, "{DAILY_OK}", t.dailyLoaded);
-  sql = Replace(sql, "{DAY_TEXT}", QuotStr(FormatDate(d, "YYYY/MM/DD")));
+  // The daily data of the day before: it arrives the next morning.
+  sql = Replace(sql, "{DAY_TEXT}", QuotStr(FormatDate(DailyDataDay(d), "YYYY/MM/DD")));
   sql = Replace(sql, "{DAY}", QuotDate(d, dialect));
   sql = Replace(sql, "{NEXT_DAY}", QuotDate(d.AddDays(1), dialect));
   sql = Replace(sql, "{WEEK_AGO}", QuotDate(d.AddDays(-7), dialect));

@@ -17,7 +17,9 @@ constexpr Option kOptions[] = {
     {"--help", CommandLine::Action::Help, "顯示這段說明後結束"},
     {"--version", CommandLine::Action::Version, "顯示版本後結束"},
     {"--board", CommandLine::Action::Board,
-     "[YYYY/MM/DD] 印出該日(預設今天)的分店狀態後結束;有分店失敗時結束碼為 1"},
+     "[YYYY/MM/DD] [--format=text|csv|json] 印出該日(預設今天)的分店狀態後結束;\n"
+     "              結束碼: 0 正常, 1 有分店失敗, 4 有分店尚未收到或遲到(無失敗時),\n"
+     "              2 用法錯誤, 3 無法連線或讀取資料庫"},
 };
 
 }  // namespace
@@ -26,6 +28,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    // --format=NAME follows --board: the format of the board.
+    if (line.action == CommandLine::Action::Board && arg.starts_with("--format=")) {
+      line.boardFormat = arg.substr(std::string_view("--format=").size());
+      if (!BoardFormatNamed(line.boardFormat)) return {CommandLine::Action::Refused, arg, {}};
+      continue;
+    }
     bool known = false;
     for (const Option& o : kOptions)
       if (arg == o.name) {
@@ -72,7 +80,8 @@ int AnswerCommandLine(const CommandLine& line, const std::string& programName, s
                    VersionText().c_str());
       return 0;
     case CommandLine::Action::Board:
-      return PrintBoard(line.boardDate, out, err);
+      return PrintBoard(line.boardDate, out, err,
+                        BoardFormatNamed(line.boardFormat).value_or(BoardFormat::Text));
     case CommandLine::Action::Refused:
       break;
   }

@@ -15,12 +15,13 @@ struct CommandLine {
     Run,      // no argument: the service
     Help,     // --help
     Version,  // --version
-    Board,    // --board [YYYY/MM/DD]: the store board on the terminal
+    Board,    // --board [YYYY/MM/DD] [--format=text|csv|json]: the store board on the terminal
     Refused,  // anything else
   };
   Action action = Action::Run;
-  std::string refused;    // the argument refused
-  std::string boardDate;  // the day of --board; empty: today
+  std::string refused;               // the argument refused
+  std::string boardDate;             // the day of --board; empty: today
+  std::string boardFormat = "text";  // the format of --board
 };
 
 // Reads the arguments after the program's name. The first argument that is

@@ -44,6 +44,8 @@ QColor BoardTab::StateColor(BoardState state) {
       return {255, 190, 0};
     case BoardState::Failed:
       return {215, 40, 40};
+    case BoardState::Late:
+      return {140, 70, 190};
     case BoardState::Nothing:
       break;
   }

@@ -45,10 +45,12 @@ class StoreBoardTest : public test::LoaderTest {
                                {{"ORDERNO", orderNo}, {"STORE", store}, {"STATUS", "新訂單"}}));
     return "PO" + orderNo + ".txt";
   }
+  // The daily data the board of `day` judges: of the business day before.
   std::string Daily(const std::string& store) {
-    const std::string name = "SE" + FormatDate(day, "YYYYMMDD") + "_" + store + ".txt";
+    const DateTime business = day.AddDays(-1);
+    const std::string name = "SE" + FormatDate(business, "YYYYMMDD") + "_" + store + ".txt";
     PutFile(name, {"TABLECSV_OCHECK", "storeid,opdate,CheckNo,Amt",
-                   "'" + store + "',#" + FormatDate(day, "YYYY/MM/DD") + "#,'A1',100"});
+                   "'" + store + "',#" + FormatDate(business, "YYYY/MM/DD") + "#,'A1',100"});
     return name;
   }
   // An order file the import refuses: its section names no table.
@@ -143,7 +145,8 @@ TEST_F(StoreBoardTest, TheBoardIsBuiltFromTheRowsRealImportsWrite) {
 // day's imports draw the line of the hourly chart.
 TEST_F(StoreBoardTest, DailyDataAndTheWeekBefore) {
   const std::string& store = stores[0];
-  PutFile("SE" + FormatDate(day, "YYYYMMDD") + "_" + store + ".txt",
+  const std::string business = FormatDate(day.AddDays(-1), "YYYYMMDD");
+  PutFile("SE" + business + "_" + store + ".txt",
           {"TABLECSV_OCHECK", "storeid,opdate,CheckNo,Amt", "'" + store + "',#bad#,'A1',x"});
   RunReceivePass(state, hq, activity);
 
@@ -151,7 +154,7 @@ TEST_F(StoreBoardTest, DailyDataAndTheWeekBefore) {
   BoardStoreRow row = Row(board, store);
   EXPECT_EQ(StateOf(row), BoardState::Failed);
   EXPECT_FALSE(row.dailyLoaded);
-  EXPECT_EQ(row.dailyFile, "SE" + FormatDate(day, "YYYYMMDD") + "_" + store + ".txt");
+  EXPECT_EQ(row.dailyFile, "SE" + business + "_" + store + ".txt");
   EXPECT_TRUE(row.failureMessage.starts_with("SE資料檔轉入失敗檔名:")) << row.failureMessage;
 
   const std::string se = Daily(store);  // the store sends it again, right this time
@@ -170,6 +173,74 @@ TEST_F(StoreBoardTest, DailyDataAndTheWeekBefore) {
   EXPECT_EQ(onDay, 0);
   EXPECT_EQ(weekAgo, 1);  // the daily file that was loaded; the failed attempt is no arrival
   EXPECT_EQ(StateOf(Row(board, store)), BoardState::Nothing);
+}
+
+// A due time (the setting, or a store's own): past it without an order a
+// store is late, before it one with yesterday's daily data is complete.
+// The daily data counts on the board of the day after its business date,
+// and a file refused on every pass counts once.
+TEST_F(StoreBoardTest, DueTimesThePreviousDaysDailyDataAndRetriedFiles) {
+  const std::string &late = stores[0], &waiting = stores[1], &failing = stores[2],
+                    &complete = stores[3];
+  Exec("CREATE TABLE " + schema + ".StoreDueTime (LIKE public.StoreDueTime INCLUDING ALL)");
+  for (const std::string& s : {waiting, complete})
+    Exec("INSERT INTO StoreDueTime (StoreID, OrderDueTime) VALUES (" + QuotStr(s) + ", '1100')");
+  const std::string today = "SE" + FormatDate(day, "YYYYMMDD") + "_" + late + ".txt";
+  PutFile(today, {"TABLECSV_OCHECK", "storeid,opdate,CheckNo,Amt",
+                  "'" + late + "',#" + FormatDate(day, "YYYY/MM/DD") + "#,'A1',100"});
+  Daily(complete);
+  Order(failing, 1);
+  BadOrder(failing, 2);
+  RunReceivePass(state, hq, activity);
+  RunReceivePass(state, hq, activity);  // the refused file is tried again
+
+  DateTime ten = day;
+  ten.hour = 10;
+  const StoreBoard board = LoadStoreBoard(*hq.get(), day, {"09:00", ten});
+  EXPECT_EQ(StateOf(Row(board, late)), BoardState::Late);
+  EXPECT_FALSE(Row(board, late).dailyLoaded);  // today's business date: tomorrow's board
+  EXPECT_EQ(Row(board, late).orderDue, FormatDate(day, "YYYY/MM/DD") + " 09:00:00");
+  EXPECT_EQ(StateOf(Row(board, waiting)), BoardState::Nothing);  // its own 11:00 is to come
+  EXPECT_EQ(StateOf(Row(board, complete)), BoardState::All);
+  const BoardStoreRow& f = Row(board, failing);
+  EXPECT_EQ(StateOf(f), BoardState::Failed);
+  EXPECT_EQ(f.failedFiles, 1);
+  EXPECT_EQ(f.orders, 1);
+  EXPECT_EQ(f.failureCause, "Table不存在TableName = NoSuchTable");  // the import's own row
+
+  const BoardSummary summary = Summarize(board);
+  EXPECT_EQ(summary.Of(BoardState::All), 1);
+  EXPECT_EQ(summary.Of(BoardState::Failed), 1);
+  EXPECT_EQ(summary.Of(BoardState::Late), 1);
+  EXPECT_EQ(summary.Of(BoardState::Nothing), 1);
+  EXPECT_EQ(summary.Of(BoardState::Some), 0);
+  std::vector<BoardStoreRow> rows = board.rows;
+  SortByTrouble(rows);
+  std::vector<std::string> order;
+  for (const BoardStoreRow& r : rows) order.push_back(r.storeID);
+  EXPECT_EQ(order, (std::vector<std::string>{failing, late, waiting, complete}));
+
+  // A database without the table: the setting alone counts.
+  Exec("BEGIN");
+  Exec("DROP TABLE " + schema + ".StoreDueTime");
+  Exec("DROP TABLE public.StoreDueTime");
+  const StoreBoard older = LoadStoreBoard(*hq.get(), day, {"09:00", ten});
+  Exec("ROLLBACK");
+  EXPECT_EQ(StateOf(Row(older, waiting)), BoardState::Late);
+
+  // Past 11:00 the store's own due time has passed too; without any due
+  // time nobody is late, and the complete store needs an order again.
+  ten.hour = 11;
+  EXPECT_EQ(StateOf(Row(LoadStoreBoard(*hq.get(), day, {"09:00", ten}), waiting)),
+            BoardState::Late);
+  Exec("DELETE FROM StoreDueTime");
+  const StoreBoard plain = LoadStoreBoard(*hq.get(), day, {"", ten});
+  EXPECT_EQ(StateOf(Row(plain, late)), BoardState::Nothing);
+  EXPECT_EQ(StateOf(Row(plain, complete)), BoardState::Some);
+  // Tomorrow's board judges today's daily data.
+  const BoardStoreRow next = Row(LoadStoreBoard(*hq.get(), day.AddDays(1)), late);
+  EXPECT_TRUE(next.dailyLoaded);
+  EXPECT_EQ(next.dailyFile, today);
 }
 
 // The picked day is read at once; without a connection, or during a pass

@@ -92,12 +92,31 @@ TEST(BoardEndToEndTest, TheRealProgramPrintsTheBoardAndSaysWhetherAStoreIsRed) {
   EXPECT_EQ(program.RunOnce({"--board", "2024/02/30"}, out), 2);
   EXPECT_EQ(out, "");
   EXPECT_EQ(program.RunOnce({"--board", "2024/02/01", "x"}, out), 2);
+
+  // For scripts: CSV and JSON. A due time passed without an order is late:
+  // 4 when no store failed, 1 still when one did.
+  program.WriteServiceIni(incoming, far, {{"OrderDueTime", "00:00"}});
+  EXPECT_EQ(program.RunOnce({"--board", "--format=csv"}, out), 1) << out;
+  EXPECT_TRUE(out.starts_with("day,store_id,store_name,state,")) << out;
+  EXPECT_NE(out.find("\n" + today + "," + failing + ",測試門市,失敗,1,"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n" + today + "," + silent + ",測試門市,遲到,0,"), std::string::npos) << out;
+  EXPECT_EQ(program.RunOnce({"--board", "2000/01/02", "--format=json"}, out), 4) << out;
+  EXPECT_TRUE(out.starts_with("{\"day\":\"2000/01/02\",\"dailyDataDay\":\"2000/01/01\"")) << out;
+  EXPECT_NE(
+      out.find("{\"storeID\":\"" + silent + "\",\"storeName\":\"測試門市\",\"state\":\"遲到\""),
+      std::string::npos)
+      << out;
   EXPECT_EQ(program.Terminate(), 0);
 
   // No database where the settings point: 3.
   program.WriteIni({{"DataSource", "127.0.0.1"}, {"DBPort", "1"}, {"DBProvider", "POSTGRES"}});
   EXPECT_EQ(program.RunOnce({"--board"}, out), 3);
   EXPECT_EQ(out, "");
+  // The reason on standard error names where it went and why, never the password.
+  const std::string err = Slurp(program.Path("once-stderr.txt"));
+  EXPECT_NE(err.find("127.0.0.1:1"), std::string::npos) << err;
+  EXPECT_NE(err.find("refused"), std::string::npos) << err;
+  EXPECT_EQ(err.find("6039"), std::string::npos) << err;
 }
 
 }  // namespace

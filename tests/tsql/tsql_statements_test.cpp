@@ -187,6 +187,8 @@ TEST(TsqlStatements, Service) {
   Add("lease session", SessionIdSql(d));
   Add("lease silent holder ended", EndSilentHolderSql(d, key, 15, holder));
   Add("store board", StoreBoardSql(d, DateTime{2024, 1, 31, 0, 0, 0}));
+  Add("store due times exist", StoreDueTimeExistsSql(d));
+  Add("store due times", kStoreDueTimesSql);
 }
 
 TEST(TsqlStatements, Loaders) {
