@@ -68,7 +68,10 @@ fmTovrak::fmTovrak(MainModel& model, ServiceControl& service, TrayCheck trayAvai
   setWindowTitle("fmTovrak");
   setWindowIcon(BuiltInIcon());
   setFont(WindowFont());
-  setFixedSize(kWidth, kHeight);
+  // The smallest size is the one it opens with; it may grow and be
+  // maximized, the store board's grid and chart growing with it.
+  setMinimumSize(kWidth, kHeight);
+  resize(kWidth, kHeight);
 
   tabPage_ = new QTabWidget(this);
   tabPage_->setObjectName("tabPage");
@@ -205,6 +208,10 @@ void fmTovrak::Connect() {
   connect(bt, &BoardTab::storeClicked, this, [this](const QString& storeID) {
     Run([this, storeID] { m_.board.ToggleActivityStore(S(storeID)); });
   });
+  connect(bt, &BoardTab::sortClicked, this,
+          [this](int column) { Run([this, column] { m_.board.SortBy(column); }); });
+  connect(bt, &BoardTab::searchEdited, this,
+          [this](const QString& text) { Run([this, text] { m_.board.search = S(text); }); });
 
   connect(elaMsg_, &StatusPanelWidget::clicked, this,
           [this] { Run([this] { m_.elaMsg_Click(); }); });
