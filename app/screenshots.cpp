@@ -148,12 +148,17 @@ int main(int argc, char** argv) {
   ok &= Save(&window, out, "tab4-store-board-large.png");
   model.board.SortBy(1);
   model.board.SortBy(1);
+  // At the smallest size: a search, a store's activity picked, a message.
+  window.resize(800, 536);
   model.board.search = "01";
+  model.board.activityStore = "012";
+  model.board.message = "服務作業中,完成後更新";
   window.Refresh();
   ok &= Save(&window, out, "tab4-store-board-search.png");
   model.board.search.clear();
+  model.board.activityStore.clear();
+  model.board.message.clear();
   model.board.board = DemoBoard();
-  window.resize(800, 536);
   window.Refresh();
 
   // A click on store 012 of the board: the status tab shows its entries alone.

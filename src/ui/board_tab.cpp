@@ -64,15 +64,21 @@ BoardTab::BoardTab(const MainModel& model, QWidget* parent) : QWidget(parent), m
   // A long message (a server's reason) is cut at the window's edge; its
   // tooltip holds all of it.
   lblBoardMsg->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  txtBoardSearch = new QLineEdit(this);
+  // The counts and the search sit beside the tabs' titles (the window
+  // places them): at the smallest size twenty stores and the chart need
+  // the tab's height, and the bar's message its width.
+  summaryBar = new QWidget(this);
+  summaryBar->setObjectName("elaBoardSummary");
+  auto* summary = new QHBoxLayout(summaryBar);
+  summary->setContentsMargins(0, 0, 4, 0);
+  summary->setSpacing(4);
+  txtBoardSearch = new QLineEdit(summaryBar);
   txtBoardSearch->setObjectName("txtBoardSearch");
   txtBoardSearch->setPlaceholderText("搜尋分店");
   txtBoardSearch->setToolTip("分店代號或名稱的一部分");
   txtBoardSearch->setClearButtonEnabled(true);
-  txtBoardSearch->setFixedWidth(96);
+  txtBoardSearch->setFixedWidth(110);
   connect(txtBoardSearch, &QLineEdit::textEdited, this, &BoardTab::searchEdited);
-  // Everything on one line: at the smallest size twenty stores and the
-  // chart need the rest of the height.
   auto* bar = new QHBoxLayout;
   bar->setSpacing(4);
   bar->addWidget(lblBoardDay);
@@ -82,17 +88,17 @@ BoardTab::BoardTab(const MainModel& model, QWidget* parent) : QWidget(parent), m
   bar->addWidget(cmdShowAllActivity);
   const QFont small = WindowFont(9);
   for (size_t i = 0; i < kSummaryStates.size(); ++i) {
-    QLabel* count = new QLabel(this);
+    QLabel* count = new QLabel(summaryBar);
     count->setObjectName(QString("lblBoardCount%1").arg(i));
     const QColor back = StateColor(kSummaryStates[i]);
     const QColor ink = kSummaryStates[i] == BoardState::Some ? Qt::black : Qt::white;
-    count->setStyleSheet(QString("QLabel { background: %1; color: %2; padding: 1px 4px; }")
+    count->setStyleSheet(QString("QLabel { background: %1; color: %2; padding: 1px 3px; }")
                              .arg(back.name(), ink.name()));
     count->setFont(small);
     lblBoardCount[i] = count;
-    bar->addWidget(count);
+    summary->addWidget(count);
   }
-  bar->addWidget(txtBoardSearch);
+  summary->addWidget(txtBoardSearch);
 
   // The bar in a smaller face too: the stores and the chart need the height.
   for (QWidget* w : std::initializer_list<QWidget*>{lblBoardDay, cmdBoardDate, cmdBoardRefresh,

@@ -35,6 +35,9 @@ class BoardTab : public QWidget {
   QPushButton* cmdBoardRefresh;
   QLabel* lblBoardMsg;
   QPushButton* cmdShowAllActivity;  // shown while the activity is filtered
+  // The counts and the search box, for the window to place beside the
+  // tabs' titles while this tab is shown.
+  QWidget* summaryBar;
   // One per state of kSummaryStates: "失敗 2" on the state's colour.
   std::array<QLabel*, kSummaryStates.size()> lblBoardCount;
   QLineEdit* txtBoardSearch;

@@ -130,6 +130,12 @@ class BoardTabTest : public QObject {
     };
     const QStringList all{"全部到齊 8", "部分到達 7", "失敗 4", "尚未收到 1"};
     QCOMPARE(counts(), all);
+    // Beside the tabs' titles while the board is shown, and only then.
+    QVERIFY(tab->summaryBar->isVisible());
+    w.tabPage()->setCurrentIndex(0);
+    QVERIFY(tab->summaryBar->isHidden());
+    w.tabPage()->setCurrentIndex(3);
+    QVERIFY(tab->summaryBar->isVisible());
 
     QTableWidget* table = tab->fgBoard;
     struct Case {
