@@ -73,7 +73,7 @@ tovrak::StoreBoard DemoBoard(int stores = 20) {
     std::snprintf(text, sizeof text, "2024/01/31 %02d:%02d:42", 10 + i % 3, (i * 17) % 60);
     r.lastPickup = r.pickups ? text : "";
     r.dailyLoaded = !silent && i % 4 != 3;
-    std::snprintf(text, sizeof text, "2024/01/31 21:%02d:05", 30 + i);
+    std::snprintf(text, sizeof text, "2024/01/31 21:%02d:05", (30 + i) % 60);
     r.dailyTime = r.dailyLoaded ? text : "";
     r.dailyFile = r.dailyLoaded ? "SE20240131_" + r.storeID + ".txt" : "";
     r.lastOkRow = silent ? 0 : 100 + i;
