@@ -15,6 +15,7 @@ namespace {
 constexpr int kStateColumn = 1;
 constexpr int kRowsShown = 20;     // rows that fit without a scroll bar at the smallest size
 constexpr int kStretchColumn = 5;  // the failure message takes the room left
+constexpr int kFailureColumn = 5;  // time and message of the last failure
 
 QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
   auto* b = new QPushButton(QString::fromUtf8(caption), parent);
@@ -186,7 +187,7 @@ void BoardTab::Refresh() {
     state->setForeground(s == BoardState::Some ? Qt::black : Qt::white);
     state->setTextAlignment(Qt::AlignCenter);
     // The cause of the last failure where the eye is: the store and its state.
-    const QString failure = FailureTip(Q(cells[kStretchColumn]));
+    const QString failure = FailureTip(Q(cells[kFailureColumn]));
     if (!failure.isEmpty()) {
       store->setToolTip(Q(cells[0]) + "\n" + failure);
       state->setToolTip(Q(cells[kStateColumn]) + "\n" + failure);
