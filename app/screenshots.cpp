@@ -47,9 +47,10 @@ bool Save(QWidget* w, const QDir& dir, const char* name) {
   return ok;
 }
 
-// A day of twenty stores as the board shows it: most complete, some
-// waiting for their daily data, two with a failure, two silent.
-tovrak::StoreBoard DemoBoard() {
+// A day of `stores` stores (twenty names, then again as second shops) as
+// the board shows it: most complete, some waiting for their daily data,
+// one in ten with a failure, one in ten silent.
+tovrak::StoreBoard DemoBoard(int stores = 20) {
   using namespace tovrak;
   static const char* names[] = {"台北總店", "新竹門市", "台中門市", "板橋門市", "桃園門市",
                                 "中壢門市", "新莊門市", "三重門市", "永和門市", "士林門市",
@@ -58,12 +59,13 @@ tovrak::StoreBoard DemoBoard() {
   StoreBoard board;
   board.day = {2024, 1, 31, 0, 0, 0};
   char text[64];
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < stores; ++i) {
     BoardStoreRow r;
     std::snprintf(text, sizeof text, "%03d", i + 1);
     r.storeID = text;
-    r.storeName = names[i];
-    const bool silent = i == 12 || i == 18;
+    r.storeName = names[i % 20];
+    if (i >= 20) r.storeName.replace(r.storeName.size() - 6, 6, "二店");
+    const bool silent = i % 20 == 12 || i % 20 == 18;
     r.orders = silent ? 0 : 1 + (i * 7) % 9;
     std::snprintf(text, sizeof text, "2024/01/31 %02d:%02d:10", 9 + i % 5, (i * 13) % 60);
     r.lastOrder = r.orders ? text : "";
@@ -71,11 +73,11 @@ tovrak::StoreBoard DemoBoard() {
     std::snprintf(text, sizeof text, "2024/01/31 %02d:%02d:42", 10 + i % 3, (i * 17) % 60);
     r.lastPickup = r.pickups ? text : "";
     r.dailyLoaded = !silent && i % 4 != 3;
-    std::snprintf(text, sizeof text, "2024/01/31 21:%02d:05", 30 + i);
+    std::snprintf(text, sizeof text, "2024/01/31 21:%02d:05", (30 + i) % 60);
     r.dailyTime = r.dailyLoaded ? text : "";
     r.dailyFile = r.dailyLoaded ? "SE20240131_" + r.storeID + ".txt" : "";
     r.lastOkRow = silent ? 0 : 100 + i;
-    if (i == 1 || i == 9) {
+    if (i % 20 == 1 || i % 20 == 9) {
       r.lastFailure = "2024/01/31 13:4" + std::to_string(i % 10) + ":07";
       r.failureMessage = "PO訂單轉入失敗 檔名:PO240131S" + r.storeID + "-3.txt";
       r.lastFailRow = 200 + i;
@@ -137,6 +139,28 @@ int main(int argc, char** argv) {
     window.tabPage()->setCurrentIndex(i);
     ok &= Save(&window, out, tabs[i]);
   }
+  // The window made larger: the grid and the chart grow, forty stores with
+  // the troubled ones first by a click on 狀態.
+  model.board.board = DemoBoard(40);
+  model.board.SortBy(1);
+  window.resize(1280, 900);
+  window.Refresh();
+  ok &= Save(&window, out, "tab4-store-board-large.png");
+  model.board.SortBy(1);
+  model.board.SortBy(1);
+  // At the smallest size: a search, a store's activity picked, a message.
+  window.resize(800, 536);
+  model.board.search = "01";
+  model.board.activityStore = "012";
+  model.board.message = "服務作業中,完成後更新";
+  window.Refresh();
+  ok &= Save(&window, out, "tab4-store-board-search.png");
+  model.board.search.clear();
+  model.board.activityStore.clear();
+  model.board.message.clear();
+  model.board.board = DemoBoard();
+  window.Refresh();
+
   // A click on store 012 of the board: the status tab shows its entries alone.
   model.board.ToggleActivityStore("012");
   window.Refresh();

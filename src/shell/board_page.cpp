@@ -1,6 +1,8 @@
 #include "shell/board_page.h"
 
 #include <algorithm>
+#include <compare>
+#include <tuple>
 
 #include "base/clock.h"
 #include "base/errors.h"
@@ -25,6 +27,89 @@ void BoardPage::ToggleActivityStore(const std::string& storeID) {
 
 bool BoardPage::ShowsActivity(const std::string& entryMessage) const {
   return activityStore.empty() || ActivityStoreID(entryMessage) == activityStore;
+}
+
+void BoardPage::SortBy(int column) {
+  if (column != sortColumn) {
+    sortColumn = column;
+    sortDescending = false;
+  } else if (!sortDescending) {
+    sortDescending = true;
+  } else {
+    sortColumn = -1;
+    sortDescending = false;
+  }
+}
+
+namespace {
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string Trimmed(const std::string& s) {
+  const size_t first = s.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// How two rows compare in a column of the board: by what the cell means
+// (a count before the time of the last, a state by its trouble), not by
+// its text. Times are "YYYY/MM/DD HH:MM:SS", so their text orders them.
+std::strong_ordering Compare(const BoardStoreRow& a, const BoardStoreRow& b, int column) {
+  switch (column) {
+    case 0:
+      return a.storeID <=> b.storeID;
+    case 1:
+      return TroubleRank(StateOf(a)) <=> TroubleRank(StateOf(b));
+    case 2:
+      return std::tie(a.orders, a.lastOrder) <=> std::tie(b.orders, b.lastOrder);
+    case 3:
+      return std::tie(a.pickups, a.lastPickup) <=> std::tie(b.pickups, b.lastPickup);
+    case 4:
+      return std::tie(a.dailyLoaded, a.dailyTime) <=> std::tie(b.dailyLoaded, b.dailyTime);
+    case 5:
+      return a.lastFailure <=> b.lastFailure;
+    default:
+      return std::strong_ordering::equal;
+  }
+}
+}  // namespace
+
+std::vector<int> BoardPage::ShownRows() const {
+  const std::string wanted = Lower(Trimmed(search));
+  std::vector<int> shown;
+  const auto& rows = board.rows;
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+    if (wanted.empty() || Lower(rows[i].storeID).find(wanted) != std::string::npos ||
+        Lower(rows[i].storeName).find(wanted) != std::string::npos)
+      shown.push_back(i);
+  if (sortColumn >= 0)
+    std::stable_sort(shown.begin(), shown.end(), [&](int a, int b) {
+      const auto order = Compare(rows[a], rows[b], sortColumn);
+      return sortDescending ? order > 0 : order < 0;
+    });
+  return shown;
+}
+
+int CountInState(const std::vector<BoardStoreRow>& rows, BoardState state) {
+  return static_cast<int>(std::count_if(rows.begin(), rows.end(),
+                                        [state](const auto& r) { return StateOf(r) == state; }));
+}
+
+int TroubleRank(BoardState state) {
+  switch (state) {
+    case BoardState::Failed:
+      return 0;
+    case BoardState::Nothing:
+      return 1;
+    case BoardState::Some:
+      return 2;
+    case BoardState::All:
+      return 3;
+  }
+  return 4;
 }
 
 std::unique_ptr<Connection> OpenBoardConnection(const Settings& settings) {

@@ -4,9 +4,11 @@
 // the board on a connection of its own.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/store_board.h"
 
@@ -24,6 +26,9 @@ struct BoardPage {
   bool loaded = false;        // read at least once
   std::string message;        // why the last read failed or waits; empty when it worked
   std::string activityStore;  // the store whose activity alone is shown; empty: all
+  std::string search;         // what the search box holds: a part of a store's id or name
+  int sortColumn = -1;        // the column the rows are sorted by; -1: the board's own order
+  bool sortDescending = false;
 
   // A click on a store: shows only that store's activity; a second click
   // on the same store shows everything again.
@@ -32,7 +37,25 @@ struct BoardPage {
   // a store filter, else the entries whose file belongs to the store
   // (ActivityStoreID).
   bool ShowsActivity(const std::string& entryMessage) const;
+
+  // A click on a column's header: sorted by it ascending, a second click
+  // descending, a third back to the board's own order. Another column
+  // starts ascending again.
+  void SortBy(int column);
+  // The rows the tab shows, as indexes into board.rows: those the search
+  // matches (a part of the id or the name, ASCII letters in either case,
+  // spaces around it ignored), in the order chosen. Rows that compare
+  // equal keep the board's order.
+  std::vector<int> ShownRows() const;
 };
+
+// The states the summary line counts, in its order.
+inline constexpr std::array<BoardState, 4> kSummaryStates = {
+    BoardState::All, BoardState::Some, BoardState::Failed, BoardState::Nothing};
+// How many of `rows` are in `state`.
+int CountInState(const std::vector<BoardStoreRow>& rows, BoardState state);
+// Trouble first: failed, then nothing yet, then some, then all arrived.
+int TroubleRank(BoardState state);
 
 // Opens the board's own connection to the headquarters database of
 // `settings`, as ConnectServer opens the service's, but with a statement

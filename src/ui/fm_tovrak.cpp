@@ -68,7 +68,10 @@ fmTovrak::fmTovrak(MainModel& model, ServiceControl& service, TrayCheck trayAvai
   setWindowTitle("fmTovrak");
   setWindowIcon(BuiltInIcon());
   setFont(WindowFont());
-  setFixedSize(kWidth, kHeight);
+  // The smallest size is the one it opens with; it may grow and be
+  // maximized, the store board's grid and chart growing with it.
+  setMinimumSize(kWidth, kHeight);
+  resize(kWidth, kHeight);
 
   tabPage_ = new QTabWidget(this);
   tabPage_->setObjectName("tabPage");
@@ -80,6 +83,7 @@ fmTovrak::fmTovrak(MainModel& model, ServiceControl& service, TrayCheck trayAvai
   tabPage_->addTab(otherTab_, "其它");
   boardTab_ = new BoardTab(m_, tabPage_);
   tabPage_->addTab(boardTab_, "分店狀態");
+  tabPage_->setCornerWidget(boardTab_->summaryBar, Qt::TopRightCorner);
 
   timerStart_ = new QTimer(this);
   timer1_ = new QTimer(this);
@@ -205,11 +209,18 @@ void fmTovrak::Connect() {
   connect(bt, &BoardTab::storeClicked, this, [this](const QString& storeID) {
     Run([this, storeID] { m_.board.ToggleActivityStore(S(storeID)); });
   });
+  connect(bt, &BoardTab::sortClicked, this,
+          [this](int column) { Run([this, column] { m_.board.SortBy(column); }); });
+  connect(bt, &BoardTab::searchEdited, this,
+          [this](const QString& text) { Run([this, text] { m_.board.search = S(text); }); });
 
   connect(elaMsg_, &StatusPanelWidget::clicked, this,
           [this] { Run([this] { m_.elaMsg_Click(); }); });
   connect(cmdExit_, &QPushButton::clicked, this, &fmTovrak::cmdExit_Click);
-  connect(tabPage_, &QTabWidget::currentChanged, this, [this](int i) { m_.currentTab = i; });
+  connect(tabPage_, &QTabWidget::currentChanged, this, [this](int i) {
+    m_.currentTab = i;
+    boardTab_->summaryBar->setVisible(tabPage_->widget(i) == boardTab_);
+  });
 
   connect(timerStart_, &QTimer::timeout, this, &fmTovrak::TimerStart_Timer);
   connect(timer1_, &QTimer::timeout, this, &fmTovrak::Timer1_Timer);
@@ -288,6 +299,7 @@ void fmTovrak::Refresh() {
   otherTab_->Refresh();
   boardTab_->Refresh();
   if (tabPage_->currentIndex() != m_.currentTab) tabPage_->setCurrentIndex(m_.currentTab);
+  boardTab_->summaryBar->setVisible(tabPage_->currentWidget() == boardTab_);
   // The start timer also runs the automatic start's retries (never both at once).
   const TimerState& start =
       m_.service.startTimer.enabled ? m_.service.startTimer : m_.service.retryTimer;

@@ -13,6 +13,30 @@ const QColor kBar(40, 90, 170);
 const QColor kWeekAgo(230, 120, 0);
 }  // namespace
 
+std::vector<int> AxisTicks(int top, int most) {
+  top = std::max(top, 1);
+  most = std::max(most, 1);
+  long step = 1;
+  for (long power = 1;; power *= 10) {
+    const long steps[] = {power, 2 * power, 5 * power};
+    const long* fit =
+        std::find_if(std::begin(steps), std::end(steps), [&](long s) { return top / s <= most; });
+    if (fit != std::end(steps)) {
+      step = *fit;
+      break;
+    }
+  }
+  std::vector<int> ticks;
+  for (long tick = 0; tick <= top; tick += step) ticks.push_back(static_cast<int>(tick));
+  return ticks;
+}
+
+int HourLabelStep(double slotWidth, int labelWidth) {
+  for (int step : {1, 2, 3, 4, 6})
+    if (slotWidth * step >= labelWidth * 1.5) return step;
+  return 12;
+}
+
 HourChart::HourChart(QWidget* parent) : QWidget(parent) {
   setFont(WindowFont(8));
   setMinimumHeight(56);
@@ -47,19 +71,29 @@ void HourChart::paintEvent(QPaintEvent*) {
   p.setPen(QPen(kWeekAgo, 2));
   p.drawLine(6, weekY + line / 2, 18, weekY + line / 2);
 
-  const int axis = fm.horizontalAdvance(QString::number(std::max(top, 10))) + 4;
-  const QRect plot(column + axis + 4, 3, width() - column - axis - 10, height() - line - 6);
+  // The plot leaves a line below for the hours; a tick's number near the
+  // top stays inside the chart.
+  const int plotTop = 4;
+  const int plotHeight = height() - plotTop - line - 5;
+  const std::vector<int> ticks = AxisTicks(top, std::max(1, plotHeight / (line + 2)));
+  const int axisTop = std::max(top, 1);
+  const int axis = fm.horizontalAdvance(QString::number(ticks.back())) + 4;
+  const QRect plot(column + axis + 4, plotTop, width() - column - axis - 10, plotHeight);
   if (plot.height() <= 4 || plot.width() <= 24) return;
+  const double scale = plot.height() / static_cast<double>(axisTop);
+  const QColor grid = palette().midlight().color();
+  for (int tick : ticks) {
+    const int y = plot.bottom() - static_cast<int>(tick * scale + 0.5);
+    p.setPen(tick == 0 ? palette().mid().color() : grid);
+    p.drawLine(plot.left() - 3, y, plot.right(), y);
+    p.setPen(ink);
+    p.drawText(QRect(column, std::max(0, y - line / 2), axis, line),
+               Qt::AlignRight | Qt::AlignVCenter, QString::number(tick));
+  }
   p.setPen(palette().mid().color());
-  p.drawLine(plot.bottomLeft(), plot.bottomRight());
   p.drawLine(plot.topLeft(), plot.bottomLeft());
-  p.setPen(ink);
-  p.drawText(QRect(column, plot.top() - 2, axis, line), Qt::AlignRight | Qt::AlignTop,
-             QString::number(top));
-  p.drawText(QRect(column, plot.bottom() - line + 2, axis, line), Qt::AlignRight | Qt::AlignBottom,
-             "0");
   const double slot = plot.width() / 24.0;
-  const double scale = top > 0 ? plot.height() / static_cast<double>(top) : 0;
+  const int labelStep = HourLabelStep(slot, fm.horizontalAdvance("00時"));
   QPainterPath week;
   for (int h = 0; h < 24; ++h) {
     const double left = plot.left() + h * slot;
@@ -70,10 +104,14 @@ void HourChart::paintEvent(QPaintEvent*) {
       week.moveTo(point);
     else
       week.lineTo(point);
-    if (h % 3 == 0) {
+    // A tick at every hour's start, its name under every few.
+    p.setPen(palette().mid().color());
+    p.drawLine(QPointF(left, plot.bottom()), QPointF(left, plot.bottom() + 3));
+    if (h % labelStep == 0) {
       p.setPen(ink);
-      p.drawText(QRectF(left, plot.bottom() + 2, slot * 3, line), Qt::AlignLeft,
-                 QString("%1時").arg(h));
+      p.drawText(
+          QRectF(left + slot / 2 - slot * labelStep / 2, plot.bottom() + 3, slot * labelStep, line),
+          Qt::AlignHCenter | Qt::AlignTop, QString("%1時").arg(h));
     }
   }
   p.setPen(QPen(kWeekAgo, 1.5));

@@ -4,10 +4,20 @@
 
 #include <QWidget>
 #include <array>
+#include <vector>
 
 #include "board/store_board.h"
 
 namespace tovrak {
+
+// The value ticks for counts up to `top` (the plot's top, at least 1): 0
+// and equal steps of 1, 2 or 5 times a power of ten up to `top`, at most
+// `most` steps (at least one), as many as fit. E.g. 22 in at most 4
+// steps: 0 5 10 15 20; in at most 2: 0 10 20.
+std::vector<int> AxisTicks(int top, int most);
+// Every how many hours an hour is named under the chart, so that the
+// names (each `labelWidth` wide) keep half a name apart: 1, 2, 3, 4, 6 or 12.
+int HourLabelStep(double slotWidth, int labelWidth);
 
 class HourChart : public QWidget {
   Q_OBJECT

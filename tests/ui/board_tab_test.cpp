@@ -1,7 +1,10 @@
 // The "分店狀態" tab of the real main window on the offscreen platform:
 // twenty stores fit the 800 x 536 window without scroll bars, the state
-// shows in its colour, and a click on a store filters the activity log.
+// shows in its colour, a click on a store filters the activity log, the
+// counts per state, the search box and the header's sort, and the grid and
+// chart growing with the window.
 #include <QApplication>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
 
@@ -9,6 +12,7 @@
 #include "support/basic_service_control.h"
 #include "ui/board_tab.h"
 #include "ui/fm_tovrak.h"
+#include "ui/hour_chart.h"
 #include "ui/status_tab.h"
 #include "ui/status_widgets.h"
 #include "ui_test_support.h"
@@ -59,6 +63,28 @@ class BoardTabTest : public QObject {
     return board;
   }
 
+  // The store ids of the rows as the grid shows them, top down.
+  static QStringList ShownIDs(QTableWidget* table) {
+    QStringList ids;
+    for (int r = 0; r < table->rowCount(); ++r) ids << table->item(r, 0)->text().left(3);
+    return ids;
+  }
+
+  // Twenty stores in every state: 005 010 015 020 failed; 001 sent
+  // nothing; the other odd ones lack the daily data; the even ones are
+  // complete. Orders differ so that the column sorts; 003 has a Latin name.
+  static StoreBoard MixedStores() {
+    StoreBoard board = TwentyStores();
+    for (int i = 0; i < 20; ++i) board.rows[i].orders = ((i + 1) * 7) % 20;
+    BoardStoreRow& silent = board.rows[0];
+    silent.orders = silent.pickups = 0;
+    silent.lastOrder = silent.lastPickup = "";
+    silent.lastOkRow = silent.lastFailRow = 0;
+    silent.lastFailure = silent.failureMessage = "";
+    board.rows[2].storeName = "Taichung 門市";
+    return board;
+  }
+
  private slots:
   void init() { env_ = std::make_unique<test::ProgramDir>(); }
   void cleanup() { env_.reset(); }
@@ -85,6 +111,158 @@ class BoardTabTest : public QObject {
     QCOMPARE(table->item(4, 1)->background().color(), BoardTab::StateColor(BoardState::Failed));
     QCOMPARE(table->item(1, 1)->background().color(), BoardTab::StateColor(BoardState::All));
     QCOMPARE(table->item(0, 1)->background().color(), BoardTab::StateColor(BoardState::Some));
+    // The failure's cause where the eye is: on the store and on its state.
+    QVERIFY(table->item(4, 1)->toolTip().contains("PO240131S005-12.txt"));
+    QVERIFY(table->item(4, 0)->toolTip().contains("PO240131S005-12.txt"));
+  }
+
+  void summaryCountsAndSearch() {
+    Program p;
+    fmTovrak& w = *p.window;
+    BoardTab* tab = w.boardTab();
+    p.model.board.board = MixedStores();
+    p.model.currentTab = 3;
+    w.Refresh();
+    const auto counts = [tab] {
+      QStringList texts;
+      for (QLabel* l : tab->lblBoardCount) texts << l->text();
+      return texts;
+    };
+    const QStringList all{"全部到齊 8", "部分到達 7", "失敗 4", "尚未收到 1"};
+    QCOMPARE(counts(), all);
+    // Beside the tabs' titles while the board is shown, and only then.
+    QVERIFY(tab->summaryBar->isVisible());
+    w.tabPage()->setCurrentIndex(0);
+    QVERIFY(tab->summaryBar->isHidden());
+    w.tabPage()->setCurrentIndex(3);
+    QVERIFY(tab->summaryBar->isVisible());
+
+    QTableWidget* table = tab->fgBoard;
+    struct Case {
+      const char* typed;
+      QStringList shown;
+    };
+    const Case cases[] = {
+        {"01", {"001", "010", "011", "012", "013", "014", "015", "016", "017", "018", "019"}},
+        {" taiCHUNG ", {"003"}},  // a part of the name, either case, spaces ignored
+        {"光復", QStringList{}},  // every other name: all but 003
+        {"999", {}},
+    };
+    for (const Case& c : cases) {
+      tab->txtBoardSearch->clear();
+      // Typed key by key (Chinese as an input method would give it).
+      for (QChar ch : QString::fromUtf8(c.typed))
+        QTest::sendKeyEvent(QTest::Click, tab->txtBoardSearch, Qt::Key_unknown, QString(ch),
+                            Qt::NoModifier);
+      QCOMPARE(p.model.board.search, std::string(c.typed));
+      if (std::string(c.typed) == "光復")
+        QCOMPARE(table->rowCount(), 19);
+      else
+        QCOMPARE(ShownIDs(table), c.shown);
+      QCOMPARE(counts(), all);  // the counts stay those of every store
+    }
+    // A click on a row found by the search picks that store.
+    tab->txtBoardSearch->clear();
+    QTest::keyClicks(tab->txtBoardSearch, "taichung");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(0, 0)).center());
+    QCOMPARE(p.model.board.activityStore, std::string("003"));
+  }
+
+  void headerClicksSortEachColumn() {
+    Program p;
+    fmTovrak& w = *p.window;
+    p.model.board.board = MixedStores();
+    p.model.currentTab = 3;
+    w.Refresh();
+    QTableWidget* table = w.boardTab()->fgBoard;
+    QHeaderView* header = table->horizontalHeader();
+    const auto clickHeader = [header](int column) {
+      QTest::mouseClick(
+          header->viewport(), Qt::LeftButton, {},
+          QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                 header->height() / 2));
+    };
+    // Each column: the first stores ascending, then descending; a third
+    // click brings back the board's order. Equal rows keep that order.
+    struct Case {
+      int column;
+      QStringList ascending, descending;
+    };
+    const Case cases[] = {
+        {0, {"001", "002"}, {"020", "019"}},
+        {1, {"005", "010", "015", "020", "001", "003"}, {"002", "004"}},  // trouble first
+        {2, {"001", "020", "003"}, {"017", "014"}},  // orders: 0, 0, 1 ... 18, 19
+        {4, {"001", "003"}, {"002", "004"}},         // the daily data missing first
+    };
+    for (const Case& c : cases) {
+      clickHeader(c.column);
+      QCOMPARE(ShownIDs(table).mid(0, c.ascending.size()), c.ascending);
+      QCOMPARE(header->sortIndicatorSection(), c.column);
+      clickHeader(c.column);
+      QCOMPARE(ShownIDs(table).mid(0, c.descending.size()), c.descending);
+      QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+      clickHeader(c.column);
+      QCOMPARE(ShownIDs(table).mid(0, 3), (QStringList{"001", "002", "003"}));
+    }
+    // The sorted rows keep their own colour and click.
+    clickHeader(1);
+    QCOMPARE(table->item(0, 1)->background().color(), BoardTab::StateColor(BoardState::Failed));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(1, 0)).center());
+    QCOMPARE(p.model.board.activityStore, std::string("010"));
+  }
+
+  void gridAndChartGrowWithTheWindow() {
+    Program p;
+    fmTovrak& w = *p.window;
+    StoreBoard board = TwentyStores();
+    for (BoardStoreRow r : TwentyStores().rows) {
+      r.storeID = "1" + r.storeID.substr(1);
+      board.rows.push_back(r);
+    }
+    p.model.board.board = board;
+    p.model.currentTab = 3;
+    w.Refresh();
+    QCoreApplication::processEvents();
+    QCOMPARE(w.minimumSize(), QSize(800, 536));
+    QVERIFY(w.maximumWidth() > 1600 && w.maximumHeight() > 1200);
+    QTableWidget* table = w.boardTab()->fgBoard;
+    HourChart* chart = w.boardTab()->picHours;
+    const int gridHeight = table->height(), chartHeight = chart->height();
+    const int rowsSeen = table->rowAt(table->viewport()->height() - 1);
+
+    w.resize(1280, 900);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.size(), QSize(1280, 900));
+    QVERIFY(table->height() > gridHeight + 200);
+    QVERIFY(table->rowAt(table->viewport()->height() - 1) > rowsSeen + 10);
+    QVERIFY(chart->height() > chartHeight + 60);
+    QCOMPARE(table->width(), chart->width());
+  }
+
+  void chartTicks() {
+    struct Case {
+      int top, most;
+      std::vector<int> ticks;
+    };
+    const Case cases[] = {
+        {0, 4, {0, 1}},  // an empty day still has an axis
+        {1, 4, {0, 1}},
+        {5, 5, {0, 1, 2, 3, 4, 5}},
+        {7, 3, {0, 2, 4, 6}},
+        {22, 4, {0, 5, 10, 15, 20}},
+        {22, 2, {0, 10, 20}},
+        {22, 1, {0, 20}},
+        {22, 0, {0, 20}},  // no room still shows a step
+        {1234, 5, {0, 500, 1000}},
+    };
+    for (const Case& c : cases) QCOMPARE(AxisTicks(c.top, c.most), c.ticks);
+    // Hour names every hour when wide, fewer when narrow, never crowded.
+    QCOMPARE(HourLabelStep(48, 24), 1);
+    QCOMPARE(HourLabelStep(27, 24), 2);
+    QCOMPARE(HourLabelStep(10, 24), 4);
+    QCOMPARE(HourLabelStep(1, 24), 12);
   }
 
   void clickingAStoreFiltersTheActivity() {
