@@ -39,11 +39,24 @@ BoardSummary Summarize(const StoreBoard& board) {
   return summary;
 }
 
+int TroubleRank(BoardState state) {
+  switch (state) {
+    case BoardState::Failed:
+      return 0;
+    case BoardState::Late:
+      return 1;
+    case BoardState::Nothing:
+      return 2;
+    case BoardState::Some:
+      return 3;
+    case BoardState::All:
+      return 4;
+  }
+  return 5;
+}
+
 void SortByTrouble(std::vector<BoardStoreRow>& rows) {
-  const auto rank = [](const BoardStoreRow& r) {
-    const BoardState s = StateOf(r);
-    return s == BoardState::Failed ? 0 : s == BoardState::Late ? 1 : 2;
-  };
+  const auto rank = [](const BoardStoreRow& r) { return std::min(TroubleRank(StateOf(r)), 2); };
   std::stable_sort(rows.begin(), rows.end(), [&](const BoardStoreRow& a, const BoardStoreRow& b) {
     const int ra = rank(a), rb = rank(b);
     return ra != rb ? ra < rb : a.storeID < b.storeID;

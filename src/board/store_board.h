@@ -120,6 +120,9 @@ struct StoreBoard {
 // The business date whose daily data the board of `day` judges: the day before.
 DateTime DailyDataDay(const DateTime& day);
 
+// Trouble first: 失敗 0, 遲到 1, 尚未收到 2, 部分到達 3, 全部到齊 4.
+int TroubleRank(BoardState state);
+
 // Orders rows 失敗 first, then 遲到, then the rest; by store id (byte
 // order) within each. The board's first order on the tab and the terminal.
 void SortByTrouble(std::vector<BoardStoreRow>& rows);

@@ -93,25 +93,6 @@ std::vector<int> BoardPage::ShownRows() const {
   return shown;
 }
 
-int CountInState(const std::vector<BoardStoreRow>& rows, BoardState state) {
-  return static_cast<int>(std::count_if(rows.begin(), rows.end(),
-                                        [state](const auto& r) { return StateOf(r) == state; }));
-}
-
-int TroubleRank(BoardState state) {
-  switch (state) {
-    case BoardState::Failed:
-      return 0;
-    case BoardState::Nothing:
-      return 1;
-    case BoardState::Some:
-      return 2;
-    case BoardState::All:
-      return 3;
-  }
-  return 4;
-}
-
 std::unique_ptr<Connection> OpenBoardConnection(const Settings& settings) {
   const std::optional<std::string> connStr = HQConnectionString(settings);
   if (!connStr) throw Error(3706, "Provider cannot be found: " + settings.DBProvider);
@@ -170,7 +151,8 @@ void BoardControl::Refresh() {
   passSeen_ = model_.service.passCount;
   model_.service.boardBusy = true;
   try {
-    page.board = LoadStoreBoard(Open(), page.day);
+    page.board = LoadStoreBoard(Open(), page.day, {model_.service.settings.OrderDueTime, {}});
+    SortByTrouble(page.board.rows);  // the board's own order on the tab
     page.loaded = true;
     page.message.clear();
   } catch (...) {

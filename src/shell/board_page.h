@@ -49,14 +49,6 @@ struct BoardPage {
   std::vector<int> ShownRows() const;
 };
 
-// The states the summary line counts, in its order.
-inline constexpr std::array<BoardState, 4> kSummaryStates = {
-    BoardState::All, BoardState::Some, BoardState::Failed, BoardState::Nothing};
-// How many of `rows` are in `state`.
-int CountInState(const std::vector<BoardStoreRow>& rows, BoardState state);
-// Trouble first: failed, then nothing yet, then some, then all arrived.
-int TroubleRank(BoardState state);
-
 // Opens the board's own connection to the headquarters database of
 // `settings`, as ConnectServer opens the service's, but with a statement
 // limit of at most 30 seconds: the tick holds off while the board waits.

@@ -90,11 +90,11 @@ BoardTab::BoardTab(const MainModel& model, QWidget* parent) : QWidget(parent), m
   bar->addWidget(lblBoardMsg, 1);
   bar->addWidget(cmdShowAllActivity);
   const QFont small = WindowFont(9);
-  for (size_t i = 0; i < kSummaryStates.size(); ++i) {
+  for (size_t i = 0; i < kBoardStates.size(); ++i) {
     QLabel* count = new QLabel(summaryBar);
     count->setObjectName(QString("lblBoardCount%1").arg(i));
-    const QColor back = StateColor(kSummaryStates[i]);
-    const QColor ink = kSummaryStates[i] == BoardState::Some ? Qt::black : Qt::white;
+    const QColor back = StateColor(kBoardStates[i]);
+    const QColor ink = kBoardStates[i] == BoardState::Some ? Qt::black : Qt::white;
     count->setStyleSheet(QString("QLabel { background: %1; color: %2; padding: 1px 3px; }")
                              .arg(back.name(), ink.name()));
     count->setFont(small);
@@ -163,10 +163,10 @@ void BoardTab::Refresh() {
   cmdShowAllActivity->setText("系統狀態只顯示分店 " + Q(page.activityStore) + " (按此全部顯示)");
 
   const auto& rows = page.board.rows;
-  for (size_t i = 0; i < kSummaryStates.size(); ++i)
-    lblBoardCount[i]->setText(QString("%1 %2")
-                                  .arg(StateText(kSummaryStates[i]))
-                                  .arg(CountInState(rows, kSummaryStates[i])));
+  const BoardSummary summary = Summarize(page.board);
+  for (size_t i = 0; i < kBoardStates.size(); ++i)
+    lblBoardCount[i]->setText(
+        QString("%1 %2").arg(StateText(kBoardStates[i])).arg(summary.counts[i]));
   if (txtBoardSearch->text() != Q(page.search)) txtBoardSearch->setText(Q(page.search));
   fgBoard->horizontalHeader()->setSortIndicator(
       page.sortColumn, page.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);

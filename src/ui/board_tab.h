@@ -38,8 +38,8 @@ class BoardTab : public QWidget {
   // The counts and the search box, for the window to place beside the
   // tabs' titles while this tab is shown.
   QWidget* summaryBar;
-  // One per state of kSummaryStates: "失敗 2" on the state's colour.
-  std::array<QLabel*, kSummaryStates.size()> lblBoardCount;
+  // One per state of kBoardStates: "失敗 2" on the state's colour.
+  std::array<QLabel*, kBoardStates.size()> lblBoardCount;
   QLineEdit* txtBoardSearch;
   QTableWidget* fgBoard;
   HourChart* picHours;

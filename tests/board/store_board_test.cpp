@@ -97,8 +97,9 @@ TEST_F(StoreBoardTest, TheBoardIsBuiltFromTheRowsRealImportsWrite) {
   const StoreBoard& board = model.board.board;
   ASSERT_EQ(model.board.message, "");
   ASSERT_EQ(board.rows.size(), 4u);
-  EXPECT_EQ(board.rows[0].storeID, ordersOnly);  // by store id
-  EXPECT_EQ(board.rows[0].storeName, "門市a");
+  EXPECT_EQ(board.rows[0].storeID, failing);  // trouble first, then by store id
+  EXPECT_EQ(board.rows[1].storeID, ordersOnly);
+  EXPECT_EQ(board.rows[1].storeName, "門市a");
 
   const BoardStoreRow& a = Row(board, ordersOnly);
   EXPECT_EQ(StateOf(a), BoardState::Some);

@@ -72,8 +72,8 @@ TEST(StoreBoardRules, TheSqlServerStatementUsesItsOwnSyntax) {
         "(SELECT DATEADD(minute, 10, MAX(DDLastTime)) FROM s)",
         "FileDate >= '2024/01/31 00:00:00' AND FileDate < '2024/02/01 00:00:00'",
         "FileDate >= '2024/01/24 00:00:00' AND FileDate < '2024/01/25 00:00:00'",
-        "ProgID = '2024/01/31'", "LogMsg LIKE '成功轉入PO訂單檔名:%'",
-        "LogMsg LIKE 'PO訂單轉入失敗 檔名:%'"})
+        "ProgID = '2024/01/30'",  // the daily data of the business day before
+        "LogMsg LIKE '成功轉入PO訂單檔名:%'", "LogMsg LIKE 'PO訂單轉入失敗 檔名:%'"})
     EXPECT_NE(sql.find(wanted), std::string::npos) << wanted;
   EXPECT_EQ(sql.find('{'), std::string::npos) << sql;  // every part filled in
 }

@@ -85,8 +85,8 @@ TEST(BoardEndToEndTest, TheRealProgramPrintsTheBoardAndSaysWhetherAStoreIsRed) {
   EXPECT_NE(LineOf(out, failing).find("PO訂單轉入失敗 檔名:" + bad), std::string::npos) << out;
   EXPECT_NE(LineOf(out, silent).find("尚未收到"), std::string::npos) << out;
 
-  // A day with nothing: no store is red.
-  EXPECT_EQ(program.RunOnce({"--board", "2000/01/01"}, out), 0) << out;
+  // A day with nothing: no store is red, but every store sent nothing: 4.
+  EXPECT_EQ(program.RunOnce({"--board", "2000/01/01"}, out), 4) << out;
   EXPECT_NE(LineOf(out, failing).find("尚未收到"), std::string::npos) << out;
   // Not a date, or more than one: 2, nothing printed.
   EXPECT_EQ(program.RunOnce({"--board", "2024/02/30"}, out), 2);

@@ -128,7 +128,7 @@ class BoardTabTest : public QObject {
       for (QLabel* l : tab->lblBoardCount) texts << l->text();
       return texts;
     };
-    const QStringList all{"全部到齊 8", "部分到達 7", "失敗 4", "尚未收到 1"};
+    const QStringList all{"全部到齊 8", "部分到達 7", "失敗 4", "尚未收到 1", "遲到 0"};
     QCOMPARE(counts(), all);
     // Beside the tabs' titles while the board is shown, and only then.
     QVERIFY(tab->summaryBar->isVisible());
