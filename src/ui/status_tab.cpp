@@ -10,6 +10,7 @@
 
 #include "shell/activity_filter.h"
 #include "shell/main_model.h"
+#include "ui/grid_model.h"
 #include "ui/qt_text.h"
 
 namespace tovrak {
