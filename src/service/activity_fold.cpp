@@ -60,27 +60,25 @@ void FoldingPrinter::Print(const ActivityEntry& e) {
   if (EndsFolding(e)) {
     PrintAll();
     shown_.clear();
-  } else {
-    PrintDue(e.time);
   }
   Shown& s = shown_[ActivitySubject(e)];
   if (s.printed != 0 && s.type == e.type && s.message == e.message) {
     ++s.repeats;
     s.lastTime = e.time;
     if (now - s.printed >= every_) PrintRepeats(s, now);
-    return;
+  } else {
+    PrintRepeats(s, now);
+    Line(e.time, e.type, e.message);
+    s = Shown{e.type, e.message, now, 0, {}};
   }
-  PrintRepeats(s, now);
-  Line(e.time, e.type, e.message);
-  s = Shown{e.type, e.message, now, 0, {}};
+  PrintDue(e.time);
 }
 
 void FoldingPrinter::PrintDue(const std::string& time) {
   const std::time_t now = EntrySeconds(time);
   for (auto it = shown_.begin(); it != shown_.end();) {
     Shown& s = it->second;
-    if (s.repeats > 0 &&
-        (now - EntrySeconds(s.lastTime) >= quiet_ || now - s.printed >= every_))
+    if (s.repeats > 0 && (now - EntrySeconds(s.lastTime) >= quiet_ || now - s.printed >= every_))
       PrintRepeats(s, now);
     // Quiet long enough: the next such line shows in full again.
     if (s.repeats == 0 && now - s.printed >= every_)

@@ -122,8 +122,7 @@ void StartUpHeadless(ServiceState& state) {
   ArmAutoStart(state);
 }
 
-int RunHeadless(ServiceState& state, ServiceControl& service, int endFd,
-                FoldingPrinter* printer) {
+int RunHeadless(ServiceState& state, ServiceControl& service, int endFd, FoldingPrinter* printer) {
   Clock& clock = GetClock();
   endPrinter = printer;
   Deadline start, tick;

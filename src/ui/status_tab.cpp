@@ -84,7 +84,8 @@ StatusTab::StatusTab(const MainModel& model, QWidget* parent) : QWidget(parent),
   lblActivityStore->setObjectName("lblActivityStore");
   cboActivityFilter = new QComboBox(this);
   cboActivityFilter->setObjectName("cboActivityFilter");
-  for (const char* title : kActivityFilterTitles) cboActivityFilter->addItem(QString::fromUtf8(title));
+  for (const char* title : kActivityFilterTitles)
+    cboActivityFilter->addItem(QString::fromUtf8(title));
   buttons->addWidget(cboActivityFilter);
   buttons->addStretch(1);
   buttons->addWidget(lblActivityStore);

@@ -33,7 +33,7 @@ class StatusTab : public QWidget {
   QPushButton* Command1;
   QPushButton* cmdWriteOrderByDate;
   GridView* fgSysLog;
-  QLabel* lblActivityStore;  // says whose activity alone is shown, when filtered
+  QLabel* lblActivityStore;      // says whose activity alone is shown, when filtered
   QComboBox* cboActivityFilter;  // all lines, routine ones hidden, failures only
 
  private:

@@ -71,7 +71,9 @@ TEST_F(ActivityFoldTest, RepeatedOutcomesOfAFileFoldIntoOneLineAndAChangeShowsAg
        {{"連線", "連線POS主機資料庫失敗!"}, {"資料轉入", "連線POS主機資料庫失敗!"}},
        {"08:01:00|資料轉入|連線POS主機資料庫失敗!", "08:00:00|連線|連線POS主機資料庫失敗!"}},
       {"a start of the service begins afresh",
-       {{"連線", "連線POS主機資料庫失敗!"}, {"START", "服務已啟動"}, {"連線", "連線POS主機資料庫失敗!"}},
+       {{"連線", "連線POS主機資料庫失敗!"},
+        {"START", "服務已啟動"},
+        {"連線", "連線POS主機資料庫失敗!"}},
        {"08:02:00|連線|連線POS主機資料庫失敗!", "08:01:00|START|服務已啟動",
         "08:00:00|連線|連線POS主機資料庫失敗!"}},
   };
