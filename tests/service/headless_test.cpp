@@ -119,6 +119,37 @@ class RepeatingService : public RecordingService {
   ActivityLog& log_;
 };
 
+// Asked to end in its second pass, at the pass's next events.
+class EndsInPass : public RepeatingService {
+ public:
+  EndsInPass(ServiceState& s, ActivityLog& log, TerminalUi& ui)
+      : RepeatingService(s, log), ui_(ui) {}
+  void Tick() override {
+    RepeatingService::Tick();
+    if (calls.size() == 3) {
+      ::kill(::getpid(), SIGTERM);
+      ::usleep(10000);  // past the interval between two looks
+      ui_.ProcessEvents();
+    }
+  }
+  TerminalUi& ui_;
+};
+
+// The service on the terminal, its activity on standard error, until it
+// is asked to end inside a pass.
+void EndInsideAPass() {
+  EndSignals signals;
+  ServiceState state;
+  state.startTimer = {2, true};
+  ActivityLog log;
+  FoldingPrinter printer(stderr);
+  log.Subscribe([&printer](const ActivityEntry& e) { printer.Print(e); });
+  TerminalUi ui(signals.fd);
+  EndsInPass service(state, log, ui);
+  RunHeadless(state, service, signals.fd, &printer);
+  std::exit(3);
+}
+
 TEST(HeadlessTest, RepeatedActivityIsPrintedOnceAndItsCountBeforeTheProgramEnds) {
   SetClock(nullptr);
   const std::string line = "資料轉入  PO訂單轉入失敗, 檔名:PO240506S012-1.txt";
@@ -143,32 +174,8 @@ TEST(HeadlessTest, RepeatedActivityIsPrintedOnceAndItsCountBeforeTheProgramEnds)
     EXPECT_NE(printed.find(line + " (重複 3 次,最後 ", first + 1), std::string::npos) << printed;
   }
   // Ended inside a pass: the count held back goes out before the process ends.
-  EXPECT_EXIT(
-      {
-        EndSignals signals;
-        ServiceState state;
-        state.startTimer = {2, true};
-        ActivityLog log;
-        FoldingPrinter printer(stderr);
-        log.Subscribe([&printer](const ActivityEntry& e) { printer.Print(e); });
-        TerminalUi ui(signals.fd);
-        struct EndsInPass : RepeatingService {
-          using RepeatingService::RepeatingService;
-          TerminalUi* ui = nullptr;
-          void Tick() override {
-            RepeatingService::Tick();
-            if (calls.size() == 3) {
-              ::kill(::getpid(), SIGTERM);
-              ::usleep(10000);  // past the interval between two looks
-              ui->ProcessEvents();
-            }
-          }
-        } service(state, log);
-        service.ui = &ui;
-        RunHeadless(state, service, signals.fd, &printer);
-        std::exit(3);
-      },
-      testing::ExitedWithCode(0), "PO240506S012-1.txt \\(重複 1 次,最後 ");
+  EXPECT_EXIT(EndInsideAPass(), testing::ExitedWithCode(0),
+              "PO240506S012-1.txt \\(重複 1 次,最後 ");
 }
 
 }  // namespace
