@@ -105,7 +105,7 @@ void MainModel::ShowActivity(const ActivityEntry& e) {
   try {
     if (EndsFolding(e)) shownLines_.clear();
     const std::string subject = ActivitySubject(e);
-    if (const auto it = shownLines_.find(subject); it != shownLines_.end()) {
+    if (const auto it = shownLines_.find(subject); FoldRepeats && it != shownLines_.end()) {
       ShownLine& line = it->second;
       const int row = RowOf(line.number);
       if (row >= 0 && line.type == e.type && line.message == e.message) {

@@ -41,6 +41,8 @@ class MainModel {
   // --- window state ---
   bool HideInTray = false;
   int MaxLogRows = 1000;
+  // Off: every entry is a line of its own, as the activity log has them.
+  bool FoldRepeats = true;
 
   // --- "系統狀態" tab ---
   // The buttons follow whether the service runs: 啟動 while stopped, 暫停
