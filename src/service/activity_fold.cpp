@@ -29,6 +29,12 @@ std::string RepeatSuffix(int repeats, const std::string& shownTime, const std::s
   return " (重複 " + std::to_string(repeats) + " 次,最後 " + last + ")";
 }
 
+std::string WithoutRepeatSuffix(const std::string& message) {
+  const size_t at = message.rfind(" (重複 ");
+  if (at == std::string::npos || !message.ends_with(")")) return message;
+  return message.substr(0, at);
+}
+
 std::time_t EntrySeconds(const std::string& time) {
   DateTime d;
   if (std::sscanf(time.c_str(), "%d/%d/%d %d:%d:%d", &d.year, &d.month, &d.day, &d.hour, &d.minute,

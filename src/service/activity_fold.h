@@ -26,6 +26,9 @@ bool EndsFolding(const ActivityEntry& entry);
 // `shownTime`, the last at `lastTime` (with its date when on another day).
 std::string RepeatSuffix(int repeats, const std::string& shownTime, const std::string& lastTime);
 
+// A line's message without a RepeatSuffix at its end: the entry's own.
+std::string WithoutRepeatSuffix(const std::string& message);
+
 // Seconds since the epoch of an entry's time "YYYY/MM/DD HH:MM:SS"; 0 when
 // it is not one.
 std::time_t EntrySeconds(const std::string& time);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "service/activity_fold.h"
 #include "shell/activity_filter.h"
 #include "shell/main_model.h"
 #include "ui/grid_model.h"
@@ -133,7 +134,8 @@ void StatusTab::FilterActivity() {
   const QAbstractItemModel* rows = fgSysLog->model();
   for (int r = 0; r < rows->rowCount(); ++r) {
     const std::string message = S(rows->index(r, 2).data().toString());
-    const bool hide = !m_.board.ShowsActivity(message) ||
+    // A folded line is of the store its entry names.
+    const bool hide = !m_.board.ShowsActivity(WithoutRepeatSuffix(message)) ||
                       !ShowsLine(filter, S(rows->index(r, 1).data().toString()), message);
     if (fgSysLog->isRowHidden(r) != hide) fgSysLog->setRowHidden(r, hide);
   }
