@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "base/ui_port.h"
 #include "db/headquarters.h"
+#include "service/activity_fold.h"
 #include "service/command_line.h"
 #include "service/headless.h"
 #include "service/scheduler.h"
@@ -98,12 +99,14 @@ int Run(int, char**) {
   SingleInstance instance;
   if (const int code = EndCode(Main(instance)); code >= 0) return code;
   ActivityLog activity;
-  activity.Subscribe(PrintActivity);
+  // Repeated outcomes are folded into counts on the terminal.
+  FoldingPrinter printer;
+  activity.Subscribe([&printer](const ActivityEntry& e) { printer.Print(e); });
   Headquarters hq;
   ServiceState state;
   Scheduler service(state, hq, activity);
   StartUpHeadless(state);
-  const int rc = RunHeadless(state, service, endFd);
+  const int rc = RunHeadless(state, service, endFd, &printer);
   SetUi(nullptr);
   SetClock(nullptr);
   return rc;

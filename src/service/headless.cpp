@@ -16,6 +16,7 @@
 #include "base/date_format.h"
 #include "base/errors.h"
 #include "base/logs.h"
+#include "service/activity_fold.h"
 #include "service/service_control.h"
 #include "service/service_start.h"
 
@@ -47,9 +48,14 @@ bool EndSignalPending(int endFd) {
 
 namespace {
 
+// The activity printer of the running loop: what it still counts goes out
+// before the process ends.
+FoldingPrinter* endPrinter = nullptr;
+
 // The program ends where it stands, as after the window's exit: what is
 // not committed is rolled back by the server when the session ends.
 [[noreturn]] void EndNow() {
+  if (endPrinter) endPrinter->PrintAll();
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(0);
@@ -116,8 +122,9 @@ void StartUpHeadless(ServiceState& state) {
   ArmAutoStart(state);
 }
 
-int RunHeadless(ServiceState& state, ServiceControl& service, int endFd) {
+int RunHeadless(ServiceState& state, ServiceControl& service, int endFd, FoldingPrinter* printer) {
   Clock& clock = GetClock();
+  endPrinter = printer;
   Deadline start, tick;
   std::string shown;
   for (;;) {
@@ -138,9 +145,16 @@ int RunHeadless(ServiceState& state, ServiceControl& service, int endFd) {
         const long left = std::max<long>(0, (d->due - now).count());
         wait = wait < 0 ? static_cast<int>(left) : std::min(wait, static_cast<int>(left));
       }
+    // Counts held back are looked at every second, paused or not.
+    if (printer && printer->Pending() && (wait < 0 || wait > 1000)) wait = 1000;
     pollfd p{endFd, POLLIN, 0};
     ::poll(&p, endFd >= 0 ? 1 : 0, wait);
-    if (EndSignalPending(endFd)) return 0;  // between passes: nothing is under way
+    if (printer) printer->PrintDue(FormatDate(clock.Now(), "YYYY/MM/DD HH:mm:SS"));
+    if (EndSignalPending(endFd)) {  // between passes: nothing is under way
+      if (printer) printer->PrintAll();
+      endPrinter = nullptr;
+      return 0;
+    }
 
     now = clock.Monotonic();
     if (start.Due(now)) {

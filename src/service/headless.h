@@ -14,6 +14,7 @@
 namespace tovrak {
 
 class ServiceControl;
+class FoldingPrinter;
 struct ActivityEntry;
 
 // SIGINT, SIGTERM and SIGHUP blocked in the calling thread (call it before
@@ -73,7 +74,11 @@ void StartUpHeadless(ServiceState& state);
 // start timer (or retry timer) and tick fire `service`'s AutoStart and
 // Tick when their intervals have passed, counted from when each timer was
 // enabled or last fired and its handler returned. A new status text is
-// printed on standard error. Returns the exit code, 0.
-int RunHeadless(ServiceState& state, ServiceControl& service, int endFd);
+// printed on standard error. With a `printer` (the activity log's), its
+// counts go out when due, and every count still held goes out before the
+// process ends (here or at an end request inside a routine). Returns the
+// exit code, 0.
+int RunHeadless(ServiceState& state, ServiceControl& service, int endFd,
+                FoldingPrinter* printer = nullptr);
 
 }  // namespace tovrak

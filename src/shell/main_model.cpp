@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "base/ui_port.h"
 #include "base/user_store.h"
+#include "service/activity_fold.h"
 #include "service/service_start.h"
 
 namespace tovrak {
@@ -93,10 +94,33 @@ void MainModel::Follow() {
   sawRunning_ = service.running;
 }
 
+int MainModel::RowOf(long number) const {
+  const long row = fgSysLog.FixedRows() + (lastNumber_ - number);
+  if (row < fgSysLog.FixedRows() || row >= fgSysLog.Rows()) return -1;
+  // Cleared or refilled meanwhile: the line is gone.
+  return fgSysLog.RowData(static_cast<int>(row)) == number ? static_cast<int>(row) : -1;
+}
+
 void MainModel::ShowActivity(const ActivityEntry& e) {
   try {
+    if (EndsFolding(e)) shownLines_.clear();
+    const std::string subject = ActivitySubject(e);
+    if (const auto it = shownLines_.find(subject); FoldRepeats && it != shownLines_.end()) {
+      ShownLine& line = it->second;
+      const int row = RowOf(line.number);
+      if (row >= 0 && line.type == e.type && line.message == e.message) {
+        ++line.repeats;
+        fgSysLog.SetTextMatrix(row, 2, e.message + RepeatSuffix(line.repeats, line.time, e.time));
+        return;
+      }
+    }
     if (fgSysLog.Rows() > MaxLogRows) fgSysLog.RemoveItem(fgSysLog.Rows() - 1);
     fgSysLog.AddItem(e.time + "\t" + e.type + "\t" + e.message, 1);
+    fgSysLog.SetRowData(1, ++lastNumber_);
+    shownLines_[subject] = {lastNumber_, e.type, e.message, e.time, 0};
+    // Lines that left the grid are forgotten now and then.
+    if (shownLines_.size() > 2 * static_cast<size_t>(MaxLogRows) + 16)
+      std::erase_if(shownLines_, [this](const auto& s) { return RowOf(s.second.number) < 0; });
   } catch (...) {
     LogError(kWriteFGLogLabel, CurrentError());
   }

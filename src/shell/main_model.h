@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "base/activity_log.h"
 #include "base/grid.h"
@@ -40,6 +41,8 @@ class MainModel {
   // --- window state ---
   bool HideInTray = false;
   int MaxLogRows = 1000;
+  // Off: every entry is a line of its own, as the activity log has them.
+  bool FoldRepeats = true;
 
   // --- "系統狀態" tab ---
   // The buttons follow whether the service runs: 啟動 while stopped, 暫停
@@ -92,7 +95,12 @@ class MainModel {
   // Shows every later entry of `log` in fgSysLog, until the model goes (at
   // most one log at a time; `log` must outlive the model or a later call).
   void ShowActivityOf(ActivityLog& log);
-  // Adds an activity log entry on top; the oldest goes when MaxLogRows are shown.
+  // Adds an activity log entry on top; the oldest goes when MaxLogRows are
+  // shown. An entry identical (type and message) to the last line shown
+  // for its subject (ActivitySubject: its file, or the entry itself) is
+  // folded into that line where it stands: its message gets RepeatSuffix,
+  // the count and the time of the last repetition. A start or pause of
+  // the service begins afresh.
   void ShowActivity(const ActivityEntry& entry);
   // "清除": removes every entry, keeps the header.
   void cmdClear_Click();
@@ -100,6 +108,16 @@ class MainModel {
   void elaMsg_Click() { service.status.caption.clear(); }
 
  private:
+  // The last line shown for a subject; its row is found by its number
+  // (rows are added on top and leave at the bottom, kept in RowData).
+  struct ShownLine {
+    long number = 0;
+    std::string type, message, time;
+    int repeats = 0;
+  };
+  int RowOf(long number) const;
+  std::unordered_map<std::string, ShownLine> shownLines_;
+  long lastNumber_ = 0;
   ActivityLog* shownLog_ = nullptr;
   int shownToken_ = 0;
   bool sawRunning_ = false;

@@ -41,8 +41,10 @@ int GridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  if (!index.isValid()) return {};
   const auto& row = rows_.at(index.row());
+  if (role == Qt::ForegroundRole && colour_) return colour_(row);
+  if (role != Qt::DisplayRole) return {};
   return index.column() < static_cast<int>(row.size()) ? Q(row[index.column()]) : QString();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ class GridModel : public QAbstractTableModel {
   // Takes the grid's current content; true when it had changed.
   bool Sync();
 
+  // The text colour of a row, from its cells (an invalid QVariant: the view's).
+  using RowColour = std::function<QVariant(const std::vector<std::string>& cells)>;
+  void SetRowColour(RowColour colour) { colour_ = std::move(colour); }
+
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -29,6 +34,7 @@ class GridModel : public QAbstractTableModel {
   Rows Snapshot() const;
 
   const Grid& grid_;
+  RowColour colour_;
   Rows header_;
   Rows rows_;
 };

@@ -1,12 +1,17 @@
 #include "ui/status_tab.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "service/activity_fold.h"
+#include "shell/activity_filter.h"
 #include "shell/main_model.h"
+#include "ui/grid_model.h"
 #include "ui/qt_text.h"
 
 namespace tovrak {
@@ -78,6 +83,11 @@ StatusTab::StatusTab(const MainModel& model, QWidget* parent) : QWidget(parent),
   buttons->addWidget(Command1);
   lblActivityStore = new QLabel(this);
   lblActivityStore->setObjectName("lblActivityStore");
+  cboActivityFilter = new QComboBox(this);
+  cboActivityFilter->setObjectName("cboActivityFilter");
+  for (const char* title : kActivityFilterTitles)
+    cboActivityFilter->addItem(QString::fromUtf8(title));
+  buttons->addWidget(cboActivityFilter);
   buttons->addStretch(1);
   buttons->addWidget(lblActivityStore);
   buttons->addWidget(cmdWriteOrderByDate);
@@ -85,6 +95,11 @@ StatusTab::StatusTab(const MainModel& model, QWidget* parent) : QWidget(parent),
   // vsElastic4: the activity log.
   fgSysLog = new GridView(model.fgSysLog, this);
   fgSysLog->setObjectName("fgSysLog");
+  fgSysLog->gridModel()->SetRowColour([](const std::vector<std::string>& cells) -> QVariant {
+    if (cells.size() < 3 || !IsFailureLine(cells[1], cells[2])) return {};
+    return QColor(Qt::red);
+  });
+  connect(cboActivityFilter, &QComboBox::currentIndexChanged, this, [this] { FilterActivity(); });
 
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(6, 6, 6, 6);
@@ -113,11 +128,15 @@ void StatusTab::FilterActivity() {
   const std::string& store = m_.board.activityStore;
   lblActivityStore->setVisible(!store.empty());
   lblActivityStore->setText("只顯示分店 " + Q(store) + " 的紀錄");
-  if (store.empty() && !filtered_) return;
-  filtered_ = !store.empty();
+  const auto filter = static_cast<ActivityFilter>(std::max(0, cboActivityFilter->currentIndex()));
+  if (store.empty() && filter == ActivityFilter::All && !filtered_) return;
+  filtered_ = !store.empty() || filter != ActivityFilter::All;
   const QAbstractItemModel* rows = fgSysLog->model();
   for (int r = 0; r < rows->rowCount(); ++r) {
-    const bool hide = !m_.board.ShowsActivity(S(rows->index(r, 2).data().toString()));
+    const std::string message = S(rows->index(r, 2).data().toString());
+    // A folded line is of the store its entry names.
+    const bool hide = !m_.board.ShowsActivity(WithoutRepeatSuffix(message)) ||
+                      !ShowsLine(filter, S(rows->index(r, 1).data().toString()), message);
     if (fgSysLog->isRowHidden(r) != hide) fgSysLog->setRowHidden(r, hide);
   }
 }

@@ -2,6 +2,7 @@
 // lamps, the start/pause place, the log buttons and the activity log.
 #pragma once
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,10 +33,12 @@ class StatusTab : public QWidget {
   QPushButton* Command1;
   QPushButton* cmdWriteOrderByDate;
   GridView* fgSysLog;
-  QLabel* lblActivityStore;  // says whose activity alone is shown, when filtered
+  QLabel* lblActivityStore;      // says whose activity alone is shown, when filtered
+  QComboBox* cboActivityFilter;  // all lines, routine ones hidden, failures only
 
  private:
-  // Hides the entries of other stores while the board filters the activity.
+  // Hides the entries of other stores while the board filters the
+  // activity, and those the chosen filter leaves out.
   void FilterActivity();
 
   const MainModel& m_;

@@ -27,6 +27,7 @@ class ServiceWorkingTest : public test::DbTest {
     std::filesystem::create_directory(incoming);
     state.settings.OrderDir = incoming;
     model.ShowActivityOf(activity);
+    model.FoldRepeats = false;  // what the pass logs, each entry a line
     test::PointAtTestServer(state.settings);
     ASSERT_TRUE(ConnectServer(hq, state.settings, activity));
     runId = test::Unique("pass");

@@ -3,7 +3,10 @@
 // log and what the application log keeps for every kind of file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <regex>
 
 #include "base/date_format.h"
 #include "base/global_settings.h"
@@ -16,6 +19,7 @@
 #include "loaders/store_menu.h"
 #include "orders/import_order.h"
 #include "orders/orders_test_env.h"
+#include "service/activity_fold.h"
 #include "service/receive_pass.h"
 #include "support/store_files.h"
 
@@ -169,6 +173,47 @@ TEST_F(WholePassTest, EveryKindIsImportedAndLogged) {
   RunReceivePass(state, hq, activity);
   EXPECT_EQ(Activity(),
             (std::vector<std::string>{"將變價檔移至FTP下載目錄中,檔名" + pc, "該檔案已轉過"}));
+}
+
+// A folder holding the customer file and a price change: every pass says
+// the same two things again. The grid and the terminal show each once with
+// its count; the application log keeps a row per pass.
+TEST_F(WholePassTest, OutcomesRepeatedEveryPassAreShownOnceWithTheirCount) {
+  PutFile("Cust.txt", {"CustNo,CustName", "'C001','王小明'"});
+  PutFile("PC01.txt", {"price change"});
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  FoldingPrinter printer(out);
+  activity.Subscribe([&printer](const ActivityEntry& e) { printer.Print(e); });
+  for (int pass = 0; pass < 10; ++pass) {
+    RunReceivePass(state, hq, activity);
+    clock.Advance(60);
+  }
+  printer.PrintAll();  // the program ends
+  std::fclose(out);
+  const std::string printed(text, size);
+  std::free(text);
+
+  const std::string copied = "將變價檔移至FTP下載目錄中,檔名" + (dir / "FTPDir/Update/PC01.txt");
+  // The time of the last repetition aside.
+  const auto untimed = [](const std::string& line) {
+    return std::regex_replace(line, std::regex(",最後 [^)]*\\)"), ")");
+  };
+  std::vector<std::string> grid;
+  for (const std::string& line : Activity()) grid.push_back(untimed(line));
+  EXPECT_EQ(grid, (std::vector<std::string>{"該檔案已轉過 (重複 8 次)", copied + " (重複 9 次)",
+                                            "客戶檔轉入成功"}));
+  std::vector<std::string> terminal;
+  for (size_t at = 0, end; (end = printed.find('\n', at)) != std::string::npos; at = end + 1)
+    terminal.push_back(untimed(printed.substr(at + 21, end - at - 21)));  // the time aside
+  EXPECT_EQ(terminal,
+            (std::vector<std::string>{
+                "資料轉入  客戶檔轉入成功", "資料轉入  " + copied, "資料轉入  該檔案已轉過",
+                "資料轉入  該檔案已轉過 (重複 8 次)", "資料轉入  " + copied + " (重複 9 次)"}));
+  EXPECT_EQ(Count("select count(*) from xxAPLOG where LogMsg = '該檔案已轉過'"), 9);
+  EXPECT_EQ(Count("select count(*) from xxAPLOG where LogMsg like '將變價檔移至FTP下載目錄中%'"),
+            10);
 }
 
 // An operator who types another incoming directory while a pass runs (the

@@ -66,6 +66,7 @@ class PassFaultTest : public DbTest {
     fs::create_directories(incoming);
     state.settings.OrderDir = incoming;
     model.ShowActivityOf(activity);
+    model.FoldRepeats = false;  // what the pass logs, each entry a line
     PointAtTestServer(state.settings);
     ASSERT_TRUE(ConnectServer(hq, state.settings, activity));
     orderNo = ShortUnique("F");

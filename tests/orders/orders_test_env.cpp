@@ -75,6 +75,7 @@ void OrdersTest::SetUp() {
   OpenHQ();
   PointAtTestServer(state.settings);
   model.ShowActivityOf(activity);
+  model.FoldRepeats = false;  // what the import logs, each entry a line
   inDir = dir / "in";
   std::filesystem::create_directory(inDir);
   state.settings.OrderDir = inDir;

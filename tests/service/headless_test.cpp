@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "base/activity_log.h"
 #include "base/clock.h"
+#include "service/activity_fold.h"
 #include "service/service_control.h"
 #include "service/service_state.h"
 
@@ -104,6 +106,76 @@ TEST(HeadlessTest, AnEndRequestDuringARoutineEndsTheProcessAtItsNextEventsOrWait
         std::exit(3);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// Every pass says the same failure again: once on the terminal, then its count.
+class RepeatingService : public RecordingService {
+ public:
+  RepeatingService(ServiceState& s, ActivityLog& log) : RecordingService(s), log_(log) {}
+  void Tick() override {
+    log_.Write("資料轉入", "PO訂單轉入失敗, 檔名:PO240506S012-1.txt");
+    RecordingService::Tick();
+  }
+  ActivityLog& log_;
+};
+
+// Asked to end in its second pass, at the pass's next events.
+class EndsInPass : public RepeatingService {
+ public:
+  EndsInPass(ServiceState& s, ActivityLog& log, TerminalUi& ui)
+      : RepeatingService(s, log), ui_(ui) {}
+  void Tick() override {
+    RepeatingService::Tick();
+    if (calls.size() == 3) {
+      ::kill(::getpid(), SIGTERM);
+      ::usleep(10000);  // past the interval between two looks
+      ui_.ProcessEvents();
+    }
+  }
+  TerminalUi& ui_;
+};
+
+// The service on the terminal, its activity on standard error, until it
+// is asked to end inside a pass.
+void EndInsideAPass() {
+  EndSignals signals;
+  ServiceState state;
+  state.startTimer = {2, true};
+  ActivityLog log;
+  FoldingPrinter printer(stderr);
+  log.Subscribe([&printer](const ActivityEntry& e) { printer.Print(e); });
+  TerminalUi ui(signals.fd);
+  EndsInPass service(state, log, ui);
+  RunHeadless(state, service, signals.fd, &printer);
+  std::exit(3);
+}
+
+TEST(HeadlessTest, RepeatedActivityIsPrintedOnceAndItsCountBeforeTheProgramEnds) {
+  SetClock(nullptr);
+  const std::string line = "資料轉入  PO訂單轉入失敗, 檔名:PO240506S012-1.txt";
+  {  // ended between passes
+    EndSignals signals;
+    ServiceState state;
+    state.startTimer = {2, true};
+    ActivityLog log;
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    FoldingPrinter printer(out);
+    log.Subscribe([&printer](const ActivityEntry& e) { printer.Print(e); });
+    RepeatingService service(state, log);
+    EXPECT_EQ(RunHeadless(state, service, signals.fd, &printer), 0);
+    std::fclose(out);
+    const std::string printed(text, size);
+    std::free(text);
+    EXPECT_EQ(service.calls, "STTTT");
+    const size_t first = printed.find(line + "\n");
+    ASSERT_NE(first, std::string::npos) << printed;
+    EXPECT_NE(printed.find(line + " (重複 3 次,最後 ", first + 1), std::string::npos) << printed;
+  }
+  // Ended inside a pass: the count held back goes out before the process ends.
+  EXPECT_EXIT(EndInsideAPass(), testing::ExitedWithCode(0),
+              "PO240506S012-1.txt \\(重複 1 次,最後 ");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The real main window on the offscreen platform: its looks, its commands
 // and the tray rules, with the stand-in service and scripted dialogs.
 #include <QApplication>
+#include <QColor>
 #include <QTest>
 #include <filesystem>
 
@@ -290,6 +291,39 @@ class MainWindowTest : public QObject {
     QCOMPARE(log->model()->index(1, 2).data().toString(), QString("a"));
     QTest::mouseClick(p.window->statusTab()->cmdClear, Qt::LeftButton);
     QCOMPARE(log->model()->rowCount(), 0);
+  }
+
+  void failedLinesAreRedAndTheFilterHidesRoutineOrAllButFailures() {
+    Program p(false);
+    p.window->show();
+    StatusTab* st = p.window->statusTab();
+    GridView* log = st->fgSysLog;
+    p.activity.Write("資料轉入", "成功轉入PO訂單,檔名:PO240506S012-1.txt");
+    p.activity.Write("資料轉入", "該檔案已轉過");
+    p.activity.Write("資料轉入", "PO訂單轉入失敗, 檔名:PO240506S013-1.txt");
+    p.window->Refresh();
+    QCOMPARE(log->model()->rowCount(), 3);
+    // Newest first: the failure, the routine line, the import.
+    QCOMPARE(log->model()->index(0, 2).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    QCOMPARE(log->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    QVERIFY(!log->model()->index(1, 2).data(Qt::ForegroundRole).isValid());
+    QVERIFY(!log->model()->index(2, 2).data(Qt::ForegroundRole).isValid());
+    const auto hidden = [log] {
+      QString rows;
+      for (int r = 0; r < log->model()->rowCount(); ++r) rows += log->isRowHidden(r) ? "h" : "s";
+      return rows;
+    };
+    QCOMPARE(hidden(), QString("sss"));
+    st->cboActivityFilter->setCurrentIndex(1);  // routine lines hidden
+    QCOMPARE(hidden(), QString("shs"));
+    st->cboActivityFilter->setCurrentIndex(2);  // failures only
+    QCOMPARE(hidden(), QString("shh"));
+    // A later line is filtered as it comes.
+    p.activity.Write("資料轉入", "成功轉入PO訂單,檔名:PO240506S014-1.txt");
+    p.window->Refresh();
+    QCOMPARE(hidden(), QString("hshh"));
+    st->cboActivityFilter->setCurrentIndex(0);
+    QCOMPARE(hidden(), QString("ssss"));
   }
 
   void withATrayHostMinimizingHidesAndOnlyALeftClickShows() {
