@@ -17,7 +17,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "shell/board_page.h"
 #include "shell/dialog_port.h"
@@ -33,10 +37,16 @@
 
 namespace {
 
-// The exit code when start-up ends the program, or -1 to go on. Another
-// instance running ends this one at once, silently.
+// Another instance runs: this one says so and ends before it touches any file.
+int AlreadyRunning() {
+  std::fprintf(stderr, "%s\n", tovrak::kAlreadyRunningMessage);
+  return tovrak::kAlreadyRunningExit;
+}
+
+// The exit code when start-up ends the program, or -1 to go on.
 int EndCode(tovrak::StartResult r) {
-  return r == tovrak::StartResult::Ok ? -1 : r == tovrak::StartResult::AlreadyRunning ? 0 : 1;
+  if (r == tovrak::StartResult::AlreadyRunning) return AlreadyRunning();
+  return r == tovrak::StartResult::Ok ? -1 : 1;
 }
 
 #ifdef TOVRAK_UI
@@ -45,6 +55,25 @@ int Run(int argc, char** argv) {
   // SIGINT and SIGTERM arrive as a readable descriptor, so an end request
   // is handled on the window's thread like the exit button.
   const int endFd = BlockEndSignals();
+  // The mark is taken first: a second start touches nothing, not even the
+  // toolkit's caches. Someone who started it from the desktop sees a box.
+  SingleInstance instance;
+  if (!instance.Acquire(App().exeName)) {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool screen =
+        DisplayProblem().empty() && !(platform && (std::strcmp(platform, "offscreen") == 0 ||
+                                                   std::strcmp(platform, "minimal") == 0));
+    if (screen) {
+      QApplication app(argc, argv);
+      QMessageBox::warning(nullptr, Q(App().title), Q(kAlreadyRunningMessage));
+    }
+    return AlreadyRunning();
+  }
+  // Without a display the toolkit would abort: say why and how to run instead.
+  if (const std::string problem = DisplayProblem(); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kNoDisplayExit;
+  }
   QApplication app(argc, argv);
   InstallQtTranslations();
   app.setApplicationDisplayName(Q(App().title));
@@ -53,7 +82,6 @@ int Run(int argc, char** argv) {
   QtUi ui;
   SetUi(&ui);
 
-  SingleInstance instance;
   if (const int code = EndCode(Main(instance)); code >= 0) return code;
   ActivityLog activity;
   Headquarters hq;
@@ -75,7 +103,7 @@ int Run(int argc, char** argv) {
     signalfd_siginfo info;
     while (::read(endFd, &info, sizeof info) > 0) {
     }
-    window.cmdExit_Click();
+    window.EndProgram();  // an end request never waits for a question
   });
   window.Form_Load();
   window.Show();
