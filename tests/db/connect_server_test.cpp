@@ -97,6 +97,7 @@ TEST_F(ConnectServerTest, SqlServerPathFailsCleanlyWhenNoServerAnswers) {
 // The service's start: the failure's line stays as it is, a second line
 // (newest, on top) and the service's state name what failed.
 TEST_F(ConnectServerTest, AFailedStartNamesHostPortDatabaseAndReasonUntilAStartWorks) {
+  const std::string password = state.settings.DBPassword;
   state.settings.DBPort = "1";  // nobody listens on port 1
   state.settings.DBPassword = "S3cr3t;pw";
   Scheduler service(state, hq, activity);
@@ -113,6 +114,7 @@ TEST_F(ConnectServerTest, AFailedStartNamesHostPortDatabaseAndReasonUntilAStartW
   EXPECT_EQ(AllLogs().find("S3cr3t"), std::string::npos) << AllLogs();
 
   state.settings.DBPort = TestPgPort();
+  state.settings.DBPassword = password;
   service.Start();
   EXPECT_TRUE(state.running);
   EXPECT_EQ(state.connectFailure, "");
