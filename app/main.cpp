@@ -52,13 +52,12 @@ int EndCode(tovrak::StartResult r) {
 #ifdef TOVRAK_UI
 int Run(int argc, char** argv) {
   using namespace tovrak;
-  // SIGINT and SIGTERM arrive as a readable descriptor, so an end request
-  // is handled on the window's thread like the exit button.
-  const int endFd = BlockEndSignals();
   // The mark is taken first: a second start touches nothing, not even the
-  // toolkit's caches. Someone who started it from the desktop sees a box.
+  // toolkit's caches. Someone who started it from the desktop also sees a
+  // box, which an end signal still closes (the signals are not yet held).
   SingleInstance instance;
   if (!instance.Acquire(App().exeName)) {
+    const int code = AlreadyRunning();
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const bool screen =
         DisplayProblem().empty() && !(platform && (std::strcmp(platform, "offscreen") == 0 ||
@@ -67,13 +66,17 @@ int Run(int argc, char** argv) {
       QApplication app(argc, argv);
       QMessageBox::warning(nullptr, Q(App().title), Q(kAlreadyRunningMessage));
     }
-    return AlreadyRunning();
+    return code;
   }
   // Without a display the toolkit would abort: say why and how to run instead.
   if (const std::string problem = DisplayProblem(); !problem.empty()) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return kNoDisplayExit;
   }
+  // SIGINT and SIGTERM arrive as a readable descriptor, so an end request
+  // is handled on the window's thread like the exit button. Held before
+  // the toolkit starts its threads, which inherit the mask.
+  const int endFd = BlockEndSignals();
   QApplication app(argc, argv);
   InstallQtTranslations();
   app.setApplicationDisplayName(Q(App().title));
