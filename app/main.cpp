@@ -18,7 +18,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "shell/board_page.h"
 #include "shell/dialog_port.h"
@@ -34,17 +38,45 @@
 
 namespace {
 
-// The exit code when start-up ends the program, or -1 to go on. Another
-// instance running ends this one at once, silently.
+// Another instance runs: this one says so and ends before it touches any file.
+int AlreadyRunning() {
+  std::fprintf(stderr, "%s\n", tovrak::kAlreadyRunningMessage);
+  return tovrak::kAlreadyRunningExit;
+}
+
+// The exit code when start-up ends the program, or -1 to go on.
 int EndCode(tovrak::StartResult r) {
-  return r == tovrak::StartResult::Ok ? -1 : r == tovrak::StartResult::AlreadyRunning ? 0 : 1;
+  if (r == tovrak::StartResult::AlreadyRunning) return AlreadyRunning();
+  return r == tovrak::StartResult::Ok ? -1 : 1;
 }
 
 #ifdef TOVRAK_UI
 int Run(int argc, char** argv) {
   using namespace tovrak;
+  // The mark is taken first: a second start touches nothing, not even the
+  // toolkit's caches. Someone who started it from the desktop also sees a
+  // box, which an end signal still closes (the signals are not yet held).
+  SingleInstance instance;
+  if (!instance.Acquire(App().exeName)) {
+    const int code = AlreadyRunning();
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool screen =
+        DisplayProblem().empty() && !(platform && (std::strcmp(platform, "offscreen") == 0 ||
+                                                   std::strcmp(platform, "minimal") == 0));
+    if (screen) {
+      QApplication app(argc, argv);
+      QMessageBox::warning(nullptr, Q(App().title), Q(kAlreadyRunningMessage));
+    }
+    return code;
+  }
+  // Without a display the toolkit would abort: say why and how to run instead.
+  if (const std::string problem = DisplayProblem(); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kNoDisplayExit;
+  }
   // SIGINT and SIGTERM arrive as a readable descriptor, so an end request
-  // is handled on the window's thread like the exit button.
+  // is handled on the window's thread like the exit button. Held before
+  // the toolkit starts its threads, which inherit the mask.
   const int endFd = BlockEndSignals();
   QApplication app(argc, argv);
   InstallQtTranslations();
@@ -54,7 +86,6 @@ int Run(int argc, char** argv) {
   QtUi ui;
   SetUi(&ui);
 
-  SingleInstance instance;
   if (const int code = EndCode(Main(instance)); code >= 0) return code;
   ActivityLog activity;
   Headquarters hq;
@@ -76,7 +107,7 @@ int Run(int argc, char** argv) {
     signalfd_siginfo info;
     while (::read(endFd, &info, sizeof info) > 0) {
     }
-    window.cmdExit_Click();
+    window.EndProgram();  // an end request never waits for a question
   });
   window.Form_Load();
   window.Show();

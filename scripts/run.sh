@@ -17,8 +17,13 @@ case "${1:-}" in
   --headless) HEADLESS=1 ;;
   *) echo "usage: $0 [--headless]" >&2; exit 2 ;;
 esac
+echo "run.sh: checking the build's dependencies..."
 bash scripts/install-deps.sh
-bash scripts/build.sh >/dev/null
+# The build's own progress ([done/total] per step) shows that it moves on:
+# a first build takes minutes.
+echo "run.sh: building into build/ (a first build takes several minutes)..."
+bash scripts/build.sh
+echo "run.sh: build done."
 
 APPDIR="$ROOT/build/app"
 [ "$HEADLESS" = 1 ] && APPDIR="$ROOT/build/app/headless"

@@ -36,7 +36,7 @@ std::optional<std::string> ServerConnectionString(const Settings& settings,
 }
 
 bool ConnectADO(const std::string& connStr, std::unique_ptr<Connection>& conn,
-                const std::string& sqlDriver, int commandTimeout) {
+                const std::string& sqlDriver, int commandTimeout, std::string* reason) {
   try {
     conn = std::make_unique<Connection>();
     conn->ConnectionTimeout = 10;
@@ -48,12 +48,29 @@ bool ConnectADO(const std::string& connStr, std::unique_ptr<Connection>& conn,
     conn->Open();
     return true;
   } catch (...) {
-    LogError(kConnectADOLabel, CurrentError());
+    const ErrorInfo err = CurrentError();
+    LogError(kConnectADOLabel, err);
+    if (reason) *reason = err.description;
     return false;
   }
 }
 
-bool ConnectServer(Headquarters& hq, const Settings& settings, ActivityLog& activity) {
+std::string ConnectFailureText(const Settings& settings, const std::string& database,
+                               const std::string& reason) {
+  std::string why = reason;
+  const std::string& pw = settings.DBPassword;
+  if (!pw.empty())
+    for (size_t at = why.find(pw); at != std::string::npos; at = why.find(pw, at + 4))
+      why.replace(at, pw.size(), "****");
+  // One line in the grid and on the terminal.
+  for (char& c : why)
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+  return "主機 " + UCase(settings.DataSource) + " 連接埠 " +
+         std::to_string(settings.DBPortNumber()) + " 資料庫 " + database + ": " + Trim(why);
+}
+
+bool ConnectServer(Headquarters& hq, const Settings& settings, ActivityLog& activity,
+                   std::string* failure) {
   try {
     std::unique_ptr<Connection>& conn = hq.slot();
     if (conn && conn->State() == adStateOpen) conn->Close();
@@ -63,13 +80,18 @@ bool ConnectServer(Headquarters& hq, const Settings& settings, ActivityLog& acti
     } catch (...) {
       // A host that would change the connection string fails like an open.
       conn = std::make_unique<Connection>();
-      LogError(kConnectADOLabel, CurrentError());
+      const ErrorInfo err = CurrentError();
+      LogError(kConnectADOLabel, err);
       activity.Write("連線", "連線POS主機資料庫失敗!");
+      if (failure) *failure = ConnectFailureText(settings, "ZHQ", err.description);
       return false;
     }
     if (!connStr) return false;
-    if (!ConnectADO(*connStr, conn, settings.SQLDriver, settings.DBCommandTimeoutSeconds())) {
+    std::string reason;
+    if (!ConnectADO(*connStr, conn, settings.SQLDriver, settings.DBCommandTimeoutSeconds(),
+                    &reason)) {
       activity.Write("連線", "連線POS主機資料庫失敗!");
+      if (failure) *failure = ConnectFailureText(settings, "ZHQ", reason);
       return false;
     }
     SetDBType(conn.get());

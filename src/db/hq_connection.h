@@ -29,10 +29,12 @@ inline std::optional<std::string> HQConnectionString(const Settings& settings) {
 // Puts a new connection into `conn` (in every case) and opens it with
 // `connStr` (10 s to connect; `commandTimeout` seconds per statement, the
 // setting DBCommandTimeout, 0 for no limit). False after logging the error
-// under "ConnectADO". `sqlDriver` is the ODBC driver for SQL Server.
+// under "ConnectADO", and then `reason` (when given) holds the error's
+// description. `sqlDriver` is the ODBC driver for SQL Server.
 bool ConnectADO(const std::string& connStr, std::unique_ptr<Connection>& conn,
                 const std::string& sqlDriver,
-                int commandTimeout = Settings().DBCommandTimeoutSeconds());
+                int commandTimeout = Settings().DBCommandTimeoutSeconds(),
+                std::string* reason = nullptr);
 
 // The factory list's query (code and name, ordered by code).
 inline constexpr char kFactoryListQuery[] =
@@ -40,7 +42,15 @@ inline constexpr char kFactoryListQuery[] =
 
 // Closes hq's connection when open, opens the headquarters database of the
 // settings into it, sets the dialect and reloads hq.factories. False for an
-// unknown provider (silently) or a failed open ("連線" line in `activity`).
-bool ConnectServer(Headquarters& hq, const Settings& settings, ActivityLog& activity);
+// unknown provider (silently) or a failed open ("連線" line in `activity`);
+// after a failed open `failure` (when given) says what failed (ConnectFailureText).
+bool ConnectServer(Headquarters& hq, const Settings& settings, ActivityLog& activity,
+                   std::string* failure = nullptr);
+
+// What an operator needs to know of a failed open of `database`: host, port,
+// database and the server's `reason`, on one line. The password never
+// appears, not even where the server's reason repeats it.
+std::string ConnectFailureText(const Settings& settings, const std::string& database,
+                               const std::string& reason);
 
 }  // namespace tovrak

@@ -77,9 +77,10 @@ void Scheduler::Pause() {
     if (state_.busy) return;  // a pass is running: the pause is ignored
     state_.retryTimer = {0, false};
     state_.running = false;
-    const std::string message = "*** Server ShutDown ***";
-    DispElaMsg(state_.status, message);
-    activity_.Write("ShutDown", message);
+    // The status panel says it in the operator's words; the activity
+    // entry keeps the text that readers of the log look for.
+    DispElaMsg(state_.status, "服務已暫停");
+    activity_.Write("ShutDown", "*** Server ShutDown ***");
     state_.tick.enabled = false;
     // A paused service leaves the directory to a standby.
     if (hooks_.releaseLease) hooks_.releaseLease(state_);

@@ -1,5 +1,7 @@
 #include <memory>
+#include <string>
 
+#include "base/activity_log.h"
 #include "db/hq_connection.h"
 #include "db/pass_context.h"
 #include "db/service_lease.h"
@@ -10,14 +12,25 @@
 
 namespace tovrak {
 
+namespace {
+// Opens the headquarters database for the service. A failure's headline
+// line stays as it is; a second line names host, port, database and the
+// server's reason, which the window's lamp, tray and board show until a
+// connection succeeds.
+bool Connect(Headquarters& hq, ActivityLog& activity, ServiceState& s) {
+  std::string failure;
+  const bool ok = ConnectServer(hq, s.settings, activity, &failure);
+  s.factories = hq.factories;
+  s.connectFailure = ok ? "" : failure;
+  if (!failure.empty()) activity.Write("連線", failure);
+  return ok;
+}
+}  // namespace
+
 ServiceHooks DefaultServiceHooks(Headquarters& hq, ActivityLog& activity) {
   ServiceHooks hooks;
   auto lease = std::make_shared<ServiceLease>();
-  hooks.connectServer = [&hq, &activity](ServiceState& s) {
-    const bool ok = ConnectServer(hq, s.settings, activity);
-    s.factories = hq.factories;
-    return ok;
-  };
+  hooks.connectServer = [&hq, &activity](ServiceState& s) { return Connect(hq, activity, s); };
   hooks.serviceWorking = [&hq, &activity, lease](ServiceState& s) {
     RunReceivePass(s, hq, activity, DefaultHandlers(), lease.get());
   };
@@ -34,10 +47,7 @@ ServiceHooks DefaultServiceHooks(Headquarters& hq, ActivityLog& activity) {
     return WritePO_Order(ctx, day);
   };
   hooks.reconnect = [&hq, &activity, lease](ServiceState& s) {
-    if (!hq.Answers()) {
-      ConnectServer(hq, s.settings, activity);  // a failure writes its own line
-      s.factories = hq.factories;
-    }
+    if (!hq.Answers()) Connect(hq, activity, s);  // a failure writes its own lines
     return lease->Hold(hq, s.settings, activity);
   };
   hooks.reportMissedTransfer = [&hq, &activity, lease](ServiceState& s, const std::string& day) {

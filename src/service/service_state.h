@@ -4,6 +4,8 @@
 // edits the settings between passes), no window is needed for it.
 #pragma once
 
+#include <string>
+
 #include "base/grid.h"
 #include "base/settings.h"
 #include "cycle/pass_status.h"
@@ -32,7 +34,11 @@ struct ServiceState {
   // run: the tick holds off, so that no pass or transfer runs inside it.
   bool boardBusy = false;
 
-  PassStatus pass;     // check times, the file being handled, the files of the pass
+  PassStatus pass;  // check times, the file being handled, the files of the pass
+  // Why the last attempt to open the headquarters database failed (host,
+  // port, database and the server's reason, never the password); empty
+  // before any attempt and once one succeeds.
+  std::string connectFailure;
   long passCount = 0;  // receive passes run since start-up (the board reads after each)
   Grid factories;      // "代號|工廠別", as loaded with the headquarters connection
   StatusPanel status;  // one short message: the last start, pause or refusal

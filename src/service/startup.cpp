@@ -1,10 +1,13 @@
 #include "service/startup.h"
 
+#include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/app_info.h"
@@ -38,6 +41,79 @@ bool SingleInstance::Acquire(const std::string& programName) {
   }
   fd_ = fd;
   return true;
+}
+
+namespace {
+// Connects `fd` to `addr`, waiting up to `ms`; closes fd.
+bool ConnectsWithin(int fd, const sockaddr* addr, socklen_t size, int ms) {
+  bool ok = ::connect(fd, addr, size) == 0;
+  if (!ok && errno == EINPROGRESS) {
+    pollfd p{fd, POLLOUT, 0};
+    int err = 0;
+    socklen_t len = sizeof err;
+    ok = ::poll(&p, 1, ms) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 &&
+         err == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool LocalAnswers(const std::string& path, bool abstract) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const size_t offset = abstract ? 1 : 0;  // an abstract name starts with a NUL
+  const size_t len = std::min(path.size(), sizeof(addr.sun_path) - 1 - offset);
+  std::memcpy(addr.sun_path + offset, path.data(), len);
+  const socklen_t size =
+      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + len + (abstract ? 0 : 1));
+  return ConnectsWithin(fd, reinterpret_cast<sockaddr*>(&addr), size, 3000);
+}
+
+bool TcpAnswers(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+  bool ok = false;
+  for (addrinfo* a = found; a && !ok; a = a->ai_next) {
+    const int fd = ::socket(a->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd >= 0) ok = ConnectsWithin(fd, a->ai_addr, a->ai_addrlen, 3000);
+  }
+  ::freeaddrinfo(found);
+  return ok;
+}
+}  // namespace
+
+bool DisplayAnswers(const std::string& display) {
+  const size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return false;
+  const std::string host = display.substr(0, colon);
+  std::string number = display.substr(colon + 1);
+  number = number.substr(0, number.find('.'));
+  if (number.empty() || number.size() > 5 ||
+      number.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  if (!host.empty() && host[0] == '/')
+    return LocalAnswers(display.substr(0, colon + 1 + number.size()), false);
+  if (host.empty() || host == "unix") {
+    const std::string socketPath = "/tmp/.X11-unix/X" + number;
+    return LocalAnswers(socketPath, true) || LocalAnswers(socketPath, false);
+  }
+  return TcpAnswers(host, 6000 + std::stoi(number));
+}
+
+std::string DisplayProblem() {
+  auto env = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string(v ? v : "");
+  };
+  if (!env("QT_QPA_PLATFORM").empty() || !env("WAYLAND_DISPLAY").empty()) return {};
+  const std::string display = env("DISPLAY");
+  if (!display.empty() && DisplayAnswers(display)) return {};
+  return "無法連線到顯示器 DISPLAY=" + display +
+         "; 請改用 QT_QPA_PLATFORM=offscreen 或 headless 版本";
 }
 
 StartResult Main(SingleInstance& instance) {

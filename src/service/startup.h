@@ -24,6 +24,23 @@ class SingleInstance {
 
 enum class StartResult { Ok, AlreadyRunning, Failed };
 
+// What a second start says (on standard error, and in a box where a
+// display shows one) before it ends with kAlreadyRunningExit.
+inline constexpr char kAlreadyRunningMessage[] = "另一個 Tovrak 已在執行";
+inline constexpr int kAlreadyRunningExit = 1;
+// The exit code when the window has no display to open on.
+inline constexpr int kNoDisplayExit = 1;
+
+// Whether the X server that `display` names (DISPLAY's form:
+// [host]:number[.screen]) accepts a connection: a local one on its socket,
+// a remote one on TCP port 6000 + number (3 seconds at most).
+bool DisplayAnswers(const std::string& display);
+// Why the window build cannot open its window, or empty when it can try:
+// only where Qt picks its platform itself (no QT_QPA_PLATFORM, no Wayland)
+// and DISPLAY is empty or names an X server that does not answer, which
+// would otherwise abort the program inside the toolkit.
+std::string DisplayProblem();
+
 // Main, steps 1-4: ends at once (AlreadyRunning) when another instance runs;
 // makes the executable's directory current, creates its "LOG" directory and
 // fills GlobalSettings from "<exe>.INI". A failure is reported with

@@ -33,6 +33,11 @@ class DialogPort {
     (void)date, (void)picked;
     return false;
   }
+  // A yes/no question: true only when the user answered yes.
+  virtual bool Confirm(const std::string& question) {
+    (void)question;
+    return false;
+  }
   // The self-closing message window: returns when it has closed.
   virtual void ShowMsg(const std::string& msg, int seconds = 3) { (void)msg, (void)seconds; }
   // A folder chooser with `title`: a full directory path, or empty on cancel.

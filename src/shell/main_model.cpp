@@ -1,5 +1,7 @@
 #include "shell/main_model.h"
 
+#include <vector>
+
 #include "base/app_info.h"
 #include "base/clock.h"
 #include "base/date_format.h"
@@ -16,6 +18,10 @@
 #include "service/service_start.h"
 
 namespace tovrak {
+
+namespace {
+constexpr char kNoDatabase[] = "資料庫無法連線";
+}  // namespace
 
 MainModel::MainModel(ServiceState& state) : service(state) { fgSysLog.Reset(3, 1); }
 
@@ -92,6 +98,39 @@ void MainModel::InitParam() {
 void MainModel::Follow() {
   if (service.running && !sawRunning_) currentTab = 0;
   sawRunning_ = service.running;
+  if (service.connectFailure != sawFailure_) {
+    sawFailure_ = service.connectFailure;
+    if (NoDatabase()) board.message = kNoDatabase + std::string(": ") + sawFailure_;
+  }
+}
+
+std::string MainModel::shpErrorToolTip() const {
+  if (NoDatabase()) return kNoDatabase + std::string(": ") + service.connectFailure;
+  return service.running ? "" : "服務未啟動";
+}
+
+namespace {
+// The stores in 失敗 on the board as last read, by store id.
+std::vector<std::string> FailedStores(const BoardPage& page) {
+  std::vector<std::string> ids;
+  if (!page.loaded) return ids;
+  for (const BoardStoreRow& row : page.board.rows)
+    if (StateOf(row) == BoardState::Failed) ids.push_back(row.storeID);
+  return ids;
+}
+}  // namespace
+
+bool MainModel::TrayTrouble() const { return NoDatabase() || !FailedStores(board).empty(); }
+
+std::string MainModel::TrayToolTip() const {
+  std::string tip = trayTip;
+  if (NoDatabase()) tip += std::string("\n") + kNoDatabase;
+  const std::vector<std::string> failed = FailedStores(board);
+  if (!failed.empty()) {
+    tip += "\n失敗:";
+    for (const std::string& id : failed) tip += " " + id;
+  }
+  return tip;
 }
 
 int MainModel::RowOf(long number) const {

@@ -55,8 +55,15 @@ class MainModel {
   ControlState cmdDataSource() const { return StoppedOnly(); }
   ControlState cmdBackupDir() const { return StoppedOnly(); }
   ControlState cmdPOTime() const { return StoppedOnly(); }
-  // The lamps: the red one shows in every state, the others never.
-  const ControlState shpGo{false, true}, shpWait{false, true}, shpError{true, true};
+  // The lamps show the service's state: green while it runs and waits for
+  // the next pass, amber during a pass, red while it is paused or stopped
+  // or when the database could not be opened (its tooltip says why).
+  ControlState shpGo() const { return {service.running && !service.busy && !NoDatabase(), true}; }
+  ControlState shpWait() const { return {service.running && service.busy, true}; }
+  ControlState shpError() const { return {!service.running || NoDatabase(), true}; }
+  std::string shpErrorToolTip() const;
+  // The last attempt to open the headquarters database failed.
+  bool NoDatabase() const { return !service.connectFailure.empty(); }
   Grid fgSysLog;  // activity log: "時間|類型|訊息", newest first
 
   // --- "分店狀態" tab ---
@@ -78,6 +85,12 @@ class MainModel {
   bool trayIconAdded = false;
   std::string trayIconFile;  // picture beside the executable, empty: built-in icon
   std::string trayTip;
+  // Trouble the tray shows with its other icon: a store in 失敗 on the
+  // board, or a database that cannot be opened.
+  bool TrayTrouble() const;
+  // The tray's tooltip: trayTip, then what the trouble is ("資料庫無法連線",
+  // the stores in 失敗).
+  std::string TrayToolTip() const;
 
   // Window load: header tooltips and date, login name, version in the
   // status panel, InitForm, then minimized.
@@ -89,7 +102,8 @@ class MainModel {
   // provider's option button.
   void InitParam();
   // Follows the service before the window is drawn: a start brings the
-  // "系統狀態" tab to the front.
+  // "系統狀態" tab to the front; a failed connection is told on the board
+  // (which cannot be read without one).
   void Follow();
 
   // Shows every later entry of `log` in fgSysLog, until the model goes (at
@@ -121,6 +135,7 @@ class MainModel {
   ActivityLog* shownLog_ = nullptr;
   int shownToken_ = 0;
   bool sawRunning_ = false;
+  std::string sawFailure_;
 };
 
 }  // namespace tovrak

@@ -100,11 +100,9 @@ void SettingsCommands::cmdPOTime_Click() {
 
 void SettingsCommands::cmdDataSource_Click() {
   try {
-    // The host name keypad depends on the database kind: a SQL Server host
-    // is a name, a PostgreSQL host is typed as an address.
-    const Keypad keypad = m_.optDBProvider == 0 ? Keypad::Alphanumeric : Keypad::Numeric;
+    // Both database kinds take a host name as well as an address.
     std::string input;
-    Dialogs().ShowInput2(keypad, input, "請輸入POS主機名稱", "");
+    Dialogs().ShowInput2(Keypad::Alphanumeric, input, "請輸入POS主機名稱", "");
     if (input.empty()) return;
     m_.service.settings.DataSource = input;
     WriteSetting(Ini(), "DataSource", input);
@@ -202,7 +200,10 @@ void SettingsCommands::cmdWriteOrderByDate_Click() {
     // Calendar display form the picker shows.
     DateTime picked;
     if (!Dialogs().PickDate(GetClock().Now(), picked)) return;
-    service_.TransferOrdersOf(FormatDate(picked, "YYYY/MM/DD"));
+    // A re-transfer writes that day's sales again: the day is named first.
+    const std::string day = FormatDate(picked, "YYYY/MM/DD");
+    if (!Dialogs().Confirm("確定要重轉 " + day + " 的銷售?")) return;
+    service_.TransferOrdersOf(day);
   } catch (...) {
     ReportError("fmTovrak_cmdWriteOrderByDate_Click", CurrentError());
   }

@@ -8,6 +8,7 @@
 
 #include "service/service_control.h"
 #include "shell/board_page.h"
+#include "shell/dialog_port.h"
 #include "shell/main_model.h"
 #include "ui/board_tab.h"
 #include "ui/field_validation.h"
@@ -26,15 +27,16 @@ constexpr int kHeight = 536;
 // How often a missing tray is looked for: one cheap query of the desktop.
 constexpr int kTrayWatchMs = 5000;
 
-// The built-in icon, used unless a picture lies beside the executable.
-QIcon BuiltInIcon() {
+// The built-in icon, used unless a picture lies beside the executable; red
+// while there is trouble (a store in 失敗, no database).
+QIcon BuiltInIcon(bool trouble = false) {
   QPixmap pix(32, 32);
-  pix.fill(QColor(0, 0, 128));
+  pix.fill(trouble ? QColor(200, 0, 0) : QColor(0, 0, 128));
   QPainter p(&pix);
   p.setPen(Qt::white);
   QFont f("DejaVu Sans", 18, QFont::Bold);
   p.setFont(f);
-  p.drawText(pix.rect(), Qt::AlignCenter, "T");
+  p.drawText(pix.rect(), Qt::AlignCenter, trouble ? "!" : "T");
   return QIcon(pix);
 }
 
@@ -305,6 +307,18 @@ void fmTovrak::Refresh() {
       m_.service.startTimer.enabled ? m_.service.startTimer : m_.service.retryTimer;
   SyncTimer(timerStart_, start.interval, start.enabled);
   SyncTimer(timer1_, m_.service.tick.interval, m_.service.tick.enabled);
+  SyncTray();
+}
+
+void fmTovrak::SyncTray() {
+  if (!tray_) return;
+  const bool trouble = m_.TrayTrouble();
+  if (trouble != trayTrouble_) {
+    trayTrouble_ = trouble;
+    tray_->setIcon(trouble ? BuiltInIcon(true) : windowIcon());
+  }
+  const QString tip = Q(m_.TrayToolTip());
+  if (tray_->toolTip() != tip) tray_->setToolTip(tip);
 }
 
 bool fmTovrak::AddTrayIcon() {
@@ -315,8 +329,9 @@ bool fmTovrak::AddTrayIcon() {
     const QIcon icon(Q(m_.trayIconFile));
     if (!icon.isNull()) setWindowIcon(icon);
   }
-  tray_ = new QSystemTrayIcon(windowIcon(), this);
-  tray_->setToolTip(Q(m_.trayTip));
+  trayTrouble_ = m_.TrayTrouble();
+  tray_ = new QSystemTrayIcon(trayTrouble_ ? BuiltInIcon(true) : windowIcon(), this);
+  tray_->setToolTip(Q(m_.TrayToolTip()));
   connect(tray_, &QSystemTrayIcon::activated, this, &fmTovrak::TrayActivated);
   tray_->show();
   return true;
@@ -349,12 +364,22 @@ void fmTovrak::changeEvent(QEvent* event) {
 }
 
 void fmTovrak::closeEvent(QCloseEvent* event) {
-  // Closing in any way ends the program.
   event->ignore();
+  // With the tray icon shown the window only goes to the tray; otherwise
+  // closing ends the program as the exit button does.
+  if (tray_ && m_.HideInTray) {
+    hide();
+    return;
+  }
   cmdExit_Click();
 }
 
 void fmTovrak::cmdExit_Click() {
+  if (m_.service.running && !Dialogs().Confirm("服務執行中,確定要結束?")) return;
+  EndProgram();
+}
+
+void fmTovrak::EndProgram() {
   m_.service.status.caption.clear();
   elaMsg_->clear();
   RemoveTrayIcon();

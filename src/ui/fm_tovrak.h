@@ -44,8 +44,12 @@ class fmTovrak : public QWidget {
   void Show();
   // Shows the model's current state in the widgets, timers and tray.
   void Refresh();
-  // "&Z結束": empties the status panel, removes the tray icon and ends.
+  // "&Z結束": while the service runs it asks first ("服務執行中,確定要結束?");
+  // then EndProgram.
   void cmdExit_Click();
+  // Empties the status panel, removes the tray icon and ends, without a
+  // question (an end signal, an answered exit).
+  void EndProgram();
   // The two timers' events: the service's automatic start or tick runs, a
   // tick that falls due while the previous one still runs (it lets events
   // run) is dropped.
@@ -95,6 +99,8 @@ class fmTovrak : public QWidget {
   // True when the icon is shown (added now or before).
   bool AddTrayIcon();
   void RemoveTrayIcon();
+  // The tray's icon and tooltip as the model's trouble says.
+  void SyncTray();
   void TrayActivated(QSystemTrayIcon::ActivationReason reason);
   static void SyncTimer(QTimer* timer, int interval, bool enabled);
 
@@ -120,6 +126,7 @@ class fmTovrak : public QWidget {
   QSystemTrayIcon* tray_ = nullptr;
   bool inTimerStart_ = false;
   bool inTimer1_ = false;
+  bool trayTrouble_ = false;  // the tray shows the trouble icon
 };
 
 }  // namespace tovrak

@@ -1,7 +1,9 @@
 #include "ui/qt_dialogs.h"
 
 #include <QFileDialog>
+#include <QMessageBox>
 
+#include "base/app_info.h"
 #include "base/date_format.h"
 #include "ui/anum_keypad.h"
 #include "ui/date_picker.h"
@@ -37,6 +39,13 @@ bool QtDialogs::PickDate(const DateTime& date, DateTime& picked) {
   if (!dialog->PickDate(FormatDate(date, "YYYY/MM/DD"))) return false;
   picked = dialog->pickedDate();
   return true;
+}
+
+bool QtDialogs::Confirm(const std::string& question) {
+  // No is the default: a stray Enter changes nothing.
+  return QMessageBox::question(owner_, Q(App().title), Q(question),
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
 }
 
 void QtDialogs::ShowMsg(const std::string& msg, int seconds) {

@@ -22,6 +22,7 @@ class QtDialogs : public DialogPort {
   bool ShowInput2(Keypad keypad, std::string& inputText, const std::string& head,
                   const std::string& defaultText) override;
   bool PickDate(const DateTime& date, DateTime& picked) override;
+  bool Confirm(const std::string& question) override;
   void ShowMsg(const std::string& msg, int seconds) override;
   std::string BrowseForFolder(const std::string& title) override;
 

@@ -113,9 +113,10 @@ void StatusTab::Refresh() {
   SetText(txtCheckTime, m_.service.pass.CheckTime);
   SetText(txtLastCheckTime, m_.service.pass.LastCheckTime);
   SetText(txtImportFile, m_.service.pass.ImportFile);
-  shpGo->setVisible(m_.shpGo.visible);
-  shpWait->setVisible(m_.shpWait.visible);
-  shpError->setVisible(m_.shpError.visible);
+  shpGo->setVisible(m_.shpGo().visible);
+  shpWait->setVisible(m_.shpWait().visible);
+  shpError->setVisible(m_.shpError().visible);
+  shpError->setToolTip(Q(m_.shpErrorToolTip()));
   cmdStart->setVisible(m_.cmdStart().visible);
   cmdStart->setEnabled(m_.cmdStart().enabled);
   cmdStop->setVisible(m_.cmdStop().visible);

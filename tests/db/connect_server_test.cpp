@@ -3,6 +3,7 @@
 
 #include "db/hq_connection.h"
 #include "db_test_env.h"
+#include "service/scheduler.h"
 #include "shell/main_model.h"
 
 namespace tovrak::test {
@@ -91,6 +92,45 @@ TEST_F(ConnectServerTest, SqlServerPathFailsCleanlyWhenNoServerAnswers) {
   EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "連線POS主機資料庫失敗!");
   EXPECT_NE(Slurp(dir / "Tovrak.ERR").find("(ConnectADO)"), std::string::npos);
   EXPECT_EQ(AllLogs().find("Tds;Secret"), std::string::npos) << AllLogs();
+}
+
+// The service's start: the failure's line stays as it is, a second line
+// (newest, on top) and the service's state name what failed.
+TEST_F(ConnectServerTest, AFailedStartNamesHostPortDatabaseAndReasonUntilAStartWorks) {
+  const std::string password = state.settings.DBPassword;
+  state.settings.DBPort = "1";  // nobody listens on port 1
+  state.settings.DBPassword = "S3cr3t;pw";
+  Scheduler service(state, hq, activity);
+  service.Start();
+  EXPECT_FALSE(state.running);
+  ASSERT_EQ(model.fgSysLog.Rows(), 3);
+  EXPECT_EQ(model.fgSysLog.TextMatrix(2, 2), "連線POS主機資料庫失敗!");
+  EXPECT_EQ(model.fgSysLog.TextMatrix(1, 1), "連線");
+  const std::string detail = model.fgSysLog.TextMatrix(1, 2);
+  const std::string named = "主機 127.0.0.1 連接埠 1 資料庫 ZHQ: ";
+  EXPECT_EQ(detail.substr(0, named.size()), named);
+  EXPECT_GT(detail.size(), named.size() + 5) << "the server's reason is missing";
+  EXPECT_EQ(state.connectFailure, detail);
+  EXPECT_EQ(AllLogs().find("S3cr3t"), std::string::npos) << AllLogs();
+
+  state.settings.DBPort = TestPgPort();
+  state.settings.DBPassword = password;
+  service.Start();
+  EXPECT_TRUE(state.running);
+  EXPECT_EQ(state.connectFailure, "");
+  service.Pause();
+}
+
+TEST(ConnectFailureText, KeepsThePasswordOutAndStaysOnOneLine) {
+  Settings settings;
+  settings.DataSource = "hqsrv";
+  settings.DBPort = "5433";
+  settings.DBPassword = "pw";
+  EXPECT_EQ(ConnectFailureText(settings, "ZHQ", "FATAL:\tlogin \"pw\" refused\r\nfor pw\n"),
+            "主機 HQSRV 連接埠 5433 資料庫 ZHQ: FATAL: login \"****\" refused  for ****");
+  settings.DBPassword.clear();
+  EXPECT_EQ(ConnectFailureText(settings, "S01", "timeout"),
+            "主機 HQSRV 連接埠 5433 資料庫 S01: timeout");
 }
 
 TEST_F(ConnectServerTest, UnknownProviderFailsSilently) {

@@ -64,8 +64,9 @@ TEST(ProgramStartTest, AWindowAndAHeadlessServiceNeverRunTogether) {
     running.Start();
     ASSERT_TRUE(StartedUp(running, a.path()));
     another.Start();
-    EXPECT_EQ(another.WaitExit(30), 0);  // ends at once, silently
+    EXPECT_EQ(another.WaitExit(30), 1);  // ends at once, and says why
     EXPECT_EQ(another.Output(), "");
+    EXPECT_EQ(another.ErrorOutput(), "另一個 Tovrak 已在執行\n");
     EXPECT_FALSE(fs::exists(b / "LOG"));
     EXPECT_TRUE(running.Running());
     EXPECT_EQ(running.Terminate(), 0);

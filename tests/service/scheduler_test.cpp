@@ -166,7 +166,8 @@ TEST_F(SchedulerTest, PauseIsIgnoredDuringAPassAndWorksAfterIt) {
   EXPECT_FALSE(state.running);
   EXPECT_FALSE(state.tick.enabled);
   EXPECT_EQ(model.fgSysLog.TextMatrix(1, 1), "ShutDown");
-  EXPECT_EQ(state.status.caption, "*** Server ShutDown ***");
+  EXPECT_EQ(model.fgSysLog.TextMatrix(1, 2), "*** Server ShutDown ***");  // the log keeps its text
+  EXPECT_EQ(state.status.caption, "服務已暫停");
   EXPECT_EQ(scheduler->TickCount, ticks);  // kept across pause and start
 }
 

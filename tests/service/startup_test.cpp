@@ -91,7 +91,7 @@ TEST(RealProgramTest, SecondInstanceEndsAtOnceWhileTheFirstRuns) {
   const std::string before = test::Slurp(ini);
 
   pid_t second = Spawn(exe, dir / "config");
-  EXPECT_EQ(WaitExit(second, 30), 0);
+  EXPECT_EQ(WaitExit(second, 30), 1);
   EXPECT_EQ(WaitExit(first, 0), -1) << "the first instance must still run";
   EXPECT_EQ(test::Slurp(ini), before);
 
@@ -102,6 +102,34 @@ TEST(RealProgramTest, SecondInstanceEndsAtOnceWhileTheFirstRuns) {
   EXPECT_EQ(WaitExit(again, 0), -1);
   kill(again, SIGTERM);
   WaitExit(again, 30);
+}
+
+// The window build where DISPLAY names an X server that has gone: a clear
+// message and a non-zero exit instead of the toolkit's abort, before any
+// file is made.
+TEST(RealProgramTest, ADeadDisplayEndsWithAClearMessage) {
+  ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X99")) << "an X server runs on :99";
+  test::TempDir dir;
+  const std::string name = "TovrakNoDisplay" + std::to_string(getpid());
+  const std::string exe = dir / name;
+  std::filesystem::copy_file(TOVRAK_EXE, exe);
+  const std::string err = dir / "stderr.txt";
+  pid_t pid = fork();
+  if (pid == 0) {
+    unsetenv("QT_QPA_PLATFORM");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("DISPLAY", ":99", 1);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    freopen("/dev/null", "w", stdout);
+    freopen(err.c_str(), "w", stderr);
+    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  EXPECT_EQ(WaitExit(pid, 30), 1);
+  EXPECT_EQ(test::Slurp(err),
+            "無法連線到顯示器 DISPLAY=:99; 請改用 QT_QPA_PLATFORM=offscreen 或 headless 版本\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "LOG"));
+  EXPECT_FALSE(std::filesystem::exists(dir / (name + ".INI")));
 }
 
 }  // namespace

@@ -45,6 +45,75 @@ TEST_F(MainModelTest, FirstStartWithoutIniShowsTheDefaultsAndWritesExactlyFourKe
                               "\r\nOrderDir=/srv/FTPDir/StoreDD\r\nDBProvider=POSTGRES\r\n");
 }
 
+TEST_F(MainModelTest, TheLampsShowWhetherTheServiceRunsPassesOrHasNoDatabase) {
+  struct Case {
+    const char* name;
+    bool running, busy;
+    const char* failure;
+    bool go, wait, error;
+    const char* tip;
+  } cases[] = {
+      {"stopped", false, false, "", false, false, true, "服務未啟動"},
+      {"running", true, false, "", true, false, false, ""},
+      {"in a pass", true, true, "", false, true, false, ""},
+      {"no database", false, false, "主機 HQ 連接埠 1 資料庫 ZHQ: refused", false, false, true,
+       "資料庫無法連線: 主機 HQ 連接埠 1 資料庫 ZHQ: refused"},
+      {"running, the database lost", true, false, "主機 HQ 連接埠 1 資料庫 ZHQ: gone", false, false,
+       true, "資料庫無法連線: 主機 HQ 連接埠 1 資料庫 ZHQ: gone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.running = c.running;
+    state.busy = c.busy;
+    state.connectFailure = c.failure;
+    EXPECT_EQ(model.shpGo().visible, c.go);
+    EXPECT_EQ(model.shpWait().visible, c.wait);
+    EXPECT_EQ(model.shpError().visible, c.error);
+    EXPECT_EQ(model.shpErrorToolTip(), c.tip);
+  }
+}
+
+TEST_F(MainModelTest, TheTraySaysWhichStoresFailedAndWhenTheDatabaseIsUnreachable) {
+  model.trayTip = "自動接收服務";
+  auto row = [](const char* id, long okRow, long failRow) {
+    BoardStoreRow r;
+    r.storeID = id;
+    r.lastOkRow = okRow;
+    r.lastFailRow = failRow;
+    return r;
+  };
+  const BoardStoreRow ok = row("S001", 3, 0), failedAfterOk = row("S002", 3, 7),
+                      failedOnly = row("S003", 0, 4), mended = row("S004", 9, 4);
+  model.board.board.rows = {ok, failedAfterOk, failedOnly, mended};
+  EXPECT_FALSE(model.TrayTrouble());  // a board never read says nothing
+  EXPECT_EQ(model.TrayToolTip(), "自動接收服務");
+
+  model.board.loaded = true;
+  EXPECT_TRUE(model.TrayTrouble());
+  EXPECT_EQ(model.TrayToolTip(), "自動接收服務\n失敗: S002 S003");
+
+  state.connectFailure = "主機 HQ 連接埠 5432 資料庫 ZHQ: refused";
+  EXPECT_EQ(model.TrayToolTip(), "自動接收服務\n資料庫無法連線\n失敗: S002 S003");
+  model.board.board.rows = {ok, mended};
+  EXPECT_TRUE(model.TrayTrouble());
+  EXPECT_EQ(model.TrayToolTip(), "自動接收服務\n資料庫無法連線");
+  state.connectFailure.clear();
+  EXPECT_FALSE(model.TrayTrouble());
+  EXPECT_EQ(model.TrayToolTip(), "自動接收服務");
+}
+
+TEST_F(MainModelTest, AFailedConnectionIsToldOnTheBoard) {
+  model.board.message = "請先啟動服務";
+  model.Follow();
+  EXPECT_EQ(model.board.message, "請先啟動服務");
+  state.connectFailure = "主機 HQ 連接埠 1 資料庫 ZHQ: Connection refused";
+  model.Follow();
+  EXPECT_EQ(model.board.message, "資料庫無法連線: 主機 HQ 連接埠 1 資料庫 ZHQ: Connection refused");
+  model.board.message.clear();  // a later read of the board worked
+  model.Follow();
+  EXPECT_EQ(model.board.message, "");  // told once, not over the board's own news
+}
+
 TEST_F(MainModelTest, WindowLoadShowsTheStoppedLookArmsTheStartAndEndsMinimized) {
   clock.Set({2024, 1, 31, 23, 59, 58});
   model.Form_Load();
@@ -62,8 +131,8 @@ TEST_F(MainModelTest, WindowLoadShowsTheStoppedLookArmsTheStartAndEndsMinimized)
   EXPECT_FALSE(state.tick.enabled);
   EXPECT_TRUE(model.cmdStart().visible);
   EXPECT_FALSE(model.cmdStop().visible);
-  EXPECT_TRUE(model.shpError.visible);
-  EXPECT_FALSE(model.shpGo.visible);
+  EXPECT_TRUE(model.shpError().visible);
+  EXPECT_FALSE(model.shpGo().visible);
   EXPECT_EQ(model.windowState, WindowState::Minimized);
   EXPECT_EQ(model.fgSysLog.Rows(), 1);
   EXPECT_EQ(model.fgSysLog.TextMatrix(0, 0), "時間");

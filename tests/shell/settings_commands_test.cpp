@@ -134,7 +134,7 @@ TEST_F(SettingsCommandsTest, IntervalValidationRefusesZeroButWritesAllTheSame) {
   EXPECT_EQ(Ini("CheckInterval"), "10");
 }
 
-TEST_F(SettingsCommandsTest, HostNameKeypadFollowsTheDatabaseKindAndIgnoresAnEmptyEntry) {
+TEST_F(SettingsCommandsTest, HostNameKeypadTakesNamesForEitherDatabaseAndIgnoresAnEmptyEntry) {
   commands.optDBProvider_Click(0);
   EXPECT_EQ(state.settings.DBProvider, "SQL");
   EXPECT_EQ(Ini("DBProvider"), "SQL");
@@ -150,7 +150,8 @@ TEST_F(SettingsCommandsTest, HostNameKeypadFollowsTheDatabaseKindAndIgnoresAnEmp
   EXPECT_EQ(Ini("DBProvider"), "POSTGRES");
   dialogs.setNextInput("");
   commands.cmdDataSource_Click();
-  EXPECT_EQ(dialogs.inputs.back().keypad, Keypad::Numeric);
+  EXPECT_EQ(dialogs.inputs.back().keypad,
+            Keypad::Alphanumeric);  // a PostgreSQL host has a name too
   EXPECT_EQ(state.settings.DataSource, "SQL01");
   EXPECT_EQ(Ini("DataSource"), "SQL01");
 }
@@ -246,8 +247,24 @@ TEST_F(SettingsCommandsTest, ReTransferRunsOnlyWhilePausedAfterAStart) {
   EXPECT_TRUE(service.transfers.empty());
 
   dialogs.setNextDate(DateTime{2024, 1, 5, 0, 0, 0});
+  dialogs.setNextConfirm(true);
   commands.cmdWriteOrderByDate_Click();
   EXPECT_EQ(service.transfers, std::vector<std::string>{"2024/01/05"});
+}
+
+TEST_F(SettingsCommandsTest, ReTransferAsksNamingTheDayAndANoTransfersNothing) {
+  service.Start();
+  service.Pause();
+  dialogs.setNextDate(DateTime{2024, 1, 5, 0, 0, 0});
+  commands.cmdWriteOrderByDate_Click();  // answered no
+  EXPECT_EQ(dialogs.questions, std::vector<std::string>{"確定要重轉 2024/01/05 的銷售?"});
+  EXPECT_TRUE(service.transfers.empty());
+
+  dialogs.setNextDate(DateTime{2023, 12, 31, 0, 0, 0});
+  dialogs.setNextConfirm(true);
+  commands.cmdWriteOrderByDate_Click();
+  EXPECT_EQ(dialogs.questions.back(), "確定要重轉 2023/12/31 的銷售?");
+  EXPECT_EQ(service.transfers, std::vector<std::string>{"2023/12/31"});
 }
 
 TEST_F(SettingsCommandsTest, OnlyALeftReleaseOnTheTrayIconShowsTheWindowAndOnlyWithTheOption) {

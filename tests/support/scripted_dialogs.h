@@ -19,6 +19,8 @@ class ScriptedDialogs : public DialogPort {
   void setNextInput(std::optional<std::string> text) { nextInput_ = std::move(text); }
   void setNextDate(std::optional<DateTime> picked) { nextDate_ = std::move(picked); }
   void setNextFolder(std::string path) { nextFolder_ = std::move(path); }
+  // The next question is answered `yes`; unprepared, it is answered no.
+  void setNextConfirm(bool yes) { nextConfirm_ = yes; }
 
   bool ShowInput2(Keypad keypad, std::string& inputText, const std::string& head,
                   const std::string& defaultText) override {
@@ -34,6 +36,10 @@ class ScriptedDialogs : public DialogPort {
     if (!answer) return false;
     picked = *answer;
     return true;
+  }
+  bool Confirm(const std::string& question) override {
+    questions.push_back(question);
+    return std::exchange(nextConfirm_, false);
   }
   void ShowMsg(const std::string& msg, int seconds) override { msgs.push_back({msg, seconds}); }
   std::string BrowseForFolder(const std::string& title) override {
@@ -53,11 +59,13 @@ class ScriptedDialogs : public DialogPort {
   std::vector<DateTime> pickDates;
   std::vector<Msg> msgs;
   std::vector<std::string> folderTitles;
+  std::vector<std::string> questions;
 
  private:
   std::optional<std::string> nextInput_;
   std::optional<DateTime> nextDate_;
   std::string nextFolder_;
+  bool nextConfirm_ = false;
 };
 
 }  // namespace tovrak::test

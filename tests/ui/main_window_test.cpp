@@ -2,6 +2,7 @@
 // and the tray rules, with the stand-in service and scripted dialogs.
 #include <QApplication>
 #include <QColor>
+#include <QMessageBox>
 #include <QTest>
 #include <filesystem>
 
@@ -72,9 +73,10 @@ class MainWindowTest : public QObject {
     auto stopped = [&](bool yes) {
       QCOMPARE(Shown(st->cmdStart), yes);
       QCOMPARE(Shown(st->cmdStop), !yes);
-      QVERIFY(!Shown(st->shpGo));
+      // Green while it runs, red while stopped; amber only in a pass.
+      QCOMPARE(Shown(st->shpGo), !yes);
       QVERIFY(!Shown(st->shpWait));
-      QVERIFY(Shown(st->shpError));
+      QCOMPARE(Shown(st->shpError), yes);
       for (QPushButton* b : {se->cmdSeconds, se->cmdDataSource, se->cmdBackupDir, se->cmdPOTime})
         QCOMPARE(b->isEnabled(), yes);
       for (QWidget* c :
@@ -139,8 +141,20 @@ class MainWindowTest : public QObject {
       QCOMPARE(dialogs.fgDate()->Label1->text(), QString("113年 1月"));
       dialogs.fgDate()->fgCal_Click(1, 5);  // Friday 5 January 2024
     });
+    // The question that follows the picked day is answered yes.
+    QString question;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        question = box->text();
+        box->button(QMessageBox::Yes)->click();
+      }
+    });
+    answer.start(20);
     QTest::mouseClick(window.statusTab()->cmdWriteOrderByDate, Qt::LeftButton);
+    answer.stop();
     SetDialogs(nullptr);
+    QCOMPARE(question, QString("確定要重轉 2024/01/05 的銷售?"));
     QCOMPARE(service.transfers.size(), size_t(1));
     QCOMPARE(QString::fromStdString(service.transfers[0]), QString("2024/01/05"));
     QCOMPARE(dialogs.fgDate()->DATEPICKED, std::string("113/01/05"));
@@ -387,6 +401,74 @@ class MainWindowTest : public QObject {
     w.showMinimized();
     QCoreApplication::processEvents();
     QVERIFY(w.isVisible());
+  }
+
+  void closingWhileTheServiceRunsAsksFirstButAnEndRequestDoesNot() {
+    Program p(false);
+    fmTovrak& w = *p.window;
+    w.show();
+    w.close();  // stopped: no question
+    QCOMPARE(p.exits, 1);
+    QVERIFY(p.dialogs.questions.empty());
+
+    QTest::mouseClick(w.statusTab()->cmdStart, Qt::LeftButton);
+    w.close();  // answered no: the window stays
+    QCOMPARE(p.dialogs.questions, std::vector<std::string>{"服務執行中,確定要結束?"});
+    QCOMPARE(p.exits, 1);
+    QTest::mouseClick(w.cmdExit(), Qt::LeftButton);  // the button asks as well
+    QCOMPARE(p.dialogs.questions.size(), size_t(2));
+    QCOMPARE(p.exits, 1);
+    p.dialogs.setNextConfirm(true);
+    w.close();
+    QCOMPARE(p.exits, 2);
+
+    w.EndProgram();  // SIGTERM's way: never a question
+    QCOMPARE(p.dialogs.questions.size(), size_t(3));
+    QCOMPARE(p.exits, 3);
+  }
+
+  void inTrayModeClosingHidesTheWindow() {
+    Program p(true, true);
+    fmTovrak& w = *p.window;
+    QVERIFY(w.trayIcon());
+    QTest::mouseClick(w.statusTab()->cmdStart, Qt::LeftButton);
+    w.showNormal();
+    QVERIFY(w.isVisible());
+    w.close();
+    QVERIFY(!w.isVisible());
+    QVERIFY(w.trayIcon());
+    QCOMPARE(p.exits, 0);
+    QVERIFY(p.dialogs.questions.empty());
+  }
+
+  void theTrayIconAndTooltipShowTrouble() {
+    Program p(true, true);
+    fmTovrak& w = *p.window;
+    auto corner = [&] { return w.trayIcon()->icon().pixmap(32).toImage().pixelColor(1, 1); };
+    const QColor normal = corner();
+    QCOMPARE(w.trayIcon()->toolTip(), QString("自動接收服務"));
+
+    p.state.connectFailure = "主機 HQ 連接埠 1 資料庫 ZHQ: refused";
+    w.Refresh();
+    QVERIFY(corner() != normal);
+    QCOMPARE(w.trayIcon()->toolTip(), QString("自動接收服務\n資料庫無法連線"));
+    QCOMPARE(w.statusTab()->shpError->toolTip(),
+             QString("資料庫無法連線: 主機 HQ 連接埠 1 資料庫 ZHQ: refused"));
+
+    p.state.connectFailure.clear();
+    p.model.board.loaded = true;
+    BoardStoreRow failed;
+    failed.storeID = "S007";
+    failed.lastFailRow = 2;
+    p.model.board.board.rows = {failed};
+    w.Refresh();
+    QVERIFY(corner() != normal);
+    QCOMPARE(w.trayIcon()->toolTip(), QString("自動接收服務\n失敗: S007"));
+
+    p.model.board.board.rows.clear();
+    w.Refresh();
+    QCOMPARE(corner(), normal);
+    QCOMPARE(w.trayIcon()->toolTip(), QString("自動接收服務"));
   }
 
   void withoutTheTrayOptionNoTrayIsWatchedFor() {

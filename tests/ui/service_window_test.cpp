@@ -256,6 +256,7 @@ class ServiceWindowTest : public QObject {
       admin_->RollbackTrans();
     };
     dialogs.setNextDate(d);
+    dialogs.setNextConfirm(true);
     QTest::mouseClick(p.window->statusTab()->cmdWriteOrderByDate, Qt::LeftButton);
     env_->ui.beforeEvents = nullptr;
     SetDialogs(nullptr);
