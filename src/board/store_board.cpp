@@ -151,6 +151,13 @@ std::string TimeOf(const std::string& stamp, const DateTime& day) {
 
 // Pads `text` to `width` display columns (a CJK character takes two).
 std::string Pad(const std::string& text, size_t width) {
+  const size_t cols = TerminalColumns(text);
+  return cols >= width ? text + " " : text + std::string(width - cols, ' ');
+}
+
+}  // namespace
+
+size_t TerminalColumns(const std::string& text) {
   size_t cols = 0;
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -158,10 +165,28 @@ std::string Pad(const std::string& text, size_t width) {
     cols += len >= 3 ? 2 : 1;
     i += len;
   }
-  return cols >= width ? text + " " : text + std::string(width - cols, ' ');
+  return cols;
 }
 
-}  // namespace
+std::vector<std::string> HourLines(const StoreBoard& board, size_t width) {
+  std::vector<std::string> lines;
+  std::string hours = "每小時轉入檔案數(上週同日):";
+  bool any = false;
+  for (int h = 0; h < 24; ++h) {
+    const HourCount& c = board.hours[h];
+    if (c.day == 0 && c.weekAgo == 0) continue;
+    char cell[48];
+    std::snprintf(cell, sizeof cell, " %02d時 %d(%d)", h, c.day, c.weekAgo);
+    if (width && TerminalColumns(hours) + TerminalColumns(cell) > width) {
+      lines.push_back(hours);
+      hours = " ";
+    }
+    hours += cell;
+    any = true;
+  }
+  lines.push_back(any ? hours : hours + " 無");
+  return lines;
+}
 
 std::string StoreDueTimeExistsSql(const SqlDialect& dialect) {
   // PostgreSQL looks the name up along the search path, as the board's statement does.
@@ -287,17 +312,7 @@ std::vector<std::string> BoardLines(const StoreBoard& board) {
   };
   lines.push_back(line(kBoardTitles));
   for (const BoardStoreRow& r : board.rows) lines.push_back(line(BoardCells(r, board.day)));
-  std::string hours = "每小時轉入檔案數(上週同日):";
-  bool any = false;
-  for (int h = 0; h < 24; ++h) {
-    const HourCount& c = board.hours[h];
-    if (c.day == 0 && c.weekAgo == 0) continue;
-    char cell[48];
-    std::snprintf(cell, sizeof cell, " %02d時 %d(%d)", h, c.day, c.weekAgo);
-    hours += cell;
-    any = true;
-  }
-  lines.push_back(any ? hours : hours + " 無");
+  for (std::string& hours : HourLines(board)) lines.push_back(std::move(hours));
   return lines;
 }
 

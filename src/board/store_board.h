@@ -163,4 +163,12 @@ std::array<std::string, 6> BoardCells(const BoardStoreRow& row, const DateTime& 
 // store, then the hours with files.
 std::vector<std::string> BoardLines(const StoreBoard& board);
 
+// Display columns of UTF-8 `text` on a terminal (a CJK character takes two).
+size_t TerminalColumns(const std::string& text);
+
+// The hours with files: "每小時轉入檔案數(上週同日): 08時 3(2) …" (" 無"
+// when none), in lines of at most `width` columns (0: one line); a line
+// after the first starts with a space.
+std::vector<std::string> HourLines(const StoreBoard& board, size_t width = 0);
+
 }  // namespace tovrak

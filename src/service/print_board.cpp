@@ -48,18 +48,6 @@ std::string Secret(std::string text, const std::string& password) {
   return text;
 }
 
-// Display columns of UTF-8 `text` (a CJK character takes two).
-size_t Columns(const std::string& text) {
-  size_t cols = 0;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    cols += len >= 3 ? 2 : 1;
-    i += len;
-  }
-  return cols;
-}
-
 // `text` cut to at most `width` columns, never inside a character.
 std::string Cut(const std::string& text, size_t width) {
   size_t cols = 0, i = 0;
@@ -77,7 +65,7 @@ std::string Cut(const std::string& text, size_t width) {
 // `text` cut to width - 1 columns and padded to `width`.
 std::string Cell(const std::string& text, size_t width) {
   const std::string cut = Cut(text, width - 1);
-  return cut + std::string(width - Columns(cut), ' ');
+  return cut + std::string(width - TerminalColumns(cut), ' ');
 }
 
 constexpr size_t kLineWidth = 100;
@@ -114,21 +102,7 @@ std::vector<std::string> TextLines(const StoreBoard& board,
     lines.push_back(line(cells));
   }
   // The hours with files, as many to a line as fit.
-  std::string hours = "每小時轉入檔案數(上週同日):";
-  bool any = false;
-  for (int h = 0; h < 24; ++h) {
-    const HourCount& c = board.hours[h];
-    if (c.day == 0 && c.weekAgo == 0) continue;
-    char cell[48];
-    std::snprintf(cell, sizeof cell, " %02d時 %d(%d)", h, c.day, c.weekAgo);
-    if (Columns(hours) + Columns(cell) > kLineWidth) {
-      lines.push_back(hours);
-      hours = " ";
-    }
-    hours += cell;
-    any = true;
-  }
-  lines.push_back(any ? hours : hours + " 無");
+  for (std::string& hours : HourLines(board, kLineWidth)) lines.push_back(std::move(hours));
   return lines;
 }
 
