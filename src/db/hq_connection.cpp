@@ -57,11 +57,7 @@ bool ConnectADO(const std::string& connStr, std::unique_ptr<Connection>& conn,
 
 std::string ConnectFailureText(const Settings& settings, const std::string& database,
                                const std::string& reason) {
-  std::string why = reason;
-  const std::string& pw = settings.DBPassword;
-  if (!pw.empty())
-    for (size_t at = why.find(pw); at != std::string::npos; at = why.find(pw, at + 4))
-      why.replace(at, pw.size(), "****");
+  std::string why = ScrubSecret(reason, settings.DBPassword);
   // One line in the grid and on the terminal.
   for (char& c : why)
     if (c == '\t' || c == '\r' || c == '\n') c = ' ';

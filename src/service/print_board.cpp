@@ -14,6 +14,7 @@
 #include "base/settings.h"
 #include "board/store_board.h"
 #include "db/connection.h"
+#include "db/connection_string.h"
 #include "db/dialect.h"
 #include "db/hq_connection.h"
 
@@ -38,14 +39,6 @@ std::optional<DateTime> BoardDay(const std::string& text) {
 std::string Where(const Settings& settings) {
   return settings.DBProvider + " " + settings.DataSource + ":" +
          std::to_string(settings.DBPortNumber()) + " ZHQ";
-}
-
-// `text` with every occurrence of the password masked.
-std::string Secret(std::string text, const std::string& password) {
-  if (password.empty()) return text;
-  for (size_t at = 0; (at = text.find(password, at)) != std::string::npos; at += 3)
-    text.replace(at, password.size(), "***");
-  return text;
 }
 
 // `text` cut to at most `width` columns, never inside a character.
@@ -253,7 +246,7 @@ int PrintBoard(const std::string& date, std::FILE* out, std::FILE* err, BoardFor
     SetDBType(&conn);
   } catch (...) {
     std::fprintf(err, "連線POS主機資料庫失敗! %s: %s\n", Where(settings).c_str(),
-                 Secret(CurrentError().description, settings.DBPassword).c_str());
+                 ScrubSecret(CurrentError().description, settings.DBPassword).c_str());
     return kBoardNoDatabase;
   }
   StoreBoard board;
@@ -261,7 +254,7 @@ int PrintBoard(const std::string& date, std::FILE* out, std::FILE* err, BoardFor
     board = LoadStoreBoard(conn, *day, {settings.OrderDueTime, std::nullopt});
   } catch (...) {
     std::fprintf(err, "分店狀態讀取失敗: %s\n",
-                 Secret(CurrentError().description, settings.DBPassword).c_str());
+                 ScrubSecret(CurrentError().description, settings.DBPassword).c_str());
     return kBoardNoDatabase;
   }
   for (const std::string& line : BoardOutput(board, format))
