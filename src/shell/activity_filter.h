@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 
+#include "base/activity_kinds.h"
+
 namespace tovrak {
 
 enum class ActivityFilter { All, HideRoutine, FailuresOnly };
@@ -13,13 +15,6 @@ enum class ActivityFilter { All, HideRoutine, FailuresOnly };
 inline constexpr std::array<const char*, 3> kActivityFilterTitles = {"全部紀錄", "隱藏例行紀錄",
                                                                      "只顯示失敗"};
 
-// A file that failed, a connection that failed, a setting missing, a
-// transfer that could not be done.
-bool IsFailureLine(const std::string& type, const std::string& message);
-// What every pass says again about files left in the incoming directory:
-// the customer file already converted, a price-change or category file
-// copied to the download area again.
-bool IsRoutineLine(const std::string& type, const std::string& message);
 bool ShowsLine(ActivityFilter filter, const std::string& type, const std::string& message);
 
 }  // namespace tovrak

@@ -15,12 +15,6 @@
 
 namespace tovrak {
 
-namespace {
-// The tick holds off while the board's query waits: a lock held elsewhere
-// may delay the board, never the service for long.
-constexpr int kBoardSeconds = 30;
-}  // namespace
-
 void BoardPage::ToggleActivityStore(const std::string& storeID) {
   activityStore = activityStore == storeID ? std::string() : storeID;
 }
@@ -93,22 +87,9 @@ std::vector<int> BoardPage::ShownRows() const {
   return shown;
 }
 
-std::unique_ptr<Connection> OpenBoardConnection(const Settings& settings) {
-  const std::optional<std::string> connStr = HQConnectionString(settings);
-  if (!connStr) throw Error(3706, "Provider cannot be found: " + settings.DBProvider);
-  const int setting = settings.DBCommandTimeoutSeconds();
-  auto conn = std::make_unique<Connection>();
-  conn->ConnectionTimeout = 10;
-  conn->CommandTimeout = setting > 0 ? std::min(setting, kBoardSeconds) : kBoardSeconds;
-  conn->SetConnectionString(*connStr);
-  conn->SetOdbcDriver(settings.SQLDriver);
-  conn->Open();  // the dialect follows the provider
-  return conn;
-}
-
 BoardControl::BoardControl(MainModel& model, Headquarters& hq, Opener open)
     : model_(model), hq_(hq), open_(std::move(open)), passSeen_(model.service.passCount) {
-  if (!open_) open_ = OpenBoardConnection;
+  if (!open_) open_ = [](const Settings& s) { return OpenBoardConnection(s); };
   if (model_.board.followsToday) model_.board.day = GetClock().Now().DateOnly();
   // Until the service has started there is nothing to read the board with.
   if (!hq_.get()) model_.board.message = "請先啟動服務";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_connection.h"
 #include "board/store_board.h"
 
 namespace tovrak {
@@ -48,12 +49,6 @@ struct BoardPage {
   // equal keep the board's order.
   std::vector<int> ShownRows() const;
 };
-
-// Opens the board's own connection to the headquarters database of
-// `settings`, as ConnectServer opens the service's, but with a statement
-// limit of at most 30 seconds: the tick holds off while the board waits.
-// Throws Error when it cannot be opened; nothing is logged (the tab says why).
-std::unique_ptr<Connection> OpenBoardConnection(const Settings& settings);
 
 // Reads the board into model.board on the window's thread: one statement
 // (a moment: see bench/board_bench.cpp) on a connection of its own, opened
