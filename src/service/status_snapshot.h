@@ -1,0 +1,77 @@
+// What the status page and the metrics read of the service: a snapshot the
+// service publishes on its own thread after each pass and each change of
+// state, read by the status server's threads. Publishing never waits on a
+// reader, a reader never waits on a pass.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/settings.h"
+#include "cycle/pass_counters.h"
+#include "db/service_lease.h"
+
+namespace tovrak {
+
+// The seconds a receive pass took, as a histogram with fixed bounds.
+struct DurationHistogram {
+  static constexpr std::array<double, 9> kBounds = {0.1, 0.25, 0.5, 1, 2.5, 5, 10, 30, 60};
+  std::array<long, kBounds.size()> buckets{};  // passes that took at most kBounds[i] (not cumulative)
+  long count = 0;                              // every pass, those above the last bound included
+  double sum = 0;                              // seconds, all passes
+  void Add(double seconds);
+};
+
+struct ActivityLine {
+  std::string time;  // "YYYY/MM/DD HH:MM:SS"
+  std::string type;
+  std::string message;
+  bool failure = false;  // IsFailureLine
+};
+
+struct StatusSnapshot {
+  std::string publishedAt;      // "YYYY/MM/DD HH:MM:SS" by the program's clock
+  long long publishedMono = 0;  // milliseconds on the monotonic clock
+  std::string version;          // VersionText()
+  bool running = false;         // started and not paused
+  bool passRunning = false;     // a receive pass is under way
+  LeaseState lease = LeaseState::Unknown;  // as the last tick found it
+  // The service's own view of its database: running and its connection
+  // answered at the last tick (the lease statement), or no lease in use.
+  bool databaseUp = false;
+  std::string databaseProblem;    // why it is not reachable (host, port, reason; never a password)
+  std::string lastPass;           // start of the last completed pass; empty: none yet
+  long long lastPassEndMono = -1; // when it ended, monotonic ms; -1: none since start-up
+  long passCount = 0;
+  int checkIntervalSeconds = 5;
+  int filesWaiting = 0;            // incoming files of the kinds a pass handles, when published
+  std::string orderDueTime;        // the board's rules (OrderDueTime)
+  std::vector<ActivityLine> activity;  // the last 50 entries, oldest first
+  PassCounters counts;
+  DurationHistogram passSeconds;
+  // For the status server's own board connection only: never rendered.
+  Settings settings;
+};
+
+// The latest snapshot, handed from the service's thread to the readers.
+class StatusSnapshots {
+ public:
+  void Publish(std::shared_ptr<const StatusSnapshot> snapshot) {
+    std::lock_guard lock(mutex_);
+    latest_ = std::move(snapshot);
+  }
+  // Null before the first publication.
+  std::shared_ptr<const StatusSnapshot> Latest() const {
+    std::lock_guard lock(mutex_);
+    return latest_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<const StatusSnapshot> latest_;
+};
+
+}  // namespace tovrak
