@@ -96,14 +96,14 @@ void PrintStopLine(int priority, const std::string& why) {
 }
 
 void TerminalUi::ProcessEvents() {
-  // A long import runs its lines here: the watchdog hears from it while
-  // it goes on (only a call that never returns stays silent).
-  NotifyWatchdog();
   // Long imports let events run after every line: look at the descriptor
   // every few milliseconds only (a real, not a test, clock: this is a cost).
   const auto now = std::chrono::steady_clock::now();
   if (now - lastLook_ < std::chrono::milliseconds(5)) return;
   lastLook_ = now;
+  // A long import runs its lines here: the watchdog hears from it while
+  // it goes on (only a call that never returns stays silent).
+  NotifyWatchdog();
   if (EndSignalPending(endFd_)) EndNow(endFd_);
 }
 
