@@ -107,6 +107,16 @@ void TerminalUi::ProcessEvents() {
   if (EndSignalPending(endFd_)) EndNow(endFd_);
 }
 
+void TerminalUi::Warn(const std::string& title, const std::string& text) {
+  if (!IsJournalStream(stderr)) return UiPort::Warn(title, text);
+  PrintToJournal(stderr, kPriorityError, "[" + title + "] " + text);
+}
+
+void TerminalUi::Inform(const std::string& title, const std::string& text) {
+  if (!IsJournalStream(stderr)) return UiPort::Inform(title, text);
+  PrintToJournal(stderr, kPriorityInfo, "[" + title + "] " + text);
+}
+
 void TerminalClock::Sleep(std::chrono::milliseconds ms) {
   if (endFd_ < 0) return clock_.Sleep(ms);
   const auto end = std::chrono::steady_clock::now() + ms;

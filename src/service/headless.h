@@ -38,6 +38,10 @@ class TerminalUi : public UiPort {
  public:
   explicit TerminalUi(int endFd) : endFd_(endFd) {}
   void ProcessEvents() override;
+  // As a terminal shows them; on the journal an error box's text is an
+  // error, a message information.
+  void Warn(const std::string& title, const std::string& text) override;
+  void Inform(const std::string& title, const std::string& text) override;
 
  private:
   int endFd_;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <string_view>
 
 #include "base/activity_kinds.h"
 
@@ -30,11 +31,25 @@ int StatusPriority(const std::string& caption) {
   return IsFailureLine("", caption) ? kPriorityError : kPriorityInfo;
 }
 
+void PrintToJournal(std::FILE* out, int priority, const std::string& text) {
+  // An error entry's body ends its lines with CR LF: one entry per line,
+  // without the CR, and none for the empty end.
+  std::string_view rest = text;
+  while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r')) rest.remove_suffix(1);
+  for (;;) {
+    const size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::fprintf(out, "<%d>%.*s\n", priority, static_cast<int>(line.size()), line.data());
+    if (nl == std::string_view::npos) break;
+    rest.remove_prefix(nl + 1);
+  }
+  std::fflush(out);
+}
+
 void PrintLine(std::FILE* out, int priority, const std::string& time, const std::string& text) {
-  if (IsJournalStream(out))
-    std::fprintf(out, "<%d>%s\n", priority, text.c_str());
-  else
-    std::fprintf(out, "%s  %s\n", time.c_str(), text.c_str());
+  if (IsJournalStream(out)) return PrintToJournal(out, priority, text);
+  std::fprintf(out, "%s  %s\n", time.c_str(), text.c_str());
   std::fflush(out);
 }
 

@@ -28,7 +28,11 @@ int ActivityPriority(const std::string& type, const std::string& message);
 int StatusPriority(const std::string& caption);
 
 // Writes one line "time  text" to `out`, or "<priority>text" when `out` is
-// the journal, and flushes it.
+// the journal, and flushes it. On the journal every line of a text of
+// several lines has the priority (the journal makes each an entry).
 void PrintLine(std::FILE* out, int priority, const std::string& time, const std::string& text);
+
+// `text` on the journal: "<priority>" before each of its lines.
+void PrintToJournal(std::FILE* out, int priority, const std::string& text);
 
 }  // namespace tovrak

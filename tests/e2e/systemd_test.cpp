@@ -137,7 +137,7 @@ TEST(SystemdTest, UnderSystemdItNotifiesAndFeedsTheWatchdogOnATerminalItIsUnchan
 }
 
 // Systemd shows a start that went wrong as a failure: a non-zero exit code
-// and, in the journal, an error line.
+// and, in the journal, error lines.
 TEST(SystemdTest, AFailedStartOrASecondInstanceEndsNonZeroWithAnErrorLine) {
   TempDir root;
   fs::create_directories(root / "first");
@@ -170,6 +170,9 @@ TEST(SystemdTest, AFailedStartOrASecondInstanceEndsNonZeroWithAnErrorLine) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.errorLine), lines.end())
         << c.what << "\n"
         << c.program.ErrorOutput();
+    // The error box's text too, every line of it.
+    for (const std::string& l : lines)
+      EXPECT_TRUE(std::regex_match(l, std::regex("<[36]>.*"))) << c.what << ": " << l;
   }
   EXPECT_EQ(first.Terminate(), 0);
 }
