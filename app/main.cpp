@@ -9,6 +9,7 @@
 #include "service/activity_fold.h"
 #include "service/command_line.h"
 #include "service/headless.h"
+#include "service/journal_lines.h"
 #include "service/scheduler.h"
 #include "service/service_state.h"
 #include "service/startup.h"
@@ -39,15 +40,20 @@
 namespace {
 
 // Another instance runs: this one says so and ends before it touches any file.
+// A failure in the journal's eyes (systemd shows the unit failed by its exit code).
 int AlreadyRunning() {
-  std::fprintf(stderr, "%s\n", tovrak::kAlreadyRunningMessage);
+  std::fprintf(stderr, "%s%s\n", tovrak::IsJournalStream(stderr) ? "<3>" : "",
+               tovrak::kAlreadyRunningMessage);
   return tovrak::kAlreadyRunningExit;
 }
 
 // The exit code when start-up ends the program, or -1 to go on.
 int EndCode(tovrak::StartResult r) {
   if (r == tovrak::StartResult::AlreadyRunning) return AlreadyRunning();
-  return r == tovrak::StartResult::Ok ? -1 : 1;
+  if (r == tovrak::StartResult::Ok) return -1;
+  tovrak::PrintStopLine(tovrak::kPriorityError,
+                        "啟動失敗 (見錯誤記錄 " + tovrak::App().exeName + ".ERR)");
+  return 1;
 }
 
 #ifdef TOVRAK_UI

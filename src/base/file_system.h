@@ -8,6 +8,8 @@
 // throws.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -135,10 +137,12 @@ bool AppendFileBytes(const std::string& path, std::string_view bytes, ErrorInfo*
 // ("<path>.tmp<pid>"), synced, then renamed over it. A symbolic link at
 // `path` is followed: the file it ends in is replaced and the link stays. A
 // replaced file keeps its permissions (and its owner and group where the
-// process may set them); a new one gets 0644 less the umask. On failure
-// `path` is as it was and the temporary file is gone.
-bool WriteFileBytesAtomic(const std::string& path, std::string_view bytes,
-                          ErrorInfo* err = nullptr);
+// process may set them); a new one gets `newMode` less the umask. The
+// temporary file of a replacement is its owner's alone until it has the
+// mode it ends with.
+// On failure `path` is as it was and the temporary file is gone.
+bool WriteFileBytesAtomic(const std::string& path, std::string_view bytes, ErrorInfo* err = nullptr,
+                          mode_t newMode = 0644);
 
 // ---- Publishing into directories that others read (the stores' FTP
 // download area, backups): a reader never sees half a file.

@@ -267,7 +267,8 @@ std::string LinkTarget(const std::string& path, int& e) {
 }
 }  // namespace
 
-bool WriteFileBytesAtomic(const std::string& path, std::string_view bytes, ErrorInfo* err) {
+bool WriteFileBytesAtomic(const std::string& path, std::string_view bytes, ErrorInfo* err,
+                          mode_t newMode) {
   int e = 0;
   const std::string target = LinkTarget(path, e);
   if (target.empty()) return Fail(err, e);
@@ -275,7 +276,10 @@ bool WriteFileBytesAtomic(const std::string& path, std::string_view bytes, Error
   const bool replacing = ::stat(target.c_str(), &old) == 0;
   // The temporary file lies beside the target so that the rename stays on one file system.
   const std::string tmp = target + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A replacement is made for its owner alone until it has the owner and
+  // mode of the file it replaces: a file with a secret is never more open.
+  const int fd =
+      ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, replacing ? 0600 : newMode);
   if (fd < 0) return Fail(err, errno);
   if (replacing) {
     // The owner first: changing it clears set-id bits that the mode then restores.

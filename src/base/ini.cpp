@@ -168,7 +168,8 @@ void WriteINI(const std::string& file, const std::string& section, const std::st
     out.append("[").append(sectionBytes).append("]\r\n");
     out.append(keyBytes).append("=").append(valueBytes).append("\r\n");
   }
-  WriteFileBytesAtomic(file, out);
+  // It may hold the database's password: a new file is its owner's alone.
+  WriteFileBytesAtomic(file, out, nullptr, 0600);
 }
 
 }  // namespace tovrak

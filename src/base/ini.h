@@ -19,7 +19,9 @@ std::string ReadINI(const std::string& file, const std::string& section, const s
 // Sets `key` in `section` of `file` to `value`, creating the file, the section
 // or the key as needed. A file that exists but cannot be read whole is never
 // written: it is left as it was, with an error entry "WriteINI". A link is
-// written through to its file, which keeps its permissions. Otherwise the
+// written through to its file, which keeps its permissions, as a file
+// replaced keeps its mode (and its owner and group where the process may
+// set them); a new file is made 0600 (less the umask). Otherwise the
 // outcome is not reported: a file that cannot be written (its directory
 // missing, say) is left as it was.
 void WriteINI(const std::string& file, const std::string& section, const std::string& key,

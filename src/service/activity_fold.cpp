@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/datetime.h"
+#include "service/journal_lines.h"
 
 namespace tovrak {
 
@@ -50,8 +51,7 @@ FoldingPrinter::FoldingPrinter(std::FILE* out, std::chrono::seconds quiet,
 
 void FoldingPrinter::Line(const std::string& time, const std::string& type,
                           const std::string& message) {
-  std::fprintf(out_, "%s  %s  %s\n", time.c_str(), type.c_str(), message.c_str());
-  std::fflush(out_);
+  PrintLine(out_, ActivityPriority(type, message), time, type + "  " + message);
 }
 
 void FoldingPrinter::PrintRepeats(Shown& s, std::time_t now) {

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,8 +18,10 @@
 #include "base/errors.h"
 #include "base/logs.h"
 #include "service/activity_fold.h"
+#include "service/journal_lines.h"
 #include "service/service_control.h"
 #include "service/service_start.h"
+#include "service/systemd_notify.h"
 
 namespace tovrak {
 
@@ -52,10 +55,35 @@ namespace {
 // before the process ends.
 FoldingPrinter* endPrinter = nullptr;
 
+std::string Now() { return FormatDate(GetClock().Now(), "YYYY/MM/DD HH:mm:SS"); }
+
+// The end signal waiting on `endFd`, taken: its name for the stop line.
+std::string TakeEndSignal(int endFd) {
+  signalfd_siginfo info{};
+  if (::read(endFd, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return "?";
+  switch (info.ssi_signo) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return std::to_string(info.ssi_signo);
+  }
+}
+
+// The last line of a service that ends on request, and systemd told.
+void SayStopped(int endFd) {
+  NotifyStopping();
+  PrintStopLine(kPriorityInfo, TakeEndSignal(endFd));
+}
+
 // The program ends where it stands, as after the window's exit: what is
 // not committed is rolled back by the server when the session ends.
-[[noreturn]] void EndNow() {
+[[noreturn]] void EndNow(int endFd) {
   if (endPrinter) endPrinter->PrintAll();
+  SayStopped(endFd);
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(0);
@@ -63,30 +91,50 @@ FoldingPrinter* endPrinter = nullptr;
 
 }  // namespace
 
+void PrintStopLine(int priority, const std::string& why) {
+  PrintLine(stderr, priority, Now(), "服務結束: " + why);
+}
+
 void TerminalUi::ProcessEvents() {
   // Long imports let events run after every line: look at the descriptor
   // every few milliseconds only (a real, not a test, clock: this is a cost).
   const auto now = std::chrono::steady_clock::now();
   if (now - lastLook_ < std::chrono::milliseconds(5)) return;
   lastLook_ = now;
-  if (EndSignalPending(endFd_)) EndNow();
+  // A long import runs its lines here: the watchdog hears from it while
+  // it goes on (only a call that never returns stays silent).
+  NotifyWatchdog();
+  if (EndSignalPending(endFd_)) EndNow(endFd_);
+}
+
+void TerminalUi::Warn(const std::string& title, const std::string& text) {
+  if (!IsJournalStream(stderr)) return UiPort::Warn(title, text);
+  PrintToJournal(stderr, kPriorityError, "[" + title + "] " + text);
+}
+
+void TerminalUi::Inform(const std::string& title, const std::string& text) {
+  if (!IsJournalStream(stderr)) return UiPort::Inform(title, text);
+  PrintToJournal(stderr, kPriorityInfo, "[" + title + "] " + text);
 }
 
 void TerminalClock::Sleep(std::chrono::milliseconds ms) {
   if (endFd_ < 0) return clock_.Sleep(ms);
   const auto end = std::chrono::steady_clock::now() + ms;
+  // The daily transfer's minute is longer than a watchdog may be: the
+  // wait wakes to say the program lives.
+  const long wake = WatchdogWakeUp().count();
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<Ms>(end - std::chrono::steady_clock::now()).count();
+    NotifyWatchdog();
+    long left = std::chrono::duration_cast<Ms>(end - std::chrono::steady_clock::now()).count();
+    if (wake > 0) left = std::min(left, wake);
     pollfd p{endFd_, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(std::max<long>(0, left))) > 0) EndNow();
+    if (::poll(&p, 1, static_cast<int>(std::max<long>(0, left))) > 0) EndNow(endFd_);
     if (left <= 0 || std::chrono::steady_clock::now() >= end) return;
   }
 }
 
 void PrintActivity(const ActivityEntry& e) {
-  std::printf("%s  %s  %s\n", e.time.c_str(), e.type.c_str(), e.message.c_str());
-  std::fflush(stdout);
+  PrintLine(stdout, ActivityPriority(e.type, e.message), e.time, e.type + "  " + e.message);
 }
 
 namespace {
@@ -122,21 +170,31 @@ void StartUpHeadless(ServiceState& state) {
   ArmAutoStart(state);
 }
 
+std::string ServiceStatusText(const ServiceState& state) {
+  if (!state.running) return state.status.caption;
+  std::string text = "執行中";
+  if (!state.pass.LastCheckTime.empty()) text += " 上次檢查 " + state.pass.LastCheckTime;
+  text += " 待轉檔案 " + std::to_string(state.pass.FileList.size());
+  return text;
+}
+
 int RunHeadless(ServiceState& state, ServiceControl& service, int endFd, FoldingPrinter* printer) {
   Clock& clock = GetClock();
   endPrinter = printer;
   Deadline start, tick;
   std::string shown;
+  NotifyReady();
   for (;;) {
+    // From the loop itself: it lives as long as it comes back here.
+    NotifyWatchdog();
+    NotifyStatus(ServiceStatusText(state));
     Ms now = clock.Monotonic();
     // One timer runs the automatic start and its retries, as in the window.
     start.Follow(state.startTimer.enabled ? state.startTimer : state.retryTimer, now);
     tick.Follow(state.tick, now);
     if (state.status.caption != shown) {
       shown = state.status.caption;
-      if (!shown.empty())
-        std::fprintf(stderr, "%s  %s\n", FormatDate(clock.Now(), "YYYY/MM/DD HH:mm:SS").c_str(),
-                     shown.c_str());
+      if (!shown.empty()) PrintLine(stderr, StatusPriority(shown), Now(), shown);
     }
 
     int wait = -1;
@@ -147,12 +205,16 @@ int RunHeadless(ServiceState& state, ServiceControl& service, int endFd, Folding
       }
     // Counts held back are looked at every second, paused or not.
     if (printer && printer->Pending() && (wait < 0 || wait > 1000)) wait = 1000;
+    // A paused or waiting service wakes for the watchdog too.
+    if (const long wake = WatchdogWakeUp().count(); wake > 0 && (wait < 0 || wait > wake))
+      wait = static_cast<int>(wake);
     pollfd p{endFd, POLLIN, 0};
     ::poll(&p, endFd >= 0 ? 1 : 0, wait);
     if (printer) printer->PrintDue(FormatDate(clock.Now(), "YYYY/MM/DD HH:mm:SS"));
     if (EndSignalPending(endFd)) {  // between passes: nothing is under way
       if (printer) printer->PrintAll();
       endPrinter = nullptr;
+      SayStopped(endFd);
       return 0;
     }
 

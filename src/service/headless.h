@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <string>
 
 #include "base/clock.h"
 #include "base/ui_port.h"
@@ -37,6 +38,10 @@ class TerminalUi : public UiPort {
  public:
   explicit TerminalUi(int endFd) : endFd_(endFd) {}
   void ProcessEvents() override;
+  // As a terminal shows them; on the journal an error box's text is an
+  // error, a message information.
+  void Warn(const std::string& title, const std::string& text) override;
+  void Inform(const std::string& title, const std::string& text) override;
 
  private:
   int endFd_;
@@ -61,8 +66,16 @@ class TerminalClock : public Clock {
 };
 
 // One activity entry as a line "YYYY/MM/DD HH:MM:SS  type  message" on
-// standard output, flushed at once.
+// standard output, flushed at once ("<priority>type  message" when standard
+// output is the journal).
 void PrintActivity(const ActivityEntry& entry);
+
+// The line "服務結束: <why>" on standard error: why the service ends.
+void PrintStopLine(int priority, const std::string& why);
+
+// What systemd shows of the service: "執行中 上次檢查 <time> 待轉檔案 <n>"
+// (the files of the last pass) while it runs, else its status text.
+std::string ServiceStatusText(const ServiceState& state);
 
 // The start-up of the service without a window, as the window's load
 // does it: the version as the status, the settings from the INI file (a
@@ -74,7 +87,10 @@ void StartUpHeadless(ServiceState& state);
 // start timer (or retry timer) and tick fire `service`'s AutoStart and
 // Tick when their intervals have passed, counted from when each timer was
 // enabled or last fired and its handler returned. A new status text is
-// printed on standard error. With a `printer` (the activity log's), its
+// printed on standard error. Under systemd it says READY=1 when the loop
+// starts, a new ServiceStatusText as STATUS=, WATCHDOG=1 from the loop
+// (which then wakes at least every quarter of the watchdog's interval)
+// and STOPPING=1 with the stop line at an end signal. With a `printer` (the activity log's), its
 // counts go out when due, and every count still held goes out before the
 // process ends (here or at an end request inside a routine). Returns the
 // exit code, 0.

@@ -1,10 +1,12 @@
 #include "base/ini.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "base/cp950.h"
@@ -133,6 +135,40 @@ TEST_F(IniTest, WriteNeverReplacesAnUnreadableFileAndKeepsLinksAndPermissions) {
   EXPECT_EQ(fs::status(dir / "conf/Tovrak.INI").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(Slurp(dir / "Tovrak.ERR"), "");
+}
+
+// The INI holds the database's password: a new one is its owner's alone,
+// one written back keeps the mode an administrator gave it (a service's
+// group may read it), whatever the umask of the writer.
+TEST_F(IniTest, ANewFileIsTheOwnersAloneAndAWrittenBackFileKeepsItsMode) {
+  namespace fs = std::filesystem;
+  constexpr auto rw = fs::perms::owner_read | fs::perms::owner_write;
+  struct Case {
+    const char* what;
+    std::optional<fs::perms> before;  // none: no file yet
+    mode_t umask;
+    fs::perms after;
+  };
+  const Case cases[] = {
+      {"a new file", std::nullopt, 022, rw},
+      {"a new file under an open umask", std::nullopt, 0, rw},
+      {"read by the service's group", rw | fs::perms::group_read, 022, rw | fs::perms::group_read},
+      {"the owner's alone", rw, 0, rw},
+      {"read by all", rw | fs::perms::group_read | fs::perms::others_read, 077,
+       rw | fs::perms::group_read | fs::perms::others_read},
+  };
+  for (const Case& c : cases) {
+    fs::remove(ini());
+    if (c.before) {
+      Spit(ini(), "[Param]\r\nDataSource=HQ\r\n");
+      fs::permissions(ini(), *c.before);
+    }
+    const mode_t old = ::umask(c.umask);
+    WriteINI(ini(), "Param", "DBPassword", "secret");
+    ::umask(old);
+    EXPECT_EQ(ReadINI(ini(), "Param", "DBPassword"), "secret") << c.what;
+    EXPECT_EQ(fs::status(ini()).permissions(), c.after) << c.what;
+  }
 }
 
 }  // namespace

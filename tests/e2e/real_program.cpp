@@ -89,6 +89,7 @@ void RealProgram::Launch(const std::string& exe, const std::vector<std::string>&
   if (pid_ == 0) {
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    for (const auto& [name, value] : env_) ::setenv(name.c_str(), value.c_str(), 1);
     const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     ::dup2(closedOutput ? pipeEnds[1] : o, 1);

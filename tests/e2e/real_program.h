@@ -40,6 +40,10 @@ class RealProgram {
   void WriteServiceIni(const std::string& incoming, const std::string& poTime = "",
                        const std::vector<std::pair<std::string, std::string>>& more = {}) const;
 
+  // Sets `name` to `value` in the environment of every later start (as a
+  // supervisor does: NOTIFY_SOCKET, WATCHDOG_USEC, JOURNAL_STREAM).
+  void SetEnv(const std::string& name, const std::string& value) { env_.emplace_back(name, value); }
+
   // Starts the program with `args`, in the test's directory; its standard
   // output and error are appended to one file each over all starts. The
   // service starts by itself 30 seconds later.
@@ -83,6 +87,7 @@ class RealProgram {
               bool closedOutput = false);
 
   std::string dir_, exeName_;
+  std::vector<std::pair<std::string, std::string>> env_;
   pid_t pid_ = -1;
   int exitCode_ = -2;  // of the last run that ended
 };
