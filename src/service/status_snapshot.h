@@ -19,9 +19,10 @@ namespace tovrak {
 // The seconds a receive pass took, as a histogram with fixed bounds.
 struct DurationHistogram {
   static constexpr std::array<double, 9> kBounds = {0.1, 0.25, 0.5, 1, 2.5, 5, 10, 30, 60};
-  std::array<long, kBounds.size()> buckets{};  // passes that took at most kBounds[i] (not cumulative)
-  long count = 0;                              // every pass, those above the last bound included
-  double sum = 0;                              // seconds, all passes
+  std::array<long, kBounds.size()>
+      buckets{};   // passes that took at most kBounds[i] (not cumulative)
+  long count = 0;  // every pass, those above the last bound included
+  double sum = 0;  // seconds, all passes
   void Add(double seconds);
 };
 
@@ -33,22 +34,25 @@ struct ActivityLine {
 };
 
 struct StatusSnapshot {
-  std::string publishedAt;      // "YYYY/MM/DD HH:MM:SS" by the program's clock
-  long long publishedMono = 0;  // milliseconds on the monotonic clock
-  std::string version;          // VersionText()
-  bool running = false;         // started and not paused
-  bool passRunning = false;     // a receive pass is under way
+  std::string publishedAt;                 // "YYYY/MM/DD HH:MM:SS" by the program's clock
+  long long publishedMono = 0;             // milliseconds on the monotonic clock
+  std::string version;                     // VersionText()
+  bool running = false;                    // started and not paused
+  bool passRunning = false;                // a receive pass is under way
   LeaseState lease = LeaseState::Unknown;  // as the last tick found it
   // The service's own view of its database: running and its connection
   // answered at the last tick (the lease statement), or no lease in use.
   bool databaseUp = false;
-  std::string databaseProblem;    // why it is not reachable (host, port, reason; never a password)
-  std::string lastPass;           // start of the last completed pass; empty: none yet
-  long long lastPassEndMono = -1; // when it ended, monotonic ms; -1: none since start-up
+  std::string databaseProblem;     // why it is not reachable (host, port, reason; never a password)
+  std::string lastPass;            // start of the last completed pass; empty: none yet
+  long long lastPassEndMono = -1;  // when it ended, monotonic ms; -1: none since start-up
+  // When it was last started or resumed, monotonic ms; -1: never. A pass is
+  // expected within 3 check intervals of it when none ended since.
+  long long runningSinceMono = -1;
   long passCount = 0;
   int checkIntervalSeconds = 5;
-  int filesWaiting = 0;            // incoming files of the kinds a pass handles, when published
-  std::string orderDueTime;        // the board's rules (OrderDueTime)
+  int filesWaiting = 0;                // incoming files of the kinds a pass handles, when published
+  std::string orderDueTime;            // the board's rules (OrderDueTime)
   std::vector<ActivityLine> activity;  // the last 50 entries, oldest first
   PassCounters counts;
   DurationHistogram passSeconds;
