@@ -4,6 +4,7 @@
 #include "base/activity_log.h"
 #include "base/app_info.h"
 #include "base/clock.h"
+#include "base/logs.h"
 #include "base/ui_port.h"
 #include "db/headquarters.h"
 #include "service/activity_fold.h"
@@ -12,6 +13,8 @@
 #include "service/scheduler.h"
 #include "service/service_state.h"
 #include "service/startup.h"
+#include "service/status_server.h"
+#include "service/status_snapshot.h"
 
 #ifdef TOVRAK_UI
 #include <sys/signalfd.h>
@@ -42,6 +45,16 @@ namespace {
 int AlreadyRunning() {
   std::fprintf(stderr, "%s\n", tovrak::kAlreadyRunningMessage);
   return tovrak::kAlreadyRunningExit;
+}
+
+// The status page listens from start-up on, with the settings just loaded
+// (a change of its settings needs a restart). Why it does not listen is one
+// warning line, and the service goes on without it.
+void StartStatusPage(tovrak::StatusServer& server, const tovrak::Settings& settings) {
+  const tovrak::StatusListen listen = server.Start(settings);
+  if (listen.warning.empty()) return;
+  std::fprintf(stderr, "%s\n", listen.warning.c_str());
+  tovrak::WriteLog(listen.warning);
 }
 
 // The exit code when start-up ends the program, or -1 to go on.
@@ -109,9 +122,13 @@ int Run(int argc, char** argv) {
     }
     window.EndProgram();  // an end request never waits for a question
   });
+  StatusSnapshots snapshots;
+  StatusServer statusPage(snapshots);
   window.Form_Load();
+  StartStatusPage(statusPage, state.settings);
   window.Show();
   const int rc = app.exec();
+  statusPage.Stop();
   ui.beforeEvents = nullptr;
   SetDialogs(nullptr);
   SetUi(nullptr);
@@ -136,8 +153,12 @@ int Run(int, char**) {
   Headquarters hq;
   ServiceState state;
   Scheduler service(state, hq, activity);
+  StatusSnapshots snapshots;
+  StatusServer statusPage(snapshots);
   StartUpHeadless(state);
+  StartStatusPage(statusPage, state.settings);
   const int rc = RunHeadless(state, service, endFd, &printer);
+  statusPage.Stop();
   SetUi(nullptr);
   SetClock(nullptr);
   return rc;

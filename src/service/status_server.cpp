@@ -62,8 +62,12 @@ std::optional<DateTime> ParseDay(const std::string& text) {
   if (text.size() != 10 || text[4] != '/' || text[7] != '/') return std::nullopt;
   for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
     if (text[i] < '0' || text[i] > '9') return std::nullopt;
-  const DateTime day{std::stoi(text.substr(0, 4)), std::stoi(text.substr(5, 2)),
-                     std::stoi(text.substr(8, 2)), 0, 0, 0};
+  const DateTime day{std::stoi(text.substr(0, 4)),
+                     std::stoi(text.substr(5, 2)),
+                     std::stoi(text.substr(8, 2)),
+                     0,
+                     0,
+                     0};
   if (!day.IsValid()) return std::nullopt;
   return day;
 }
@@ -240,6 +244,12 @@ StatusListen StatusServer::Start(const Settings& settings) {
   s.server.set_keep_alive_max_count(20);
   s.server.set_keep_alive_timeout(kClientSeconds);
   s.server.set_payload_max_length(kMaxRequestBytes);
+  // The library's default also shares the port (SO_REUSEPORT) with whoever
+  // holds it: a port in use must refuse instead.
+  s.server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   s.Routes();
   const std::string host = address == "localhost" ? "127.0.0.1" : address;
   if (!s.server.bind_to_port(host, port)) {
