@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <vector>
@@ -141,7 +142,13 @@ long long UnixSeconds(const std::string& local) {
 // A number for the metrics: integral values without a fraction.
 std::string Number(double value) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
+  if (value == static_cast<double>(static_cast<long long>(value)) && value < 1e15 && value > -1e15)
+    return std::to_string(static_cast<long long>(value));
+  // The shortest form that reads back the same: 0.1 rather than 0.10000000000000001.
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(text, sizeof text, "%.*g", precision, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
   return text;
 }
 
