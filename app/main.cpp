@@ -13,6 +13,7 @@
 #include "service/scheduler.h"
 #include "service/service_state.h"
 #include "service/startup.h"
+#include "service/status_publisher.h"
 #include "service/status_server.h"
 #include "service/status_snapshot.h"
 
@@ -106,6 +107,9 @@ int Run(int argc, char** argv) {
   MainModel model(state);
   model.ShowActivityOf(activity);
   Scheduler service(state, hq, activity);
+  StatusSnapshots snapshots;
+  StatusPublisher publisher(activity, snapshots);
+  service.changed = [&publisher](const ServiceState& s) { publisher.Publish(s); };
   // Without a screen nobody sees the window: the activity log goes to the terminal.
   if (QGuiApplication::platformName() == "offscreen") activity.Subscribe(PrintActivity);
   BoardControl board(model, hq);
@@ -122,9 +126,9 @@ int Run(int argc, char** argv) {
     }
     window.EndProgram();  // an end request never waits for a question
   });
-  StatusSnapshots snapshots;
   StatusServer statusPage(snapshots);
   window.Form_Load();
+  publisher.Publish(state);
   StartStatusPage(statusPage, state.settings);
   window.Show();
   const int rc = app.exec();
@@ -154,8 +158,11 @@ int Run(int, char**) {
   ServiceState state;
   Scheduler service(state, hq, activity);
   StatusSnapshots snapshots;
+  StatusPublisher publisher(activity, snapshots);
+  service.changed = [&publisher](const ServiceState& s) { publisher.Publish(s); };
   StatusServer statusPage(snapshots);
   StartUpHeadless(state);
+  publisher.Publish(state);
   StartStatusPage(statusPage, state.settings);
   const int rc = RunHeadless(state, service, endFd, &printer);
   statusPage.Stop();

@@ -65,6 +65,8 @@ struct Settings {
   // LeaseTimeout's leading number; without one, three check intervals but
   // never less than 15 seconds (the holder proves life every second).
   int LeaseTimeoutSeconds() const;
+
+  friend bool operator==(const Settings&, const Settings&) = default;
 };
 
 // When the program itself writes a key at start-up.
