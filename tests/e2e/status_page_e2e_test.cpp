@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "base/cp950.h"
 #include "db/db_test_env.h"
 #include "db/dialect.h"
 #include "e2e_env.h"
@@ -126,7 +127,8 @@ TEST(StatusPageEndToEndTest, AfterAPassThePageShowsTheRedAndTheLateStoreAndCount
   // The port in use: one warning line, and the service imported all the same.
   const std::string warning = "狀態頁未啟用: 無法在 127.0.0.1:" + std::to_string(taken);
   EXPECT_TRUE(Has(other.ErrorOutput(), warning)) << other.ErrorOutput();
-  EXPECT_TRUE(Has(Slurp(other.TraceLog()), warning));
+  const std::string trace = FromCp950(Slurp(other.TraceLog())).value_or("<not CP950>");
+  EXPECT_TRUE(Has(trace, warning)) << trace;
 
   // The page: both stores in their states, the sneaky name as text only.
   const std::string page = Get(client, "/");
@@ -143,8 +145,7 @@ TEST(StatusPageEndToEndTest, AfterAPassThePageShowsTheRedAndTheLateStoreAndCount
       board, std::regex("\\{\"id\":\"" + failing + "\",\"name\":\"[^\"]*\",\"state\":\"失敗\"," +
                         "\"stateKey\":\"failed\"")))
       << board;
-  EXPECT_TRUE(Has(board, "{\"id\":\"" + late + "\",\"name\":\"<script>alert(1)<\\/script>\""))
-      << board;
+  EXPECT_TRUE(Has(board, "{\"id\":\"" + late + "\",\"name\":\"" + sneaky + "\"")) << board;
   EXPECT_TRUE(Has(board, "\"stateKey\":\"late\""));
   EXPECT_TRUE(Has(Get(client, "/api/board?day=2000/01/01"), "\"day\":\"2000/01/01\""));
   Get(client, "/api/board?day=2000/13/01", 400);
