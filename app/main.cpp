@@ -4,6 +4,7 @@
 #include "base/activity_log.h"
 #include "base/app_info.h"
 #include "base/clock.h"
+#include "base/logs.h"
 #include "base/ui_port.h"
 #include "db/headquarters.h"
 #include "service/activity_fold.h"
@@ -13,6 +14,9 @@
 #include "service/scheduler.h"
 #include "service/service_state.h"
 #include "service/startup.h"
+#include "service/status_publisher.h"
+#include "service/status_server.h"
+#include "service/status_snapshot.h"
 
 #ifdef TOVRAK_UI
 #include <sys/signalfd.h>
@@ -45,6 +49,16 @@ int AlreadyRunning() {
   std::fprintf(stderr, "%s%s\n", tovrak::IsJournalStream(stderr) ? "<3>" : "",
                tovrak::kAlreadyRunningMessage);
   return tovrak::kAlreadyRunningExit;
+}
+
+// The status page listens from start-up on, with the settings just loaded
+// (a change of its settings needs a restart). Why it does not listen is one
+// warning line, and the service goes on without it.
+void StartStatusPage(tovrak::StatusServer& server, const tovrak::Settings& settings) {
+  const tovrak::StatusListen listen = server.Start(settings);
+  if (listen.warning.empty()) return;
+  std::fprintf(stderr, "%s\n", listen.warning.c_str());
+  tovrak::WriteLog(listen.warning);
 }
 
 // The exit code when start-up ends the program, or -1 to go on.
@@ -99,6 +113,9 @@ int Run(int argc, char** argv) {
   MainModel model(state);
   model.ShowActivityOf(activity);
   Scheduler service(state, hq, activity);
+  StatusSnapshots snapshots;
+  StatusPublisher publisher(activity, snapshots);
+  service.changed = [&publisher](const ServiceState& s) { publisher.Publish(s); };
   // Without a screen nobody sees the window: the activity log goes to the terminal.
   if (QGuiApplication::platformName() == "offscreen") activity.Subscribe(PrintActivity);
   BoardControl board(model, hq);
@@ -115,9 +132,13 @@ int Run(int argc, char** argv) {
     }
     window.EndProgram();  // an end request never waits for a question
   });
+  StatusServer statusPage(snapshots);
   window.Form_Load();
+  publisher.Publish(state);
+  StartStatusPage(statusPage, state.settings);
   window.Show();
   const int rc = app.exec();
+  statusPage.Stop();
   ui.beforeEvents = nullptr;
   SetDialogs(nullptr);
   SetUi(nullptr);
@@ -142,8 +163,15 @@ int Run(int, char**) {
   Headquarters hq;
   ServiceState state;
   Scheduler service(state, hq, activity);
+  StatusSnapshots snapshots;
+  StatusPublisher publisher(activity, snapshots);
+  service.changed = [&publisher](const ServiceState& s) { publisher.Publish(s); };
+  StatusServer statusPage(snapshots);
   StartUpHeadless(state);
+  publisher.Publish(state);
+  StartStatusPage(statusPage, state.settings);
   const int rc = RunHeadless(state, service, endFd, &printer);
+  statusPage.Stop();
   SetUi(nullptr);
   SetClock(nullptr);
   return rc;

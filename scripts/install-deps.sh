@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth x11-apps imagemagick
   locales python3 python3-sqlglot
+  libcpp-httplib-dev chromium prometheus
 )
 
 missing=()

@@ -39,6 +39,11 @@ constexpr SettingKey kTable[] = {
     {"Param",  "DBCommandTimeout", Fixed("600"),                      N::AsWritten,  W::Never,      kFileOnly,  &Settings::DBCommandTimeout},
     // Read only: how long a lease holder may stay silent; empty: computed.
     {"Param",  "LeaseTimeout",   None(),                              N::Trimmed,    W::Never,      kFileOnly,  &Settings::LeaseTimeout},
+    // Read only, at start-up: where the status page listens ("0": nowhere)
+    // and the token its readers must show (required off the loopback).
+    {"Param",  "StatusAddress",  Fixed("127.0.0.1"),                  N::Trimmed,    W::Never,      kFileOnly,  &Settings::StatusAddress},
+    {"Param",  "StatusPort",     Fixed("8280"),                       N::Trimmed,    W::Never,      kFileOnly,  &Settings::StatusPort},
+    {"Param",  "StatusToken",    None(),                              N::Trimmed,    W::Never,      kFileOnly,  &Settings::StatusToken},
     // Read as written, unchecked; the default is not written.
     {"PARAM",  "POTime",         Fixed("08:00"),                      N::AsWritten,  W::Never,      kWindow,    &Settings::POTime},
     // Read only: "HH:MM" (or HHMM) by which every store's order is expected

@@ -37,6 +37,12 @@ struct Settings {
   // Seconds without a sign of life from the lease holder after which a
   // standby ends the holder's session and takes over; empty: computed.
   std::string LeaseTimeout;
+  // The status page: the address and port it listens on ("0": no page),
+  // and the token a reader must show; read at start-up only. The token is
+  // a secret: never logged, shown or written back.
+  std::string StatusAddress;
+  std::string StatusPort;
+  std::string StatusToken;
 
   // Section "PARAM": the general keys (InitGlobal copies them into GlobalSettings).
   std::string CustName;  // customer name shown in message windows
@@ -59,6 +65,8 @@ struct Settings {
   // LeaseTimeout's leading number; without one, three check intervals but
   // never less than 15 seconds (the holder proves life every second).
   int LeaseTimeoutSeconds() const;
+
+  friend bool operator==(const Settings&, const Settings&) = default;
 };
 
 // When the program itself writes a key at start-up.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/refused_names.h"
+#include "cycle/pass_counters.h"
 
 namespace tovrak {
 
@@ -22,6 +23,7 @@ struct PassStatus {
   std::string ImportFile;            // file being handled, without extension
   std::vector<ListedFile> FileList;  // incoming files of the pass, in the order they are handled
   RefusedNames Refused;              // incoming entries refused so far, each reported once
+  PassCounters counts;               // what the passes handled since start-up
 };
 
 }  // namespace tovrak

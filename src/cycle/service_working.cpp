@@ -1,5 +1,6 @@
 #include "cycle/service_working.h"
 
+#include "base/activity_kinds.h"
 #include "base/app_info.h"
 #include "base/clock.h"
 #include "base/date_format.h"
@@ -27,6 +28,40 @@ FileKind FileKindOf(const std::string& name) {
   if (u.starts_with("TC")) return FileKind::kTC;
   if (u.starts_with("STOREMENU")) return FileKind::kStoreMenu;
   return FileKind::kNone;
+}
+
+const char* FileKindName(FileKind kind) {
+  switch (kind) {
+    case FileKind::kCust:
+      return "CUST";
+    case FileKind::kPO:
+      return "PO";
+    case FileKind::kPT:
+      return "PT";
+    case FileKind::kSE:
+      return "SE";
+    case FileKind::kPC:
+      return "PC";
+    case FileKind::kTC:
+      return "TC";
+    case FileKind::kStoreMenu:
+      return "STOREMENU";
+    case FileKind::kNone:
+      break;
+  }
+  return "";
+}
+
+void CountHandledFile(PassCounters& counts, FileKind kind, const std::string& message, long rows,
+                      const std::string& now) {
+  const char* outcome = "ok";
+  if (message.empty() || message.starts_with("該檔案已轉過"))
+    outcome = "skipped";
+  else if (IsFailureLine(kActionImported, message))
+    outcome = "failed";
+  ++counts.files[{FileKindName(kind), outcome}];
+  if (rows > 0) counts.rows[FileKindName(kind)] += rows;
+  if (outcome == std::string_view("ok")) counts.lastImportOk = now;
 }
 
 namespace {
@@ -142,11 +177,22 @@ void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& ha
         // A holder frozen for a while may have been replaced meanwhile.
         if (ctx.lease && !ctx.lease->StillHeld(ctx.hq, ctx.settings, ctx.activity)) break;
         pass.name = status.FileList[i].name;
+        pass.rows = 0;
         status.ImportFile = GetFileNameNoExt(DisplayName(pass.name));
-        if (!HandleFile(ctx, pass, handlers)) continue;
+        // Before the handling: a daily data file's name becomes its path.
+        const FileKind kind = FileKindOf(pass.name);
+        if (!HandleFile(ctx, pass, handlers)) {
+          // A store menu not newer than the one loaded.
+          if (kind == FileKind::kStoreMenu)
+            CountHandledFile(status.counts, kind, {}, 0,
+                             FormatDate(ctx.clock.Now(), "YYYY/MM/DD HH:mm:SS"));
+          continue;
+        }
         if (!pass.message.empty()) {
           ctx.activity.Write(kActionImported, pass.message);
           WriteAPLog(ctx.hq.get(), App().exeName, kActionImported, pass.message, pass.storeID);
+          CountHandledFile(status.counts, kind, pass.message, pass.rows,
+                           FormatDate(ctx.clock.Now(), "YYYY/MM/DD HH:mm:SS"));
         }
       }
       status.FileList.clear();

@@ -29,6 +29,15 @@ enum class FileKind { kNone, kCust, kPO, kPT, kSE, kPC, kTC, kStoreMenu };
 // The kind of a listed file by the start of its name, without regard to
 // case: "CUST", "PO", "PT", "SE", "PC", "TC", "STOREMENU".
 FileKind FileKindOf(const std::string& name);
+// The kind's name in the counters: "CUST", "PO", ...; empty for kNone.
+const char* FileKindName(FileKind kind);
+
+// Counts one handled file in `counts` by the entry it left: failed when
+// the message tells a failure, skipped for a customer file already
+// converted or a store menu not newer (`message` empty), ok otherwise,
+// which also makes `now` the last import; its rows go to its kind.
+void CountHandledFile(PassCounters& counts, FileKind kind, const std::string& message, long rows,
+                      const std::string& now);
 
 // Runs one pass over ctx.settings.OrderDir (the snapshot: a directory
 // changed meanwhile counts from the next pass), showing its progress in
@@ -38,8 +47,8 @@ FileKind FileKindOf(const std::string& name);
 // ctx.stores for the pass and closes them at its end. With ctx.lease, no
 // file is handled unless the session holds the lease once the database
 // answers (a pass that stands by ends there, like one that cannot
-// reconnect). Handles its own errors and always
-// returns.
+// reconnect). Each handled file is counted in status.counts. Handles its
+// own errors and always returns.
 void ServiceWorking(PassContext& ctx, PassStatus& status,
                     const KindHandlers& handlers = DefaultHandlers());
 

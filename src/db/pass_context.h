@@ -56,6 +56,9 @@ struct PassFile {
   std::string orderNo;   // from ImportOrder, for the delivery plan
   std::string bizDate;   // business date of a daily data file
   std::string fileDate;  // FILEDATE of the store menu file
+  // Data rows the file wrote into the headquarters database, set by its
+  // import once the file committed; 0 otherwise.
+  long rows = 0;
 };
 
 }  // namespace tovrak

@@ -158,8 +158,9 @@ std::string StripQuotes(std::string_view text) {
 }
 
 bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, long& lineCount,
-              std::string& message) {
+              std::string& message, long* inserted) {
   message.clear();
+  if (inserted) *inserted = 0;
   if (Trim(ctx.settings.OrderDir).empty()) {
     message = "未設定轉檔目錄";
     return false;
@@ -217,6 +218,7 @@ bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, l
   // Reported once the rows are committed: these are the customers missing.
   for (const std::string& text : refused) WriteLog(text);
   lineCount = counter;
+  if (inserted) *inserted = counter - static_cast<long>(refused.size());
   KeepBackup(ctx.clock, path, folder, fileName);
   return true;
 }
@@ -226,7 +228,7 @@ void HandleCust(PassContext& ctx, PassFile& pass) {
   long lines = 0;
   bool ok = false;
   if (Connection* hq = ctx.hq.get()) {
-    ok = LoadCust(ctx, pass.name, *hq, lines, reason);
+    ok = LoadCust(ctx, pass.name, *hq, lines, reason, &pass.rows);
   } else {
     LogError(kLabel, ConnectionUnusable().info());
   }

@@ -35,8 +35,10 @@ std::string ConvertCustPiece(std::string piece);
 // copied (modification time kept) into the backup folder, the previous
 // backup renamed by weekday (Cust-1.txt Monday ... Cust-7.txt Sunday). An
 // empty or unreadable file changes nothing ("fmTovrak_LoadCust").
+// `inserted`, when given, receives the customers inserted (refused rows
+// left out) on success, 0 otherwise.
 bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, long& lineCount,
-              std::string& message);
+              std::string& message, long* inserted = nullptr);
 
 // The receive pass's handling: pass.message from the outcome.
 void HandleCust(PassContext& ctx, PassFile& pass);

@@ -75,7 +75,8 @@ std::string StatusDate(const std::string& bizDate) {
 }  // namespace
 
 bool LoadSEFile(PassContext& ctx, const std::string& path, const std::string& storeID,
-                const std::string& bizDate) {
+                const std::string& bizDate, long* rowsWritten) {
+  if (rowsWritten) *rowsWritten = 0;
   Connection* conn = ctx.hq.get();
   const std::string shown = DisplayPath(path);
   long lineNo = 0, rowNo = 0;
@@ -137,6 +138,7 @@ bool LoadSEFile(PassContext& ctx, const std::string& path, const std::string& st
       }
       rows.Flush();
       conn->CommitTrans();
+      if (rowsWritten) *rowsWritten = rows.added();
     } catch (const RowRefused& e) {
       failed = true;
       lineNo = e.line();
@@ -183,7 +185,7 @@ void HandleSEFile(PassContext& ctx, PassFile& pass) {
 
   bool loaded = false;
   if (IsUsableStoreID(pass.storeID)) {
-    loaded = LoadSEFile(ctx, pass.name, pass.storeID, pass.bizDate);
+    loaded = LoadSEFile(ctx, pass.name, pass.storeID, pass.bizDate, &pass.rows);
   } else {
     // Without its store the file cannot replace anyone's rows, and its
     // store id must never become part of a path: refused, left in place.

@@ -24,8 +24,10 @@ struct PassFile;
 // as a line of a table that is filled; a line the load passes over (before
 // the first header, in a missing table's section, in MATORDER or M_SLIP) is
 // passed over whatever its bytes.
+// `rows`, when given, receives the data lines written by a file that
+// loaded (0 otherwise).
 bool LoadSEFile(PassContext& ctx, const std::string& path, const std::string& storeID,
-                const std::string& bizDate);
+                const std::string& bizDate, long* rows = nullptr);
 
 // The store id a daily data file's name carries: the text after the first
 // "_" (from the second character on), cut before ".txt" (any case) when

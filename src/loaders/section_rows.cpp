@@ -109,6 +109,7 @@ bool SectionRows::FitsBulk(std::vector<Literal>& lits, BulkRow& out) const {
 }
 
 void SectionRows::Add(std::vector<std::string> values, long line, long row) {
+  ++added_;
   std::vector<Literal> lits;
   lits.reserve(values.size());
   const std::string* bad = namesPlain_ ? nullptr : &columnList_;
@@ -144,6 +145,7 @@ void SectionRows::AddLine(std::string text, const std::vector<Literal>& literals
   // A line with anything but literals goes the way of Add, which names
   // what it refuses.
   if (!namesPlain_ || literals.size() != count) return Add(DataLineValues(text), line, row);
+  ++added_;
   // A copy of this thread's own: the literals may have been made on another.
   lits_ = literals;
   if (!probed_) ProbeTypes();

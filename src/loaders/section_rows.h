@@ -51,6 +51,9 @@ class SectionRows {
                long row);
   // Sends every waiting row; throws RowRefused.
   void Flush();
+  // The data lines given to Add and AddLine: the rows written once the
+  // caller's transaction commits.
+  long added() const { return added_; }
 
   static constexpr size_t kBatchRows = 2000;
 
@@ -78,6 +81,7 @@ class SectionRows {
   bool probed_ = false;
   std::vector<Pending> pending_;
   std::vector<BulkRow> bulk_;
+  long added_ = 0;
   std::vector<Literal> lits_;  // AddLine's copy, kept for its capacity
 };
 

@@ -46,7 +46,8 @@ bool CanUpdateData(PassContext& ctx, const std::string& fileName, std::string& f
   }
 }
 
-bool LoadStoreMenu(PassContext& ctx, const std::string& fileName) {
+bool LoadStoreMenu(PassContext& ctx, const std::string& fileName, long* rowsWritten) {
+  if (rowsWritten) *rowsWritten = 0;
   const std::string path = IncomingPath(ctx.settings, fileName);
   if (path.empty()) return false;
   Connection* conn = ctx.hq.get();
@@ -84,6 +85,7 @@ bool LoadStoreMenu(PassContext& ctx, const std::string& fileName) {
       }
       rows.Flush();
       conn->CommitTrans();
+      if (rowsWritten) *rowsWritten = rows.added();
     } catch (...) {
       failed = true;
       failure = CurrentError();
@@ -103,7 +105,7 @@ bool LoadStoreMenu(PassContext& ctx, const std::string& fileName) {
 
 bool HandleStoreMenu(PassContext& ctx, PassFile& pass) {
   if (!CanUpdateData(ctx, pass.name, pass.fileDate)) return false;
-  if (LoadStoreMenu(ctx, pass.name)) {
+  if (LoadStoreMenu(ctx, pass.name, &pass.rows)) {
     pass.message = "更新Menu作業完成.";
     SetParamValue(ctx.hq.get(), "LastFileDate", pass.fileDate);
   } else {

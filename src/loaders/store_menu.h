@@ -21,7 +21,8 @@ bool CanUpdateData(PassContext& ctx, const std::string& fileName, std::string& f
 // empty field-definition line; the application-log row "StoreMenu" is then
 // written. False after the first error ("fmTCPSrv_LoadStoreMenu" in the
 // error log): every table is as it was before the call.
-bool LoadStoreMenu(PassContext& ctx, const std::string& fileName);
+// `rows`, when given, receives the rows written by a file that loaded (0 otherwise).
+bool LoadStoreMenu(PassContext& ctx, const std::string& fileName, long* rows = nullptr);
 
 // The receive pass's handling: false, with nothing logged, when the file is
 // not newer; otherwise loads it, records its date on success, sets

@@ -204,6 +204,7 @@ class OrderFileReader {
     if (!reader_->ok()) throw Error(reader_->error().number, reader_->error().description);
     if (ReadSections()) KeepShippedMark(previousStatus);
   }
+  long rows() const { return rows_; }
 
  private:
   // Items first, then the header, as they were written.
@@ -325,6 +326,7 @@ class OrderFileReader {
     }
     queued_.statements.push_back(std::move(sql));
     queued_.lines.push_back(lineNo);
+    ++rows_;
     if (queued_.statements.size() >= QueuedRows::kMost || PlainRoad()) Flush();
   }
 
@@ -338,13 +340,14 @@ class OrderFileReader {
   std::string table_, previousTable_, columns_;
   bool inSection_ = false;
   QueuedRows queued_;
+  long rows_ = 0;  // lines queued for headquarters; all written once the file commits
 };
 
 // One transaction per database for the whole file; both commit or the
 // import is false and is repeated whole by a later pass.
 bool ImportOrderFile(PassContext& ctx, const std::string& path, const std::string& fileName,
                      const OrderFileName& name, const std::string& previousStatus,
-                     Connection* store) {
+                     Connection* store, long* rows) {
   Headquarters& headquarters = ctx.hq;
   std::optional<Failure> failure;
   std::optional<ErrorInfo> unexpected;
@@ -353,10 +356,12 @@ bool ImportOrderFile(PassContext& ctx, const std::string& path, const std::strin
     hq = &headquarters.Require();
     hq->BeginTrans();
     if (store) store->BeginTrans();
-    OrderFileReader(ctx, name, *hq, store).Read(path, previousStatus);
+    OrderFileReader reader(ctx, name, *hq, store);
+    reader.Read(path, previousStatus);
     // The store first: when headquarters holds the order, the store does too.
     if (store) store->CommitTrans();
     hq->CommitTrans();
+    if (rows) *rows = reader.rows();
     return true;
   } catch (const ImportStop& stop) {
     failure = stop.failure;
@@ -432,7 +437,8 @@ void MoveImportedFile(PassContext& ctx, const std::string& fileName, const std::
 }
 
 bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& storeID,
-                 std::string& orderNo, AfterImport after) {
+                 std::string& orderNo, AfterImport after, long* rows) {
+  if (rows) *rows = 0;
   std::string dir, path, previousStatus;
   OrderFileName name;
   StoreLink store;
@@ -484,8 +490,9 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
     return false;
   }
 
-  const bool ok = name.isOrder ? ImportOrderFile(ctx, path, shown, name, previousStatus, store.conn)
-                               : ImportPickUp(ctx.hq, shown, name);
+  const bool ok = name.isOrder
+                      ? ImportOrderFile(ctx, path, shown, name, previousStatus, store.conn, rows)
+                      : ImportPickUp(ctx.hq, shown, name);
   CloseQuietly(store);
   if (ok && after == AfterImport::MoveFile) {
     try {

@@ -48,9 +48,13 @@ struct PassContext;
 //
 // With AfterImport::LeaveFile an imported file stays in the incoming
 // directory for the caller to finish its work and then MoveImportedFile.
+// `rows`, when given, receives the order lines written into the
+// headquarters database by a file that committed (0 otherwise, and for a
+// pick-up notice, which only marks its order).
 enum class AfterImport { MoveFile, LeaveFile };
 bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& storeID,
-                 std::string& orderNo, AfterImport after = AfterImport::MoveFile);
+                 std::string& orderNo, AfterImport after = AfterImport::MoveFile,
+                 long* rows = nullptr);
 
 // Moves `fileName`, imported by ImportOrder with AfterImport::LeaveFile,
 // from the incoming directory into the backup directory of `storeID` (as

@@ -14,7 +14,8 @@ void HandlePO(PassContext& ctx, PassFile& pass) {
   // The file leaves the incoming directory only once the plan is built: a
   // program ended in between finds it again, and the next import replaces
   // the order and builds its plan.
-  if (!ImportOrder(ctx, pass.name, pass.storeID, pass.orderNo, AfterImport::LeaveFile)) {
+  if (!ImportOrder(ctx, pass.name, pass.storeID, pass.orderNo, AfterImport::LeaveFile,
+                   &pass.rows)) {
     pass.message = kPOFailed + DisplayName(pass.name);
     WriteLog(pass.message);
     return;
@@ -42,7 +43,7 @@ void HandlePO(PassContext& ctx, PassFile& pass) {
 }
 
 void HandlePT(PassContext& ctx, PassFile& pass) {
-  if (ImportOrder(ctx, pass.name, pass.storeID, pass.orderNo)) {
+  if (ImportOrder(ctx, pass.name, pass.storeID, pass.orderNo, AfterImport::MoveFile, &pass.rows)) {
     pass.message = kPTImported + DisplayName(pass.name);
   } else {
     pass.message = kPTFailed + DisplayName(pass.name);

@@ -1,5 +1,7 @@
 #include "service/receive_pass.h"
 
+#include <chrono>
+
 #include "db/pass_context.h"
 
 namespace tovrak {
@@ -11,7 +13,11 @@ void RunReceivePass(ServiceState& state, Headquarters& hq, ActivityLog& activity
   {
     PassContext ctx(state.settings, hq, activity);
     ctx.lease = lease;
+    const auto start = ctx.clock.Monotonic();
     ServiceWorking(ctx, state.pass, handlers);
+    const auto end = ctx.clock.Monotonic();
+    state.passSeconds.Add(std::chrono::duration<double>(end - start).count());
+    state.lastPassEndMono = end.count();
   }
   // A pass that had to reconnect loaded the factory list again.
   state.factories = hq.factories;

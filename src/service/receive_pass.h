@@ -14,7 +14,9 @@ class ServiceLease;
 // taken now (an edit in the window meanwhile counts from the next pass),
 // with the tick off and `busy` set while it runs, its progress in
 // state.pass, and the factory list taken again afterwards. Always returns
-// with the tick enabled and `busy` false. `lease`, when given,
+// with the tick enabled and `busy` false, the pass's duration in
+// state.passSeconds and its end in state.lastPassEndMono (on the pass's
+// monotonic clock). `lease`, when given,
 // must be held by the session before any file is touched (ServiceWorking).
 void RunReceivePass(ServiceState& state, Headquarters& hq, ActivityLog& activity,
                     const KindHandlers& handlers = DefaultHandlers(),

@@ -43,9 +43,21 @@ void Scheduler::AutoStart() {
   } catch (...) {
     LogError("fmAutoSend_TimerStart_Timer", CurrentError());
   }
+  Changed();
 }
 
-void Scheduler::Start() { StartService(); }
+void Scheduler::Start() {
+  StartService();
+  Changed();
+}
+
+void Scheduler::Changed() const {
+  try {
+    if (changed) changed(state_);
+  } catch (...) {
+    LogError("fmAutoSend_StatusChanged", CurrentError());
+  }
+}
 
 bool Scheduler::StartService() {
   if (inStart_) return false;
@@ -58,6 +70,9 @@ bool Scheduler::StartService() {
       state_.status.caption = message;
       activity_.Write("START", message);
       state_.tick = {1000, true};
+      state_.runningSinceMono = GetClock().Monotonic().count();
+      // Without machines sharing the directory, this one always works on it.
+      if (!hooks_.holdLease) state_.lease = LeaseState::Active;
       started = true;
     } else {
       state_.running = false;  // the activity log holds the connection failure
@@ -87,6 +102,7 @@ void Scheduler::Pause() {
   } catch (...) {
     LogError("fmAutoSend_cmdStop_Click", CurrentError());
   }
+  Changed();
 }
 
 void Scheduler::TransferOrdersOf(const std::string& day) {
@@ -130,9 +146,13 @@ void Scheduler::TransferOrCatchUp(LeaseState lease) {
 }
 
 void Scheduler::Tick() {
-  if (inTick_ || InCycle) return;  // never re-entered
-  if (state_.boardBusy) return;    // nor inside the board's query, which lets events run
-  const ServiceWork work;          // its boxes must not hold the service
+  if (InCycle) {
+    Changed();  // a pass under way lets events run: it can be seen meanwhile
+    return;
+  }
+  if (inTick_) return;           // never re-entered
+  if (state_.boardBusy) return;  // nor inside the board's query, which lets events run
+  const ServiceWork work;        // its boxes must not hold the service
   inTick_ = true;
   try {
     // The logs' size limit also holds while the service runs for days.
@@ -144,6 +164,7 @@ void Scheduler::Tick() {
     }
     // Machines sharing the directory: only the lease holder works on it.
     const LeaseState lease = hooks_.holdLease ? hooks_.holdLease(state_) : LeaseState::Active;
+    state_.lease = lease;
     TransferOrCatchUp(lease);
     // The interval is read at every tick: a change in the window counts at once.
     if (lease != LeaseState::Standby &&
@@ -161,6 +182,7 @@ void Scheduler::Tick() {
     LogError(kTimer1TimerLabel, CurrentError());
   }
   inTick_ = false;
+  Changed();
 }
 
 }  // namespace tovrak

@@ -71,6 +71,11 @@ class Scheduler : public ServiceControl {
   // True once the headquarters connection has been made (or tried).
   bool HasConnection() const override;
 
+  // Told after each automatic start, start, pause and tick (also a tick
+  // that found a pass running), on the service's thread: the state may
+  // have changed. May be empty.
+  std::function<void(const ServiceState&)> changed;
+
   // Ticks since the last pass; kept across pause and start. Wider than the
   // old 16-bit counter, so any check interval is reached.
   long TickCount = 0;
@@ -78,6 +83,7 @@ class Scheduler : public ServiceControl {
 
  private:
   bool StartService();  // true when the service started
+  void Changed() const;
 
   ServiceState& state_;
   Headquarters& hq_;

@@ -9,7 +9,9 @@
 #include "base/grid.h"
 #include "base/settings.h"
 #include "cycle/pass_status.h"
+#include "db/service_lease.h"
 #include "service/status_panel.h"
+#include "service/status_snapshot.h"
 
 namespace tovrak {
 
@@ -40,6 +42,11 @@ struct ServiceState {
   // before any attempt and once one succeeds.
   std::string connectFailure;
   long passCount = 0;  // receive passes run since start-up (the board reads after each)
+  // What the lease answered at the last tick; Active when no lease is in use.
+  LeaseState lease = LeaseState::Unknown;
+  DurationHistogram passSeconds;    // how long the receive passes took
+  long long lastPassEndMono = -1;   // when the last pass ended, monotonic ms; -1: none yet
+  long long runningSinceMono = -1;  // when the service last started, monotonic ms; -1: never
   Grid factories;      // "代號|工廠別", as loaded with the headquarters connection
   StatusPanel status;  // one short message: the last start, pause or refusal
 

@@ -46,6 +46,9 @@ struct StatusSnapshot {
   std::string databaseProblem;     // why it is not reachable (host, port, reason; never a password)
   std::string lastPass;            // start of the last completed pass; empty: none yet
   long long lastPassEndMono = -1;  // when it ended, monotonic ms; -1: none since start-up
+  // When it was last started or resumed, monotonic ms; -1: never. A pass is
+  // expected within 3 check intervals of it when none ended since.
+  long long runningSinceMono = -1;
   long passCount = 0;
   int checkIntervalSeconds = 5;
   int filesWaiting = 0;                // incoming files of the kinds a pass handles, when published

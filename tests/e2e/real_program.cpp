@@ -41,7 +41,8 @@ void RealProgram::WriteServiceIni(
     const std::vector<std::pair<std::string, std::string>>& more) const {
   std::vector<std::pair<std::string, std::string>> keys = {
       {"CheckInterval", "2"}, {"DataSource", "127.0.0.1"}, {"DBPort", TestPgPort()},
-      {"OrderDir", incoming}, {"DBProvider", "POSTGRES"},  {"POTime", poTime}};
+      {"OrderDir", incoming}, {"DBProvider", "POSTGRES"},  {"POTime", poTime},
+      {"StatusPort", "0"}};  // a test that reads the status page picks its own port
   for (const auto& [key, value] : more) {
     auto at = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return k.first == key; });
     if (at != keys.end())

@@ -1,0 +1,96 @@
+#include "service/status_publisher.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "base/activity_kinds.h"
+#include "base/activity_log.h"
+#include "base/app_info.h"
+#include "base/clock.h"
+#include "base/date_format.h"
+#include "base/file_system.h"
+#include "base/text.h"
+#include "cycle/service_working.h"
+
+namespace tovrak {
+
+int CountWaitingFiles(const std::string& dir) {
+  if (Trim(dir).empty()) return 0;
+  const auto entries = ListEntries(dir);
+  if (!entries) return 0;
+  return static_cast<int>(std::count_if(entries->begin(), entries->end(), [](const DirEntry& e) {
+    return e.kind == EntryKind::kFile && FileKindOf(e.name) != FileKind::kNone;
+  }));
+}
+
+StatusPublisher::StatusPublisher(ActivityLog& activity, StatusSnapshots& snapshots)
+    : activity_(activity), snapshots_(snapshots) {
+  token_ = activity_.Subscribe([this](const ActivityEntry& entry) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(
+        {entry.time, entry.type, entry.message, IsFailureLine(entry.type, entry.message)});
+    if (lines_.size() > kActivityLines) lines_.pop_front();
+    ++activitySeen_;
+  });
+}
+
+StatusPublisher::~StatusPublisher() { activity_.Unsubscribe(token_); }
+
+void StatusPublisher::Publish(const ServiceState& state) {
+  const std::string& dir = state.settings.OrderDir;
+  if (!counted_ || dir != countedDir_ || state.lastPassEndMono != countedAfterPass_) {
+    filesWaiting_ = CountWaitingFiles(dir);
+    counted_ = true;
+    countedDir_ = dir;
+    countedAfterPass_ = state.lastPassEndMono;
+  }
+  Shown shown{state.running,
+              state.busy,
+              state.lease,
+              state.connectFailure,
+              state.pass.LastCheckTime,
+              state.passCount,
+              state.lastPassEndMono,
+              state.runningSinceMono,
+              filesWaiting_,
+              0,
+              state.settings};
+  {
+    std::lock_guard lock(mutex_);
+    shown.activitySeen = activitySeen_;
+  }
+  if (last_ && *last_ == shown) return;
+
+  auto s = std::make_shared<StatusSnapshot>();
+  Clock& clock = GetClock();
+  s->publishedAt = GeneralDateTime(clock.Now());
+  s->publishedMono = clock.Monotonic().count();
+  s->version = VersionText();
+  s->running = state.running;
+  s->passRunning = state.busy;
+  s->lease = state.lease;
+  // The lease statement runs on the service's own connection at every
+  // tick: an answer (held or standing by) means the database answered
+  // within the last second; Unknown means the statement could not run.
+  s->databaseUp =
+      state.running && state.lease != LeaseState::Unknown && state.connectFailure.empty();
+  s->databaseProblem = state.connectFailure;
+  s->lastPass = state.pass.LastCheckTime;
+  s->lastPassEndMono = state.lastPassEndMono;
+  s->runningSinceMono = state.runningSinceMono;
+  s->passCount = state.passCount;
+  s->checkIntervalSeconds = std::max(1, static_cast<int>(Val(state.settings.CheckInterval)));
+  s->filesWaiting = filesWaiting_;
+  s->orderDueTime = state.settings.OrderDueTime;
+  {
+    std::lock_guard lock(mutex_);
+    s->activity.assign(lines_.begin(), lines_.end());
+  }
+  s->counts = state.pass.counts;
+  s->passSeconds = state.passSeconds;
+  s->settings = state.settings;
+  snapshots_.Publish(std::move(s));
+  last_ = std::move(shown);
+}
+
+}  // namespace tovrak
