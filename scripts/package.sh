@@ -24,7 +24,7 @@ tovrak ($version) unstable; urgency=medium
 
   * Built from the source tree by scripts/package.sh.
 
- -- Tovrak developers <tovrak@localhost>  $(date -R)
+ -- Tovrak developers <tovrak@example.com>  $(date -R)
 CHANGES
 
 # debhelper gives the build a home of its own: ccache keeps its usual cache.
