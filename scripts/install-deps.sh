@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth x11-apps imagemagick
   locales python3 python3-sqlglot
+  libsystemd-dev debhelper dpkg-dev lintian
 )
 
 missing=()
