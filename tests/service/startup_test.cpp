@@ -10,6 +10,7 @@
 
 #include "base/app_info.h"
 #include "base/global_settings.h"
+#include "service/print_board.h"
 #include "support/test_env.h"
 
 namespace tovrak {
@@ -62,6 +63,24 @@ TEST_F(StartupTest, TheIniAndTheLogsCanLiveApart) {
   EXPECT_FALSE(std::filesystem::exists(dir / "etc/LOG"));
   EXPECT_FALSE(std::filesystem::exists(dir / "LOG"));
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir / "var"));
+}
+
+// The board on the terminal reads the INI the service reads, wherever it is.
+TEST_F(StartupTest, TheBoardReadsTheServicesIni) {
+  const std::string exe = "TovrakStartup" + std::to_string(getpid());
+  std::filesystem::create_directories(dir / "etc");
+  test::Spit(dir / (exe + ".INI"), "[Param]\r\nDBProvider=NONE\r\nDataSource=BESIDE\r\n");
+  test::Spit(dir / ("etc/" + exe + ".INI"),
+             "[Param]\r\nDBProvider=NONE\r\nDataSource=CONFIGURED\r\n");
+  SetProgramDirectories(dir / "etc", dir / "var");
+  char* errText = nullptr;
+  size_t errSize = 0;
+  std::FILE* err = open_memstream(&errText, &errSize);
+  EXPECT_EQ(PrintBoard("2024/01/31", stdout, err, BoardFormat::Text), kBoardNoDatabase);
+  std::fclose(err);
+  const std::string e(errText, errSize);
+  std::free(errText);
+  EXPECT_NE(e.find("NONE CONFIGURED:"), std::string::npos) << e;
 }
 
 // One mark per INI: the same directory however it is written, another
