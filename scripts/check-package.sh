@@ -27,7 +27,7 @@ lintian --fail-on error "$deb"
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/lib/tovrak/Tovrak ./usr/bin/tovrak ./etc/tovrak/Tovrak.INI \
   ./lib/systemd/system/tovrak.service ./lib/systemd/system/tovrak@.service \
-  ./usr/share/doc/tovrak/README.md.gz ./usr/share/doc/tovrak/schema/postgres/ \
+  ./usr/share/doc/tovrak/README.md ./usr/share/doc/tovrak/schema/postgres/ \
   ./usr/share/doc/tovrak/schema/sqlserver/ ./usr/share/man/man1/tovrak.1.gz; do
   grep -qxF "$path" <<<"$contents" || fail "$path missing from the package"
 done
