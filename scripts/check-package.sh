@@ -52,6 +52,8 @@ getent passwd tovrak >/dev/null || fail "no user tovrak after install"
 [ "$(owner_mode /var/lib/tovrak)" = "tovrak:tovrak 750" ] ||
   fail "/var/lib/tovrak is $(owner_mode /var/lib/tovrak)"
 tovrak --version | grep -q "V\.1\." || fail "tovrak --version does not answer"
+tovrak --board 2000/01/01 >/dev/null 2>&1 || [ $? -eq 3 ] || fail "tovrak --board did not try the database"
+[ -z "$(find /var/lib/tovrak -user root)" ] || fail "tovrak as root left files of root's"
 
 # A start as the service's user, with the unit's umask: the LOG folder lands
 # in /var/lib/tovrak, the INI (read only to it) stays as it was; SIGTERM ends it.
