@@ -77,7 +77,7 @@ int Run(int argc, char** argv) {
   // toolkit's caches. Someone who started it from the desktop also sees a
   // box, which an end signal still closes (the signals are not yet held).
   SingleInstance instance;
-  if (!instance.Acquire(App().exeName)) {
+  if (!instance.Acquire(InstanceName())) {
     const int code = AlreadyRunning();
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const bool screen =
@@ -181,8 +181,9 @@ int Run(int, char**) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int answered = tovrak::AnswerCommandLine(tovrak::ParseCommandLine(argc, argv),
-                                                 tovrak::App().exeName, stdout, stderr);
+  const tovrak::CommandLine line = tovrak::ParseCommandLine(argc, argv);
+  tovrak::SetProgramDirectories(line.configDir, line.dataDir);
+  const int answered = tovrak::AnswerCommandLine(line, tovrak::App().exeName, stdout, stderr);
   if (answered >= 0) return answered;
   return Run(argc, argv);
 }

@@ -29,3 +29,11 @@ eval "$PGENV"
 trap 'bash scripts/pg-stop.sh "$TOVRAK_PG_DIR"' EXIT
 
 (cd build && ctest --output-on-failure -j2 --timeout 600)
+
+# The Debian package: built, checked with lintian, installed, its units
+# verified, removed and purged (root only: it installs on this machine).
+if [ "$(id -u)" -eq 0 ]; then
+  bash scripts/check-package.sh
+else
+  echo "check-package skipped: it needs root"
+fi

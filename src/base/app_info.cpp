@@ -34,6 +34,27 @@ void SetAppLocation(const std::string& path, const std::string& exeName) {
   if (!gApp) gApp = FromSelf();
   gApp->path = path;
   gApp->exeName = exeName;
+  gApp->configPath.clear();
+}
+
+void SetProgramDirectories(const std::string& configDir, const std::string& dataDir) {
+  if (!gApp) gApp = FromSelf();
+  std::error_code ec;
+  auto absolute = [&ec](const std::string& dir) {
+    const std::filesystem::path p = std::filesystem::absolute(dir, ec);
+    return (ec ? std::filesystem::path(dir) : p).lexically_normal().string();
+  };
+  auto withoutSeparator = [](std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+  };
+  if (!configDir.empty()) gApp->configPath = withoutSeparator(absolute(configDir));
+  if (!dataDir.empty()) gApp->path = withoutSeparator(absolute(dataDir));
+}
+
+std::string ConfigDirectory() {
+  const AppInfo& a = App();
+  return a.configPath.empty() ? a.path : a.configPath;
 }
 
 std::string VersionText() {

@@ -15,7 +15,7 @@ namespace tovrak {
 
 GlobalSettingsRecord GlobalSettings;
 
-void InitGlobal(const std::string& iniName, const std::string& iniDir) {
+void InitGlobal(const std::string& iniName, const std::string& iniDir, const std::string& logDir) {
   GlobalSettingsRecord& g = GlobalSettings;
   try {
     ErrorInfo err;
@@ -23,8 +23,9 @@ void InitGlobal(const std::string& iniName, const std::string& iniDir) {
 
     // The separator goes in even when iniDir already ends with one.
     g.IniFile = iniDir + "/" + iniName;
-    g.LogFile = iniDir + "/" + App().exeName + ".LOG";
-    g.ErrFile = iniDir + "/" + App().exeName + ".ERR";
+    const std::string logs = logDir.empty() ? iniDir : logDir;
+    g.LogFile = logs + "/" + App().exeName + ".LOG";
+    g.ErrFile = logs + "/" + App().exeName + ".ERR";
 
     PurgeLog(100);
     PurgeErrLog(100);

@@ -27,13 +27,15 @@ extern GlobalSettingsRecord GlobalSettings;
 
 // Fills GlobalSettings: makes the executable's directory current, builds the
 // three paths (iniDir + "/" + iniName, and the executable's name with ".LOG"
-// and ".ERR"; the separator is put in even when iniDir ends with one),
+// and ".ERR" in logDir, or in iniDir when logDir is empty; the separator is
+// put in even when iniDir ends with one),
 // purges logs over 100 KB and reads the general keys of section "PARAM"
 // through the settings table (ReadSettings: the defaults stand there and
 // nothing is written; DefUserID becomes UserID). A failure is reported with
 // ReportError("InitGlobal")
 // and leaves the fields not yet filled empty.
-void InitGlobal(const std::string& iniName, const std::string& iniDir);
+void InitGlobal(const std::string& iniName, const std::string& iniDir,
+                const std::string& logDir = "");
 
 // The computer's host name; empty when the system gives none.
 std::string GetPCName();

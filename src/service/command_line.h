@@ -1,5 +1,6 @@
-// The program's command line. The configuration stays the INI file beside
-// the executable; the command line asks for the help text, the version or
+// The program's command line. The configuration stays the INI file, beside
+// the executable unless --config names its directory (--data: the logs and
+// the LOG folder); the command line asks for the help text, the version or
 // the store board of a day on the terminal instead of the service. An
 // option is one row of the table in command_line.cpp and one Action here.
 #pragma once
@@ -22,10 +23,13 @@ struct CommandLine {
   std::string refused;               // the argument refused
   std::string boardDate;             // the day of --board; empty: today
   std::string boardFormat = "text";  // the format of --board
+  std::string configDir;             // --config DIR: the INI's directory; empty: the executable's
+  std::string dataDir;               // --data DIR: logs and LOG folder; empty: the executable's
 };
 
 // Reads the arguments after the program's name. The first argument that is
-// not a known option refuses the whole line.
+// not a known option refuses the whole line, as does --config or --data
+// without a directory after it.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 CommandLine ParseCommandLine(int argc, char** argv);
 

@@ -227,7 +227,7 @@ int PrintBoard(const std::string& date, std::FILE* out, std::FILE* err, BoardFor
   }
   // The settings as a start reads them, without writing the file back or
   // purging the logs: the service itself may be running beside this.
-  GlobalSettings.IniFile = App().path + "/" + App().exeName + ".INI";
+  GlobalSettings.IniFile = ConfigDirectory() + "/" + App().exeName + ".INI";
   GlobalSettings.LogFile = App().path + "/" + App().exeName + ".LOG";
   GlobalSettings.ErrFile = App().path + "/" + App().exeName + ".ERR";
   const Settings settings = ReadSettings(GlobalSettings.IniFile);

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "base/app_info.h"
 #include "base/errors.h"
@@ -41,6 +44,18 @@ bool SingleInstance::Acquire(const std::string& programName) {
   }
   fd_ = fd;
   return true;
+}
+
+std::string InstanceName() {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::weakly_canonical(ConfigDirectory(), ec);
+  if (ec) dir = ConfigDirectory();
+  // FNV-1a: a path can be longer than a socket name may be.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : dir.string()) hash = (hash ^ c) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return App().exeName + ":" + hex;
 }
 
 namespace {
@@ -117,14 +132,14 @@ std::string DisplayProblem() {
 }
 
 StartResult Main(SingleInstance& instance) {
-  if (!instance.Acquire(App().exeName)) return StartResult::AlreadyRunning;
+  if (!instance.Acquire(InstanceName())) return StartResult::AlreadyRunning;
   try {
     ErrorInfo err;
     if (!SetCurrentDirectory(App().path, &err)) throw Error(err.number, err.description);
     const std::string logDir = App().path + kPathSep + "LOG";
     if (!DirExists(logDir) && !MakeDirectory(logDir, &err))
       throw Error(err.number, err.description);
-    InitGlobal(App().exeName + ".INI", App().path);
+    InitGlobal(App().exeName + ".INI", ConfigDirectory(), App().path);
     return StartResult::Ok;
   } catch (...) {
     ReportError("sub_Main", CurrentError());

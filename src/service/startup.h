@@ -6,8 +6,9 @@
 namespace tovrak {
 
 // Holds the machine-wide "this program runs" mark for as long as it lives:
-// an abstract local socket named after the program, which the system drops
-// when the process ends in any way, so a crash never blocks the next start.
+// an abstract local socket named after the program (InstanceName), which the
+// system drops when the process ends in any way, so a crash never blocks the
+// next start.
 class SingleInstance {
  public:
   SingleInstance() = default;
@@ -21,6 +22,12 @@ class SingleInstance {
  private:
   int fd_ = -1;
 };
+
+// The name of this program's mark: the executable's name and a hash of the
+// INI's directory (made absolute, links resolved). Two programs with the same
+// INI exclude each other, whichever build they are; two configurations (each
+// instance of the service template, say) each run once.
+std::string InstanceName();
 
 enum class StartResult { Ok, AlreadyRunning, Failed };
 
@@ -42,8 +49,9 @@ bool DisplayAnswers(const std::string& display);
 std::string DisplayProblem();
 
 // Main, steps 1-4: ends at once (AlreadyRunning) when another instance runs;
-// makes the executable's directory current, creates its "LOG" directory and
-// fills GlobalSettings from "<exe>.INI". A failure is reported with
+// makes the program's directory current, creates its "LOG" directory and
+// fills GlobalSettings from "<exe>.INI" in ConfigDirectory(), the logs in
+// the program's directory. A failure is reported with
 // ReportError("sub_Main") and gives Failed. `instance` keeps the mark.
 StartResult Main(SingleInstance& instance);
 

@@ -85,6 +85,46 @@ TEST(CommandLineTest, BoardDateAndFormat) {
   EXPECT_EQ(ParseCommandLine({"--board"}).boardFormat, "text");
 }
 
+// The directories go with the service and with every answer; each needs one.
+TEST(CommandLineTest, DirectoriesComeWithAnyAction) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    std::string config, data, boardDate, refused;
+  } cases[] = {
+      {{"--config", "/etc/tovrak"}, Action::Run, "/etc/tovrak", "", "", ""},
+      {{"--data", "/var/lib/tovrak", "--config", "/etc/tovrak"},
+       Action::Run,
+       "/etc/tovrak",
+       "/var/lib/tovrak",
+       "",
+       ""},
+      {{"--config", "/etc/a", "--board", "2024/01/31"},
+       Action::Board,
+       "/etc/a",
+       "",
+       "2024/01/31",
+       ""},
+      {{"--board", "--config", "/etc/a"}, Action::Board, "/etc/a", "", "", ""},  // not a day
+      {{"--config", "--help"}, Action::Run, "--help", "", "", ""},  // a directory, whatever its
+                                                                    // name
+      {{"--config"}, Action::Refused, "", "", "", "--config"},
+      {{"--data", ""}, Action::Refused, "", "", "", "--data"},
+      {{"--config=/etc/a"}, Action::Refused, "", "", "", "--config=/etc/a"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(c.args);
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.configDir, c.config);
+    EXPECT_EQ(line.dataDir, c.data);
+    EXPECT_EQ(line.boardDate, c.boardDate);
+    EXPECT_EQ(line.refused, c.refused);
+  }
+  EXPECT_NE(HelpText("Tovrak").find("--config"), std::string::npos);
+  EXPECT_NE(HelpText("Tovrak").find("--data"), std::string::npos);
+}
+
 // Columns of UTF-8 text on a terminal (a CJK character takes two).
 size_t Columns(const std::string& text) {
   size_t cols = 0;

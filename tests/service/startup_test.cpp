@@ -10,6 +10,7 @@
 
 #include "base/app_info.h"
 #include "base/global_settings.h"
+#include "service/print_board.h"
 #include "support/test_env.h"
 
 namespace tovrak {
@@ -45,6 +46,69 @@ TEST_F(StartupTest, OnlyOneInstanceHoldsTheMark) {
   EXPECT_FALSE(third.Acquire("TovrakMark"));
 }
 
+// The service's layout: the INI in one directory, the logs and LOG in another.
+TEST_F(StartupTest, TheIniAndTheLogsCanLiveApart) {
+  const std::string exe = "TovrakStartup" + std::to_string(getpid());
+  std::filesystem::create_directories(dir / "etc");
+  std::filesystem::create_directories(dir / "var");
+  test::Spit(dir / ("etc/" + exe + ".INI"), "[Param]\r\nDefUserID=KEEPER\r\n");
+  SetProgramDirectories(dir / "etc/", dir / "var");
+  SingleInstance instance;
+  ASSERT_EQ(Main(instance), StartResult::Ok);
+  EXPECT_EQ(GlobalSettings.IniFile, dir / ("etc/" + exe + ".INI"));
+  EXPECT_EQ(GlobalSettings.UserID, "KEEPER");
+  EXPECT_EQ(GlobalSettings.LogFile, dir / ("var/" + exe + ".LOG"));
+  EXPECT_EQ(GlobalSettings.ErrFile, dir / ("var/" + exe + ".ERR"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "var/LOG"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "etc/LOG"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "LOG"));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir / "var"));
+}
+
+// The board on the terminal reads the INI the service reads, wherever it is.
+TEST_F(StartupTest, TheBoardReadsTheServicesIni) {
+  const std::string exe = "TovrakStartup" + std::to_string(getpid());
+  std::filesystem::create_directories(dir / "etc");
+  test::Spit(dir / (exe + ".INI"), "[Param]\r\nDBProvider=NONE\r\nDataSource=BESIDE\r\n");
+  test::Spit(dir / ("etc/" + exe + ".INI"),
+             "[Param]\r\nDBProvider=NONE\r\nDataSource=CONFIGURED\r\n");
+  SetProgramDirectories(dir / "etc", dir / "var");
+  char* errText = nullptr;
+  size_t errSize = 0;
+  std::FILE* err = open_memstream(&errText, &errSize);
+  EXPECT_EQ(PrintBoard("2024/01/31", stdout, err, BoardFormat::Text), kBoardNoDatabase);
+  std::fclose(err);
+  const std::string e(errText, errSize);
+  std::free(errText);
+  EXPECT_NE(e.find("NONE CONFIGURED:"), std::string::npos) << e;
+}
+
+// One mark per INI: the same directory however it is written, another
+// directory another mark; the logs' place does not count.
+TEST_F(StartupTest, EachConfigurationHoldsItsOwnMark) {
+  std::filesystem::create_directories(dir / "a");
+  std::filesystem::create_directories(dir / "b");
+  std::filesystem::create_symlink(dir / "a", dir / "link");
+  auto nameFor = [](const std::string& config) {
+    SetProgramDirectories(config, "");
+    return InstanceName();
+  };
+  const std::string a = nameFor(dir / "a");
+  for (const std::string& same : {dir / "a/", dir / "b/../a", dir / "link"})
+    EXPECT_EQ(nameFor(same), a) << same;
+  EXPECT_NE(nameFor(dir / "b"), a);
+
+  SetProgramDirectories(dir / "a", dir / "a");
+  SingleInstance first;
+  ASSERT_EQ(Main(first), StartResult::Ok);
+  SetProgramDirectories(dir / "b", dir / "b");
+  SingleInstance other;
+  EXPECT_EQ(Main(other), StartResult::Ok);
+  SetProgramDirectories(dir / "a", dir / "b");
+  SingleInstance second;
+  EXPECT_EQ(Main(second), StartResult::AlreadyRunning);
+}
+
 TEST_F(StartupTest, AFailingStepIsReportedAsSubMain) {
   // A name of its own: a real Tovrak running on this machine holds "Tovrak".
   SetAppLocation(dir / "missing", "TovrakMissing" + std::to_string(getpid()));
@@ -55,15 +119,28 @@ TEST_F(StartupTest, AFailingStepIsReportedAsSubMain) {
 }
 
 // The real program: a second start while the first runs ends at once.
-pid_t Spawn(const std::string& exe, const std::string& configHome) {
+pid_t Spawn(const std::string& exe, const std::string& configHome,
+            std::vector<std::string> args = {}) {
+  args.insert(args.begin(), exe);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
     freopen("/dev/null", "w", stdout);
-    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    execv(exe.c_str(), argv.data());
     _exit(127);
   }
   return pid;
+}
+
+// Waits until a start has written its settings whole; false when it never does.
+bool Started(const std::string& ini) {
+  // A first start may build font caches.
+  for (int i = 0; i < 2400 && test::Slurp(ini).find("DBProvider") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return test::Slurp(ini).find("DBProvider") != std::string::npos;
 }
 
 // Waits for `pid` to end, up to a generous limit; -1 when it still runs.
@@ -102,6 +179,31 @@ TEST(RealProgramTest, SecondInstanceEndsAtOnceWhileTheFirstRuns) {
   EXPECT_EQ(WaitExit(again, 0), -1);
   kill(again, SIGTERM);
   WaitExit(again, 30);
+}
+
+// Two configurations of one executable run side by side, each once.
+TEST(RealProgramTest, EachConfigurationRunsOnce) {
+  test::TempDir dir;
+  const std::string name = "TovrakConfigs" + std::to_string(getpid());
+  const std::string exe = dir / name;
+  std::filesystem::copy_file(TOVRAK_EXE, exe);
+  for (const char* d : {"a", "b", "data-a", "data-b"}) std::filesystem::create_directories(dir / d);
+
+  pid_t a = Spawn(exe, dir / "config-a", {"--config", dir / "a", "--data", dir / "data-a"});
+  ASSERT_TRUE(Started(dir / ("a/" + name + ".INI"))) << "the first configuration did not start";
+  pid_t b = Spawn(exe, dir / "config-b", {"--config", dir / "b", "--data", dir / "data-b"});
+  ASSERT_TRUE(Started(dir / ("b/" + name + ".INI"))) << "the second configuration did not start";
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "data-b/LOG"));
+  EXPECT_FALSE(std::filesystem::exists(dir / (name + ".INI")));
+
+  pid_t again = Spawn(exe, dir / "config-b", {"--config", dir / "a", "--data", dir / "data-b"});
+  EXPECT_EQ(WaitExit(again, 30), 1);
+  EXPECT_EQ(WaitExit(a, 0), -1) << "the first configuration must still run";
+  EXPECT_EQ(WaitExit(b, 0), -1) << "the second configuration must still run";
+  kill(a, SIGTERM);
+  kill(b, SIGTERM);
+  EXPECT_EQ(WaitExit(a, 30), 0);
+  EXPECT_EQ(WaitExit(b, 30), 0);
 }
 
 // The window build where DISPLAY names an X server that has gone: a clear
