@@ -13,7 +13,7 @@ PACKAGES=(
   fonts-noto-cjk xvfb xauth x11-apps imagemagick
   locales python3 python3-sqlglot
   libcpp-httplib-dev chromium prometheus
-  libsystemd-dev debhelper dpkg-dev lintian
+  debhelper dpkg-dev lintian
 )
 
 missing=()
