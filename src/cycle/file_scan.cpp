@@ -11,6 +11,7 @@
 #include "base/logs.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "cycle/service_working.h"
 
 namespace tovrak {
 
@@ -134,6 +135,15 @@ void CheckFile(const std::string& directory, std::vector<ListedFile>& list, UiPo
   } catch (...) {
     LogError("fmTovrak_CheckFile", CurrentError());
   }
+}
+
+int CountWaitingFiles(const std::string& dir) {
+  if (Trim(dir).empty()) return 0;
+  const auto entries = ListEntries(dir);
+  if (!entries) return 0;
+  return static_cast<int>(std::count_if(entries->begin(), entries->end(), [](const DirEntry& e) {
+    return e.kind == EntryKind::kFile && FileKindOf(e.name) != FileKind::kNone;
+  }));
 }
 
 }  // namespace tovrak

@@ -35,4 +35,8 @@ void ListDirDDfiles(const std::string& directory, std::vector<ListedFile>& list,
 void CheckFile(const std::string& directory, std::vector<ListedFile>& list, UiPort& ui,
                Clock& clock);
 
+// The regular files directly in `dir` (no link, no directory) whose names
+// a pass handles (FileKindOf is not kNone); 0 when it cannot be read.
+int CountWaitingFiles(const std::string& dir);
+
 }  // namespace tovrak

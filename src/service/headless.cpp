@@ -172,9 +172,14 @@ void StartUpHeadless(ServiceState& state) {
 
 std::string ServiceStatusText(const ServiceState& state) {
   if (!state.running) return state.status.caption;
+  // Another machine holds the directory: this one runs no pass.
+  if (state.lease == LeaseState::Standby) return "待命 另一部主機處理中";
   std::string text = "執行中";
   if (!state.pass.LastCheckTime.empty()) text += " 上次檢查 " + state.pass.LastCheckTime;
-  text += " 待轉檔案 " + std::to_string(state.pass.FileList.size());
+  // During a pass, the files it handles; between passes, those left or new.
+  const size_t waiting =
+      state.busy ? state.pass.FileList.size() : static_cast<size_t>(state.filesWaiting);
+  text += " 待轉檔案 " + std::to_string(waiting);
   return text;
 }
 

@@ -74,7 +74,9 @@ void PrintActivity(const ActivityEntry& entry);
 void PrintStopLine(int priority, const std::string& why);
 
 // What systemd shows of the service: "執行中 上次檢查 <time> 待轉檔案 <n>"
-// (the files of the last pass) while it runs, else its status text.
+// while it runs (the files of the pass under way, or those the last pass
+// left or saw arrive), "待命 …" while another machine holds the directory,
+// else its status text.
 std::string ServiceStatusText(const ServiceState& state);
 
 // The start-up of the service without a window, as the window's load

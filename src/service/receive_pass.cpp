@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "cycle/file_scan.h"
 #include "db/pass_context.h"
 
 namespace tovrak {
@@ -18,6 +19,8 @@ void RunReceivePass(ServiceState& state, Headquarters& hq, ActivityLog& activity
     const auto end = ctx.clock.Monotonic();
     state.passSeconds.Add(std::chrono::duration<double>(end - start).count());
     state.lastPassEndMono = end.count();
+    // What arrived meanwhile (or stayed): one listing, at the end of the pass.
+    state.filesWaiting = CountWaitingFiles(ctx.settings.OrderDir);
   }
   // A pass that had to reconnect loaded the factory list again.
   state.factories = hq.factories;

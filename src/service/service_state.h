@@ -47,6 +47,8 @@ struct ServiceState {
   DurationHistogram passSeconds;    // how long the receive passes took
   long long lastPassEndMono = -1;   // when the last pass ended, monotonic ms; -1: none yet
   long long runningSinceMono = -1;  // when the service last started, monotonic ms; -1: never
+  // Incoming files of the kinds a pass handles, counted as each pass ends.
+  int filesWaiting = 0;
   Grid factories;      // "代號|工廠別", as loaded with the headquarters connection
   StatusPanel status;  // one short message: the last start, pause or refusal
 

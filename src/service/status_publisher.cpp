@@ -14,15 +14,6 @@
 
 namespace tovrak {
 
-int CountWaitingFiles(const std::string& dir) {
-  if (Trim(dir).empty()) return 0;
-  const auto entries = ListEntries(dir);
-  if (!entries) return 0;
-  return static_cast<int>(std::count_if(entries->begin(), entries->end(), [](const DirEntry& e) {
-    return e.kind == EntryKind::kFile && FileKindOf(e.name) != FileKind::kNone;
-  }));
-}
-
 StatusPublisher::StatusPublisher(ActivityLog& activity, StatusSnapshots& snapshots)
     : activity_(activity), snapshots_(snapshots) {
   token_ = activity_.Subscribe([this](const ActivityEntry& entry) {
@@ -37,13 +28,6 @@ StatusPublisher::StatusPublisher(ActivityLog& activity, StatusSnapshots& snapsho
 StatusPublisher::~StatusPublisher() { activity_.Unsubscribe(token_); }
 
 void StatusPublisher::Publish(const ServiceState& state) {
-  const std::string& dir = state.settings.OrderDir;
-  if (!counted_ || dir != countedDir_ || state.lastPassEndMono != countedAfterPass_) {
-    filesWaiting_ = CountWaitingFiles(dir);
-    counted_ = true;
-    countedDir_ = dir;
-    countedAfterPass_ = state.lastPassEndMono;
-  }
   Shown shown{state.running,
               state.busy,
               state.lease,
@@ -52,7 +36,7 @@ void StatusPublisher::Publish(const ServiceState& state) {
               state.passCount,
               state.lastPassEndMono,
               state.runningSinceMono,
-              filesWaiting_,
+              state.filesWaiting,
               0,
               state.settings};
   {
@@ -80,7 +64,7 @@ void StatusPublisher::Publish(const ServiceState& state) {
   s->runningSinceMono = state.runningSinceMono;
   s->passCount = state.passCount;
   s->checkIntervalSeconds = std::max(1, static_cast<int>(Val(state.settings.CheckInterval)));
-  s->filesWaiting = filesWaiting_;
+  s->filesWaiting = state.filesWaiting;
   s->orderDueTime = state.settings.OrderDueTime;
   {
     std::lock_guard lock(mutex_);

@@ -28,8 +28,8 @@ class StatusPublisher {
   StatusPublisher& operator=(const StatusPublisher&) = delete;
 
   // Builds the snapshot of `state` and publishes it, unless nothing it
-  // shows changed since the last one. The incoming directory is counted
-  // only when a pass ended or the directory setting changed since.
+  // shows changed since the last one. The files waiting are those the
+  // last pass's end counted.
   void Publish(const ServiceState& state);
 
  private:
@@ -57,15 +57,7 @@ class StatusPublisher {
   std::deque<ActivityLine> lines_;
   long activitySeen_ = 0;
 
-  bool counted_ = false;
-  std::string countedDir_;
-  long long countedAfterPass_ = -1;
-  int filesWaiting_ = 0;
   std::optional<Shown> last_;
 };
-
-// The regular files directly in `dir` (no link, no directory) whose names
-// a pass handles (FileKindOf is not kNone); 0 when it cannot be read.
-int CountWaitingFiles(const std::string& dir);
 
 }  // namespace tovrak

@@ -56,14 +56,14 @@ TEST(ProgramStartTest, AWindowAndAHeadlessServiceNeverRunTogether) {
     const Build second = first == Build::Window ? Build::Headless : Build::Window;
     SCOPED_TRACE(first == Build::Window ? "window first" : "headless first");
     TempDir a, b;
-    // Both builds under one name, in two program directories.
+    // Both builds under one name, in two program directories, on one INI.
     RealProgram running(a.path(), "TovrakOne", first);
     RealProgram another(b.path(), "TovrakOne", second);
     running.WriteIni({{"DataSource", "127.0.0.1"}, {"DBPort", "1"}, {"OrderDir", a / "in"}});
     another.WriteIni({{"DataSource", "127.0.0.1"}, {"DBPort", "1"}, {"OrderDir", b / "in"}});
     running.Start();
     ASSERT_TRUE(StartedUp(running, a.path()));
-    another.Start();
+    another.Start({"--config", a.path()});
     EXPECT_EQ(another.WaitExit(30), 1);  // ends at once, and says why
     EXPECT_EQ(another.Output(), "");
     EXPECT_EQ(another.ErrorOutput(), "另一個 Tovrak 已在執行\n");

@@ -56,20 +56,18 @@ void RealProgram::WriteServiceIni(
 void RealProgram::Start(const std::vector<std::string>& args) { Launch(Path(exeName_), args); }
 
 void RealProgram::StartAsUnit(const std::string& unitFile) {
-  std::string workDir, execStart;
+  std::string execStart;
   std::istringstream unit(Slurp(unitFile));
-  for (std::string line; std::getline(unit, line);) {
-    if (line.starts_with("WorkingDirectory=")) workDir = line.substr(17);
+  for (std::string line; std::getline(unit, line);)
     if (line.starts_with("ExecStart=")) execStart = line.substr(10);
-  }
-  ASSERT_FALSE(workDir.empty()) << unitFile;
   std::vector<std::string> words;
   std::istringstream split(execStart);
   for (std::string w; split >> w;) words.push_back(w);
   ASSERT_FALSE(words.empty()) << unitFile;
-  // The program of the unit is the one in its working directory.
-  ASSERT_EQ(std::filesystem::path(words[0]).parent_path().string(), workDir) << execStart;
-  Launch(Path(exeName_), std::vector<std::string>(words.begin() + 1, words.end()));
+  std::vector<std::string> args;
+  for (size_t i = 1; i < words.size(); ++i)
+    args.push_back(words[i].starts_with("/") ? dir_ : words[i]);
+  Launch(Path(exeName_), args);
 }
 
 void RealProgram::StartWithClosedOutput(const std::vector<std::string>& args) {

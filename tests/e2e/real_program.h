@@ -49,9 +49,9 @@ class RealProgram {
   // service starts by itself 30 seconds later.
   void Start(const std::vector<std::string>& args = {});
   // Starts the program as the systemd unit `unitFile` does: its ExecStart
-  // line as written, in its WorkingDirectory, where the unit's program
-  // directory stands for this one and its executable's file name for this
-  // copy's.
+  // line as written, where every directory the line names (the INI's, the
+  // data's) stands for this program's directory and the unit's executable
+  // for this copy.
   void StartAsUnit(const std::string& unitFile);
   bool Running();
   // Everything the program printed so far (its activity log lines).

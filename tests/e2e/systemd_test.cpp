@@ -154,17 +154,21 @@ TEST(SystemdTest, AFailedStartOrASecondInstanceEndsNonZeroWithAnErrorLine) {
   struct Case {
     const char* what;
     RealProgram& program;
+    std::vector<std::string> args;
     std::string errorLine;
   };
   Case cases[] = {
-      {"another instance runs", second, "<3>另一個 Tovrak 已在執行"},
-      {"its LOG folder cannot be made", broken,
+      // The same configuration as the first.
+      {"another instance runs", second, {"--config", root / "first"}, "<3>另一個 Tovrak 已在執行"},
+      {"its LOG folder cannot be made",
+       broken,
+       {},
        "<3>服務結束: 啟動失敗 (見錯誤記錄 " + broken.exeName() + ".ERR)"},
   };
   for (Case& c : cases) {
     Spit(c.program.Path("stderr.txt"), "");
     c.program.SetEnv("JOURNAL_STREAM", DeviceAndInode(c.program.Path("stderr.txt")));
-    c.program.Start();
+    c.program.Start(c.args);
     EXPECT_EQ(c.program.WaitExit(30), 1) << c.what;
     const auto lines = Lines(c.program.ErrorOutput());
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.errorLine), lines.end())

@@ -106,7 +106,14 @@ TEST(JournalLinesTest, TheStatusSaysTheLastPassAndItsFilesWhileRunningElseTheSta
   EXPECT_EQ(ServiceStatusText(state), "執行中 待轉檔案 0");
   state.pass.LastCheckTime = "2026/12/13 10:00:05";
   state.pass.FileList = {{"PO261213S001-1.txt", 10}, {"PO261213S002-1.txt", 20}, {"a", 1}};
+  state.busy = true;
   EXPECT_EQ(ServiceStatusText(state), "執行中 上次檢查 2026/12/13 10:00:05 待轉檔案 3");
+  state.busy = false;
+  state.pass.FileList.clear();
+  state.filesWaiting = 2;  // counted as the pass ended
+  EXPECT_EQ(ServiceStatusText(state), "執行中 上次檢查 2026/12/13 10:00:05 待轉檔案 2");
+  state.lease = LeaseState::Standby;
+  EXPECT_EQ(ServiceStatusText(state), "待命 另一部主機處理中");
 }
 
 }  // namespace
