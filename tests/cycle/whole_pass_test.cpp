@@ -21,6 +21,7 @@
 #include "orders/orders_test_env.h"
 #include "service/activity_fold.h"
 #include "service/receive_pass.h"
+#include "service/status_publisher.h"
 #include "support/store_files.h"
 
 namespace tovrak {
@@ -253,6 +254,52 @@ TEST_F(WholePassTest, ADirectoryChangedDuringAPassCountsFromTheNextPass) {
   RunReceivePass(state, hq, activity);
   EXPECT_TRUE(Activity().empty());
   EXPECT_TRUE(std::filesystem::exists(incoming + "/PC01.txt"));
+}
+
+// Two passes over a day of files and an order file that fails: what the
+// metrics count by kind and outcome, the rows loaded, and what the status
+// page's snapshot shows of the activity.
+TEST_F(WholePassTest, FilesAreCountedByKindAndOutcomeWithTheirRows) {
+  StatusSnapshots snapshots;
+  StatusPublisher publisher(activity, snapshots);
+  PutDayOfFiles();
+  const std::string failing = "PO240131S" + store + "-2.txt";
+  PutFile(failing, {"標題", "TABLECSV_NOSUCHTABLE", "a,b", "1,2"});
+  RunReceivePass(state, hq, activity);
+  clock.Advance(60);
+  RunReceivePass(state, hq, activity);
+  publisher.Publish(state);
+
+  using Key = std::pair<std::string, std::string>;
+  EXPECT_EQ(state.pass.counts.files, (std::map<Key, long>{{{"CUST", "ok"}, 1},
+                                                          {{"CUST", "skipped"}, 1},
+                                                          {{"PC", "ok"}, 2},
+                                                          {{"PO", "failed"}, 2},
+                                                          {{"PO", "ok"}, 1},
+                                                          {{"PT", "ok"}, 1},
+                                                          {{"SE", "ok"}, 1},
+                                                          {{"STOREMENU", "ok"}, 1},
+                                                          {{"STOREMENU", "skipped"}, 1}}));
+  // The order's header and its item, the daily data's check, one customer, one menu row.
+  EXPECT_EQ(state.pass.counts.rows,
+            (std::map<std::string, long>{{"CUST", 1}, {"PO", 2}, {"SE", 1}, {"STOREMENU", 1}}));
+  EXPECT_FALSE(state.pass.counts.lastImportOk.empty());
+  EXPECT_EQ(state.passSeconds.count, 2);
+  EXPECT_GE(state.lastPassEndMono, 0);
+
+  const auto snapshot = snapshots.Latest();
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->counts.files, state.pass.counts.files);
+  EXPECT_EQ(snapshot->passCount, 2);
+  EXPECT_EQ(snapshot->lastPass, state.pass.LastCheckTime);
+  // Left waiting: the customer file, the menu, the price change and the failing order.
+  EXPECT_EQ(snapshot->filesWaiting, 4);
+  std::vector<std::string> failures, others;
+  for (const ActivityLine& line : snapshot->activity)
+    (line.failure ? failures : others).push_back(line.message);
+  EXPECT_EQ(failures, (std::vector<std::string>{"PO訂單轉入失敗, 檔名:" + failing,
+                                                "PO訂單轉入失敗, 檔名:" + failing}));
+  EXPECT_EQ(others.size(), 8u);
 }
 
 }  // namespace

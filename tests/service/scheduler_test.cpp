@@ -6,6 +6,8 @@
 
 #include "base/global_settings.h"
 #include "db/headquarters.h"
+#include "service/status_pages.h"
+#include "service/status_publisher.h"
 #include "shell/main_model.h"
 #include "support/test_env.h"
 
@@ -323,6 +325,67 @@ TEST_F(SchedulerTest, ATransferThatFailedAtItsMinuteIsCaughtUp) {
   Start();
   for (int i = 0; i < 120; ++i) scheduler->Tick();
   EXPECT_EQ(catchUps, std::vector<std::string>{"2024/02/29"});
+}
+
+// The status page's snapshot follows the scheduler: published after a
+// start, each tick (also one that comes while a pass lets events run) and
+// a pause, with what the lease answered; a tick that changed nothing shown
+// publishes nothing new.
+TEST_F(SchedulerTest, TheStatusSnapshotFollowsStartsTicksAndPauses) {
+  StatusSnapshots snapshots;
+  StatusPublisher publisher(activity, snapshots);
+  LeaseState lease = LeaseState::Active;
+  hooks.holdLease = [&](ServiceState&) { return lease; };
+  state.settings.CheckInterval = "5";
+  bool seenRunning = false;
+  duringPass = [&] {
+    scheduler->Tick();  // the window's timer inside the pass's event loop
+    seenRunning = snapshots.Latest()->passRunning;
+  };
+  scheduler = std::make_unique<Scheduler>(state, hq, activity, hooks);
+  scheduler->changed = [&](const ServiceState& s) { publisher.Publish(s); };
+  scheduler->Start();
+  auto now = snapshots.Latest();
+  ASSERT_TRUE(now);
+  EXPECT_TRUE(now->running);
+  EXPECT_EQ(now->activity.back().type, "START");
+
+  struct Step {
+    LeaseState lease;
+    int seconds;
+    bool databaseUp;
+  } steps[] = {
+      {LeaseState::Active, 1, true},
+      {LeaseState::Active, 6, true},  // a pass
+      {LeaseState::Standby, 1, true},
+      {LeaseState::Unknown, 1, false},
+  };
+  for (const Step& step : steps) {
+    lease = step.lease;
+    RunFor(step.seconds);
+    now = snapshots.Latest();
+    EXPECT_EQ(state.lease, step.lease);
+    EXPECT_EQ(now->lease, step.lease);
+    EXPECT_EQ(now->databaseUp, step.databaseUp);
+  }
+  EXPECT_EQ(passStarts.size(), 1u);
+  EXPECT_TRUE(seenRunning);
+  EXPECT_FALSE(now->passRunning);
+
+  const auto before = snapshots.Latest();
+  RunFor(1);
+  EXPECT_EQ(snapshots.Latest(), before);  // nothing shown changed
+
+  scheduler->Pause();
+  now = snapshots.Latest();
+  EXPECT_FALSE(now->running);
+  EXPECT_EQ(HealthOf(now.get(), now->publishedMono).reason, "服務已暫停");
+}
+
+TEST_F(SchedulerTest, WithoutALeaseTheServiceHoldsTheDirectoryFromItsStart) {
+  Start();
+  EXPECT_EQ(state.lease, LeaseState::Active);
+  EXPECT_GE(state.runningSinceMono, 0);
 }
 
 }  // namespace
