@@ -138,7 +138,7 @@ double TimedPass(BenchEnv& env, int round, int port, bool reader, int& fetches) 
       }
     });
   const auto t0 = std::chrono::steady_clock::now();
-  RunReceivePass(env.model, env.hq, env.activity);
+  RunReceivePass(env.state, env.hq, env.activity);
   const double seconds = SecondsSince(t0);
   done = true;
   if (browser.joinable()) browser.join();

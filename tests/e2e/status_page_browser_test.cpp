@@ -12,6 +12,7 @@
 #include <set>
 
 #include "db/db_test_env.h"
+#include "db/dialect.h"
 #include "e2e_env.h"
 #include "real_program.h"
 #include "status_e2e_support.h"
