@@ -5,6 +5,9 @@
 // against the same pass with nobody reading. Prints rows of the table of
 // scripts/bench.sh.
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -102,10 +105,15 @@ StatusSnapshot MadeUpStatus() {
 }
 
 int FreePort() {
-  httplib::Server probe;
-  const int port = probe.bind_to_any_port("127.0.0.1");
-  probe.stop();
-  return port;
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
 }
 
 void WriteOrders(BenchEnv& env, int round) {
@@ -189,7 +197,8 @@ int main() {
   Settings listen = env.state.settings;
   listen.StatusAddress = "127.0.0.1";
   listen.StatusPort = std::to_string(FreePort());
-  if (!server.Start(listen).listening) Fail("the status server does not listen");
+  if (const StatusListen l = server.Start(listen); !l.listening)
+    Fail("the status server does not listen: " + l.warning);
   const int port = std::stoi(listen.StatusPort);
   {
     httplib::Client client("127.0.0.1", port);

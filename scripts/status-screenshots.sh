@@ -34,6 +34,10 @@ cp "$EXE" "$WORK/app/Tovrak"
 bash "$ROOT/scripts/demo-setup.sh" "$WORK/app" "$WORK/demo" >"$WORK/pg.env"
 # shellcheck disable=SC1091
 . "$WORK/pg.env"
+# A store that sends nothing today: late once its orders are due.
+printf '%s\n' "INSERT INTO Store (StoreID, StoreName, CompNo) VALUES ('030', '高雄門市', '');" |
+  PGPASSWORD=6039 /usr/lib/postgresql/15/bin/psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 \
+    -p "$TOVRAK_TEST_PGPORT" -U KBHX -d ZHQ >/dev/null
 # An order whose file names a table that does not exist: a failed store.
 printf '%s\r\n' "TABLECSV_NoSuchTable" "a,b" "1,2" >"$WORK/demo/StoreDD/PO$(date +%y%m%d)S020-9.txt"
 PORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
@@ -46,19 +50,19 @@ URL="http://127.0.0.1:$PORT"
 echo "status-screenshots.sh: the service starts in 30 seconds and imports the demo's files..."
 for _ in $(seq 1 240); do
   status="$(curl -s "$URL/api/status" || true)"
-  if grep -q '"filesWaiting":0' <<<"$status" && ! grep -q '"passCount":0' <<<"$status" &&
-    grep -q '"passRunning":false' <<<"$status"; then
+  # Two passes ended: the demo's files handled (a failed one is tried again).
+  if grep -qE '"passCount":([2-9]|[1-9][0-9])' <<<"$status"; then
     break
   fi
   sleep 0.5
 done
-grep -q '"filesWaiting":0' <<<"$status" || { echo "the pass did not end: $status" >&2; cat "$WORK/out.log" >&2; exit 1; }
+grep -qE '"passCount":([2-9]|[1-9][0-9])' <<<"$status" || { echo "no pass ended: $status" >&2; cat "$WORK/out.log" >&2; exit 1; }
 
 shot() {  # FILE WIDTH HEIGHT
   timeout 120 "$CHROMIUM" --headless --no-sandbox --disable-gpu --hide-scrollbars \
     --user-data-dir="$WORK/chromium" --screenshot="$1" --window-size="$2,$3" "$URL/" \
     >>"$WORK/chromium.log" 2>&1 || { cat "$WORK/chromium.log" >&2; exit 1; }
 }
-shot "$OUT/status-page.png" 1280 1400
-shot "$OUT/status-page-phone.png" 390 2400
+shot "$OUT/status-page.png" 1280 1000
+shot "$OUT/status-page-phone.png" 390 1800
 echo "written: $OUT/status-page.png $OUT/status-page-phone.png"
