@@ -10,7 +10,7 @@ ORDERRUNS="${3:-3}"
 # A build of its own, without tests and window, so that it never disturbs build/.
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRAK_BENCH=ON \
   -DTOVRAK_TESTS=OFF -DTOVRAK_UI=OFF >/dev/null
-cmake --build build-bench --target se_load_bench orders_bench big_order_bench pass_bench board_bench Tovrak -j2 >/dev/null
+cmake --build build-bench --target se_load_bench orders_bench big_order_bench pass_bench board_bench status_bench Tovrak -j2 >/dev/null
 # A durable server, as at headquarters: every commit waits for the disk.
 PGENV="$(TOVRAK_PG_DURABLE=1 bash scripts/pg-start.sh)"
 eval "$PGENV"
@@ -31,6 +31,7 @@ echo "|---|---|---|---|"
 ./build-bench/bench/big_order_bench
 ./build-bench/bench/pass_bench
 ./build-bench/bench/board_bench
+./build-bench/bench/status_bench
 # The service without a window (build-bench has no window: app/Tovrak is it):
 # shut-down and take-over times; about two minutes of automatic starts.
 python3 bench/service_bench.py ./build-bench/app/Tovrak
