@@ -145,6 +145,21 @@ void Scheduler::TransferOrCatchUp(LeaseState lease) {
   }
 }
 
+LeaseState Scheduler::ReconnectWhenLost(LeaseState lease) {
+  if (lease != LeaseState::Unknown) {
+    lostSinceTick_ = -1;
+    return lease;
+  }
+  if (lostSinceTick_ < 0) lostSinceTick_ = ticks_;
+  constexpr long kRetryTicks = kRetryMs / 1000;
+  // The transfer minute opens it again by itself (once that day).
+  if (!hooks_.reconnect || ticks_ - lostSinceTick_ < kRetryTicks || ticks_ < reconnectAfterTick_ ||
+      IsTransferMinute(state_.settings, GetClock().Now()))
+    return lease;
+  reconnectAfterTick_ = ticks_ + kRetryTicks;
+  return hooks_.reconnect(state_);
+}
+
 void Scheduler::Tick() {
   if (InCycle) {
     Changed();  // a pass under way lets events run: it can be seen meanwhile
@@ -163,7 +178,8 @@ void Scheduler::Tick() {
       PurgeErrLog();
     }
     // Machines sharing the directory: only the lease holder works on it.
-    const LeaseState lease = hooks_.holdLease ? hooks_.holdLease(state_) : LeaseState::Active;
+    const LeaseState lease =
+        ReconnectWhenLost(hooks_.holdLease ? hooks_.holdLease(state_) : LeaseState::Active);
     state_.lease = lease;
     TransferOrCatchUp(lease);
     // The interval is read at every tick: a change in the window counts at once.

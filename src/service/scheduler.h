@@ -93,10 +93,17 @@ class Scheduler : public ServiceControl {
   bool inStart_ = false;  // a start is running (connecting may take seconds)
   int purgedDay_ = 0;     // yyyymmdd of the last purge of the logs
   void TransferOrCatchUp(LeaseState lease);
-  std::string missedDay_;      // a day whose transfer is still to do ("YYYY/MM/DD")
-  int missedReportedOn_ = 0;   // yyyymmdd whose transfer minute was reported missed
-  long catchUpAfterTick_ = 0;  // a failed catch-up is tried again from this tick on
-  long ticks_ = 0;             // ticks since the scheduler was made
+  // A connection lost while there was nothing to import is opened again a
+  // minute after it was found lost, then once a minute until it answers:
+  // the lease, the status page and its health check see the database back
+  // without waiting for a file (a pass with files reconnects by itself).
+  LeaseState ReconnectWhenLost(LeaseState lease);
+  long lostSinceTick_ = -1;      // the tick that first found the lease unknown; -1: known
+  long reconnectAfterTick_ = 0;  // the next reconnection is tried from this tick on
+  std::string missedDay_;        // a day whose transfer is still to do ("YYYY/MM/DD")
+  int missedReportedOn_ = 0;     // yyyymmdd whose transfer minute was reported missed
+  long catchUpAfterTick_ = 0;    // a failed catch-up is tried again from this tick on
+  long ticks_ = 0;               // ticks since the scheduler was made
 };
 
 }  // namespace tovrak

@@ -47,7 +47,9 @@ TEST(StatusHealthEndToEndTest, HealthFollowsTheDatabaseDownAndBackUp) {
 
   // Back: the next passes reconnect.
   ASSERT_TRUE(cluster.Start());
-  health = WaitForHealth(client, 200, 60);
+  // Nothing to import: the lost connection is opened again a minute after
+  // it was found lost, then once a minute.
+  health = WaitForHealth(client, 200, 150);
   EXPECT_EQ(health.status, 200) << health.body << program.Output();
   EXPECT_EQ(program.Terminate(), 0);
 }

@@ -298,7 +298,8 @@ TEST_F(SchedulerTest, TheTransferMinuteOpensADroppedConnectionAgainFirst) {
     };
     hooks.reportMissedTransfer = [&](ServiceState&, const std::string&) { ++missed; };
     Start();
-    for (int i = 0; i < 70; ++i) {
+    // To the minute's end: after it, the lost connection is retried once a minute anyway.
+    for (int i = 0; i < 60; ++i) {
       clock.Advance(1);
       scheduler->Tick();
     }
@@ -306,6 +307,38 @@ TEST_F(SchedulerTest, TheTransferMinuteOpensADroppedConnectionAgainFirst) {
     EXPECT_EQ(missed, 0);
     EXPECT_EQ(transferChecks, after == LeaseState::Active ? 1 : 0);
   }
+}
+
+// A connection lost while there is nothing to import is opened again a
+// minute after it was found lost, then once a minute until it answers,
+// outside the transfer minute too; the service's state follows.
+TEST_F(SchedulerTest, ALostConnectionIsOpenedAgainOnceAMinuteWithoutWaitingForAFile) {
+  state.settings.CheckInterval = "1000";
+  clock.Set({2024, 3, 1, 10, 0, 0});
+  bool back = false;
+  std::vector<long> reconnectedAt;
+  long tick = 0;
+  hooks.holdLease = [&](ServiceState&) { return back ? LeaseState::Active : LeaseState::Unknown; };
+  hooks.reconnect = [&](ServiceState&) {
+    reconnectedAt.push_back(tick);
+    return back ? LeaseState::Active : LeaseState::Unknown;
+  };
+  Start();
+  auto run = [&](int n) {
+    for (int i = 0; i < n; ++i, ++tick) {
+      clock.Advance(1);
+      scheduler->Tick();
+    }
+  };
+  run(59);
+  EXPECT_TRUE(reconnectedAt.empty());  // a blip is not reconnected at once
+  run(90);
+  EXPECT_EQ(reconnectedAt, (std::vector<long>{60, 120}));
+  EXPECT_EQ(state.lease, LeaseState::Unknown);
+  back = true;
+  run(40);
+  EXPECT_EQ(reconnectedAt.size(), 2u);
+  EXPECT_EQ(state.lease, LeaseState::Active);
 }
 
 // A transfer that fails at its minute (the connection dropped inside it)
