@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/date_format.h"
+#include "service/activity_fold.h"
 
 namespace tovrak {
 
@@ -228,6 +229,37 @@ std::string HourChartSvg(const std::array<HourCount, 24>& hours) {
   svg += "<text class=\"legend\" x=\"" + Number(kWidth - 6) + "\" y=\"" + Number(kHeight - 4) +
          "\" text-anchor=\"end\">■ 今日　┅ 上週同日</text>";
   return svg + "</svg>";
+}
+
+// An activity line with the repeats folded into it.
+struct FoldedLine {
+  ActivityLine line;
+  int repeats = 0;       // identical entries after it
+  std::string lastTime;  // of the last of them
+};
+
+// The activity, oldest first, folded as the window folds it: an entry
+// identical (type and message) to the last line kept for its subject is
+// counted on that line where it stands; a start or stop begins afresh.
+std::vector<FoldedLine> FoldedActivity(const std::vector<ActivityLine>& activity) {
+  std::vector<FoldedLine> lines;
+  std::map<std::string, size_t> lastOf;  // subject -> index in `lines`
+  for (const ActivityLine& a : activity) {
+    const ActivityEntry entry{a.time, a.type, a.message};
+    if (EndsFolding(entry)) lastOf.clear();
+    const std::string subject = ActivitySubject(entry);
+    if (const auto it = lastOf.find(subject); it != lastOf.end()) {
+      FoldedLine& shown = lines[it->second];
+      if (shown.line.type == a.type && shown.line.message == a.message) {
+        ++shown.repeats;
+        shown.lastTime = a.time;
+        continue;
+      }
+    }
+    lastOf[subject] = lines.size();
+    lines.push_back({a, 0, {}});
+  }
+  return lines;
 }
 
 constexpr char kStyle[] = R"(
@@ -519,13 +551,16 @@ std::string StatusPageHtml(const StatusSnapshot& s, const BoardRead& read, int r
   }
   html += "</section>\n";
 
-  // The activity, newest first.
+  // The activity, newest first, its repeats folded.
   html += "<section id=\"activity\"><h2>系統狀態</h2><ol class=\"activity\">";
-  for (auto a = s.activity.rbegin(); a != s.activity.rend(); ++a)
+  const std::vector<FoldedLine> lines = FoldedActivity(s.activity);
+  for (auto a = lines.rbegin(); a != lines.rend(); ++a) {
+    const ActivityLine& l = a->line;
     html += std::string("<li") +
-            (a->failure ? " class=\"failure\"><span class=\"mark\">✖ 失敗</span> " : ">") +
-            HtmlEscape(a->time) + " " + HtmlEscape(a->type) + " " + HtmlEscape(a->message) +
-            "</li>";
+            (l.failure ? " class=\"failure\"><span class=\"mark\">✖ 失敗</span> " : ">") +
+            HtmlEscape(l.time) + " " + HtmlEscape(l.type) + " " + HtmlEscape(l.message) +
+            (a->repeats ? HtmlEscape(RepeatSuffix(a->repeats, l.time, a->lastTime)) : "") + "</li>";
+  }
   html += "</ol></section>\n";
 
   html += "<footer>讀取時間 " + HtmlEscape(read.readAt) + " · 狀態發布 " +
