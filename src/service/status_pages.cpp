@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/date_format.h"
+#include "service/activity_fold.h"
 
 namespace tovrak {
 
@@ -18,6 +19,9 @@ namespace {
 // first increase in a rate).
 constexpr const char* kFileKinds[] = {"PO", "PT", "SE", "CUST", "PC", "TC", "STOREMENU"};
 constexpr const char* kOutcomes[] = {"ok", "failed", "skipped"};
+
+// The page's board has one column more than the window's: when orders are due.
+constexpr char kDueTitle[] = "應到時間";
 
 // The length of the UTF-8 sequence starting at `text[i]`, 0 when it is
 // not a valid one (a stray byte, an overlong form, a surrogate, beyond U+10FFFF).
@@ -190,24 +194,27 @@ std::vector<int> Ticks(int top) {
 }
 
 // The hourly chart: today's files as bars, the same weekday a week ago as
-// a dashed line, value ticks on the left, every third hour named.
+// a dashed line, value ticks on the left, every third hour named. The
+// labels hang from their places and have room for text twice the desktop
+// size, which a phone needs once the chart is scaled down to its width;
+// the legend is text of the page under it.
 std::string HourChartSvg(const std::array<HourCount, 24>& hours) {
   int most = 1;
   for (const HourCount& h : hours) most = std::max({most, h.day, h.weekAgo});
   const std::vector<int> ticks = Ticks(most);
   const int top = std::max(ticks.back(), most);
-  constexpr double kLeft = 34, kTop = 8, kWidth = 720, kPlotH = 120, kHeight = 160;
+  constexpr double kLeft = 48, kTop = 12, kWidth = 720, kPlotH = 160, kHeight = 204;
   constexpr double kSlot = (kWidth - kLeft - 6) / 24;
   const auto y = [&](int v) { return kTop + kPlotH - kPlotH * v / top; };
-  std::string svg =
-      "<svg class=\"hours\" viewBox=\"0 0 720 160\" role=\"img\" "
-      "aria-label=\"每小時轉入檔案數\" xmlns=\"http://www.w3.org/2000/svg\">";
+  std::string svg = "<svg class=\"hours\" viewBox=\"0 0 " + Number(kWidth) + " " + Number(kHeight) +
+                    "\" role=\"img\" "
+                    "aria-label=\"每小時轉入檔案數\" xmlns=\"http://www.w3.org/2000/svg\">";
   for (int t : ticks) {
     const std::string ty = Number(y(t));
     svg += "<line class=\"grid\" x1=\"" + Number(kLeft) + "\" x2=\"" + Number(kWidth - 6) +
            "\" y1=\"" + ty + "\" y2=\"" + ty + "\"/>";
-    svg += "<text class=\"tick\" x=\"" + Number(kLeft - 4) + "\" y=\"" + Number(y(t) + 4) +
-           "\" text-anchor=\"end\">" + std::to_string(t) + "</text>";
+    svg += "<text class=\"tick\" x=\"" + Number(kLeft - 4) + "\" y=\"" + ty +
+           "\" text-anchor=\"end\" dominant-baseline=\"central\">" + std::to_string(t) + "</text>";
   }
   std::string line;
   for (int h = 0; h < 24; ++h) {
@@ -221,13 +228,43 @@ std::string HourChartSvg(const std::array<HourCount, 24>& hours) {
     line += (h ? " " : "") + Number(x + kSlot / 2) + "," + Number(y(c.weekAgo));
     if (h % 3 == 0)
       svg += "<text class=\"hour\" x=\"" + Number(x + kSlot / 2) + "\" y=\"" +
-             Number(kTop + kPlotH + 16) + "\" text-anchor=\"middle\">" + (h < 10 ? "0" : "") +
+             Number(kTop + kPlotH + 6) +
+             "\" text-anchor=\"middle\" dominant-baseline=\"hanging\">" + (h < 10 ? "0" : "") +
              std::to_string(h) + "</text>";
   }
   svg += "<polyline class=\"weekago\" points=\"" + line + "\"/>";
-  svg += "<text class=\"legend\" x=\"" + Number(kWidth - 6) + "\" y=\"" + Number(kHeight - 4) +
-         "\" text-anchor=\"end\">■ 今日　┅ 上週同日</text>";
   return svg + "</svg>";
+}
+
+// An activity line with the repeats folded into it.
+struct FoldedLine {
+  ActivityLine line;
+  int repeats = 0;       // identical entries after it
+  std::string lastTime;  // of the last of them
+};
+
+// The activity, oldest first, folded as the window folds it: an entry
+// identical (type and message) to the last line kept for its subject is
+// counted on that line where it stands; a start or stop begins afresh.
+std::vector<FoldedLine> FoldedActivity(const std::vector<ActivityLine>& activity) {
+  std::vector<FoldedLine> lines;
+  std::map<std::string, size_t> lastOf;  // subject -> index in `lines`
+  for (const ActivityLine& a : activity) {
+    const ActivityEntry entry{a.time, a.type, a.message};
+    if (EndsFolding(entry)) lastOf.clear();
+    const std::string subject = ActivitySubject(entry);
+    if (const auto it = lastOf.find(subject); it != lastOf.end()) {
+      FoldedLine& shown = lines[it->second];
+      if (shown.line.type == a.type && shown.line.message == a.message) {
+        ++shown.repeats;
+        shown.lastTime = a.time;
+        continue;
+      }
+    }
+    lastOf[subject] = lines.size();
+    lines.push_back({a, 0, {}});
+  }
+  return lines;
 }
 
 constexpr char kStyle[] = R"(
@@ -240,6 +277,7 @@ ul.summary{list-style:none;padding:0;margin:4px 0;display:flex;flex-wrap:wrap;ga
 ul.summary li{padding:2px 6px;border-radius:3px}
 .scroll{overflow-x:auto;-webkit-overflow-scrolling:touch}
 table.board{border-collapse:collapse;white-space:nowrap;font-size:.9em}
+table.board td:nth-child(6){white-space:normal;overflow-wrap:anywhere;min-width:12em}
 table.board th,table.board td{border:1px solid #ccc;padding:2px 6px;text-align:left}
 table.board th{background:#eee}
 td.state{text-align:center}
@@ -248,10 +286,25 @@ svg.hours{width:100%;max-width:720px;height:auto}
 svg .grid{stroke:#ddd;stroke-width:1}svg .bar{fill:#3c78c8}
 svg .weekago{fill:none;stroke:#888;stroke-width:1.5;stroke-dasharray:4 3}
 svg text{font-size:11px;fill:#555}
+p.legend{margin:0;max-width:720px;text-align:right;font-size:.8em;color:#555}
+p.legend .bar{color:#3c78c8}p.legend .weekago{color:#888}
 ol.activity{list-style:none;padding:0;margin:0;font-size:.9em}
-ol.activity li{padding:1px 0;border-bottom:1px solid #eee;word-break:break-all}
+ol.activity li{padding:1px 0;border-bottom:1px solid #eee;overflow-wrap:anywhere}
 ol.activity li.failure{color:#d72828;font-weight:bold}
 footer{margin-top:12px;color:#666;font-size:.85em}
+@media (max-width:640px){
+table.board,table.board tbody,table.board tr,table.board td{display:block}
+table.board thead{display:none}
+table.board{white-space:normal;font-size:1em}
+table.board tr{border:1px solid #ccc;border-left-width:6px;border-radius:4px;margin:0 0 8px}
+table.board td,table.board td.state{border:0;border-top:1px solid #eee;padding:3px 6px;
+text-align:left;overflow-wrap:anywhere;min-width:0}
+table.board td:first-child{border-top:0;font-weight:bold}
+table.board td:empty{display:none}
+table.board td::before{display:inline-block;min-width:5em;color:#555;font-weight:normal}
+table.board td.state::before{color:inherit}
+svg text{font-size:22px}
+}
 )";
 
 std::string StateStyles() {
@@ -259,7 +312,19 @@ std::string StateStyles() {
   for (BoardState s : kBoardStates)
     css += std::string(".st-") + StateKey(s) + "{background:" + StateColour(s) +
            ";color:" + StateInk(s) + "}\n";
-  return css;
+  // On a narrow screen each store is a card edged in its state's colour,
+  // each cell under its column's title.
+  css += "@media (max-width:640px){\n";
+  for (BoardState s : kBoardStates)
+    css += std::string("table.board tr.row-") + StateKey(s) +
+           "{border-left-color:" + StateColour(s) + "}\n";
+  const auto label = [&](size_t column, const char* title) {
+    css += "table.board td:nth-child(" + std::to_string(column) + ")::before{content:\"" + title +
+           "\"}\n";
+  };
+  for (size_t c = 0; c < kBoardTitles.size(); ++c) label(c + 1, kBoardTitles[c]);
+  label(kBoardTitles.size() + 1, kDueTitle);
+  return css + "}\n";
 }
 
 }  // namespace
@@ -501,7 +566,7 @@ std::string StatusPageHtml(const StatusSnapshot& s, const BoardRead& read, int r
               StateText(kBoardStates[i]) + " " + std::to_string(summary.counts[i]) + "</li>";
     html += "</ul><div class=\"scroll\"><table class=\"board\"><thead><tr>";
     for (const char* title : kBoardTitles) html += std::string("<th>") + title + "</th>";
-    html += "<th>應到時間</th></tr></thead><tbody>";
+    html += std::string("<th>") + kDueTitle + "</th></tr></thead><tbody>";
     std::vector<BoardStoreRow> rows = board.rows;
     SortByTrouble(rows);
     for (const BoardStoreRow& r : rows) {
@@ -515,17 +580,22 @@ std::string StatusPageHtml(const StatusSnapshot& s, const BoardRead& read, int r
       html += "<td>" + HtmlEscape(r.orderDue) + "</td></tr>";
     }
     html += "</tbody></table></div>";
-    html += "<h2>每小時轉入檔案數</h2>" + HourChartSvg(board.hours);
+    html += "<h2>每小時轉入檔案數</h2>" + HourChartSvg(board.hours) +
+            "<p class=\"legend\"><span class=\"bar\">■</span> 今日　<span "
+            "class=\"weekago\">┅</span> 上週同日</p>";
   }
   html += "</section>\n";
 
-  // The activity, newest first.
+  // The activity, newest first, its repeats folded.
   html += "<section id=\"activity\"><h2>系統狀態</h2><ol class=\"activity\">";
-  for (auto a = s.activity.rbegin(); a != s.activity.rend(); ++a)
+  const std::vector<FoldedLine> lines = FoldedActivity(s.activity);
+  for (auto a = lines.rbegin(); a != lines.rend(); ++a) {
+    const ActivityLine& l = a->line;
     html += std::string("<li") +
-            (a->failure ? " class=\"failure\"><span class=\"mark\">✖ 失敗</span> " : ">") +
-            HtmlEscape(a->time) + " " + HtmlEscape(a->type) + " " + HtmlEscape(a->message) +
-            "</li>";
+            (l.failure ? " class=\"failure\"><span class=\"mark\">✖ 失敗</span> " : ">") +
+            HtmlEscape(l.time) + " " + HtmlEscape(l.type) + " " + HtmlEscape(l.message) +
+            (a->repeats ? HtmlEscape(RepeatSuffix(a->repeats, l.time, a->lastTime)) : "") + "</li>";
+  }
   html += "</ol></section>\n";
 
   html += "<footer>讀取時間 " + HtmlEscape(read.readAt) + " · 狀態發布 " +

@@ -274,6 +274,70 @@ TEST(StatusPageTest, ShowsTheBoardTroubleFirstInTheWindowsColours) {
   EXPECT_LT(page.find("PO訂單轉入失敗"), page.find("成功轉入PO訂單"));
 }
 
+// The activity list's items as the page shows them, top first.
+std::vector<std::string> ActivityItems(const std::string& page) {
+  const size_t from = page.find("<ol class=\"activity\">");
+  const size_t to = page.find("</ol>", from);
+  std::vector<std::string> items;
+  if (from == std::string::npos || to == std::string::npos) return items;
+  for (size_t at = page.find("<li", from); at < to; at = page.find("<li", at + 1))
+    items.push_back(page.substr(at, page.find("</li>", at) + 5 - at));
+  return items;
+}
+
+TEST(StatusPageTest, FoldsRepeatedActivityIntoOneLine) {
+  const std::string fail = "<li class=\"failure\"><span class=\"mark\">✖ 失敗</span> ";
+  const ActivityLine retried{"2026/05/06 20:14:20", "資料轉入",
+                             "PO訂單轉入失敗, 檔名:PO_S002-9.txt", true};
+  const ActivityLine done{"2026/05/06 20:14:21", "資料轉入", "該檔案已轉過", false};
+  const auto at = [](ActivityLine line, const char* time) {
+    line.time = std::string("2026/05/06 ") + time;
+    return line;
+  };
+  struct Case {
+    const char* what;
+    std::vector<ActivityLine> activity;  // oldest first
+    std::vector<std::string> shown;      // newest first
+  };
+  const std::vector<Case> cases = {
+      {"a failure retried every pass stays marked",
+       {retried, at(retried, "20:14:25"), at(retried, "20:14:29"), at(retried, "20:14:33")},
+       {fail + "2026/05/06 20:14:20 資料轉入 PO訂單轉入失敗, 檔名:PO_S002-9.txt (重複 3 次,最後 "
+               "20:14:33)</li>"}},
+      {"repeats of two messages folded apart, each where it first stood",
+       {retried, done, at(retried, "20:14:25"), at(done, "20:14:26")},
+       {"<li>2026/05/06 20:14:21 資料轉入 該檔案已轉過 (重複 1 次,最後 20:14:26)</li>",
+        fail + "2026/05/06 20:14:20 資料轉入 PO訂單轉入失敗, 檔名:PO_S002-9.txt (重複 1 次,最後 "
+               "20:14:25)</li>"}},
+      {"a new outcome for the file is a line of its own",
+       {retried,
+        {"2026/05/06 20:14:25", "資料轉入", "成功轉入PO訂單,檔名:PO_S002-9.txt", false},
+        at(retried, "20:14:30")},
+       {fail + "2026/05/06 20:14:30 資料轉入 PO訂單轉入失敗, 檔名:PO_S002-9.txt</li>",
+        "<li>2026/05/06 20:14:25 資料轉入 成功轉入PO訂單,檔名:PO_S002-9.txt</li>",
+        fail + "2026/05/06 20:14:20 資料轉入 PO訂單轉入失敗, 檔名:PO_S002-9.txt</li>"}},
+      {"the same message of another type is kept apart",
+       {done, {"2026/05/06 20:14:22", "錯誤", "該檔案已轉過", false}},
+       {"<li>2026/05/06 20:14:22 錯誤 該檔案已轉過</li>",
+        "<li>2026/05/06 20:14:21 資料轉入 該檔案已轉過</li>"}},
+      {"a start of the service begins afresh",
+       {done, {"2026/05/06 20:15:00", "START", "服務已啟動", false}, at(done, "20:15:05")},
+       {"<li>2026/05/06 20:15:05 資料轉入 該檔案已轉過</li>",
+        "<li>2026/05/06 20:15:00 START 服務已啟動</li>",
+        "<li>2026/05/06 20:14:21 資料轉入 該檔案已轉過</li>"}},
+  };
+  for (const Case& c : cases) {
+    StatusSnapshot s = SampleStatus();
+    s.activity = c.activity;
+    const std::string page = StatusPageHtml(s, SampleBoard(), 5);
+    EXPECT_EQ(ActivityItems(page), c.shown) << c.what;
+    // Only the page folds: the JSON keeps every line.
+    EXPECT_EQ(JsonValues(StatusJson(s, 100000), {"len(d['activity'])"})[0],
+              std::to_string(c.activity.size()))
+        << c.what;
+  }
+}
+
 TEST(StatusJsonTest, ParsesWithTheShapesAndValuesGiven) {
   const StatusSnapshot s = SampleStatus();
   const BoardRead board = SampleBoard();
