@@ -136,6 +136,15 @@ const char* LeaseText(LeaseState lease) {
 
 std::string DayText(const DateTime& day) { return FormatDate(day, "YYYY/MM/DD"); }
 
+// A due time on the board's day as "HH:MM", as the window shows times of
+// that day; any other text as it stands.
+std::string DueText(const std::string& due, const DateTime& day) {
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "%04d/%02d/%02d ", day.year, day.month, day.day);
+  if (due.size() >= 16 && due.starts_with(prefix)) return due.substr(11, 5);
+  return due;
+}
+
 // Unix seconds of a local "YYYY/MM/DD HH:MM:SS"; 0 when empty or not a time.
 long long UnixSeconds(const std::string& local) {
   if (local.empty()) return 0;
@@ -577,7 +586,7 @@ std::string StatusPageHtml(const StatusSnapshot& s, const BoardRead& read, int r
         html += c == 1 ? std::string("<td class=\"state st-") + StateKey(state) + "\">" +
                              HtmlEscape(cells[c]) + "</td>"
                        : "<td>" + HtmlEscape(cells[c]) + "</td>";
-      html += "<td>" + HtmlEscape(r.orderDue) + "</td></tr>";
+      html += "<td>" + HtmlEscape(DueText(r.orderDue, board.day)) + "</td></tr>";
     }
     html += "</tbody></table></div>";
     html += "<h2>每小時轉入檔案數</h2>" + HourChartSvg(board.hours) +

@@ -84,7 +84,7 @@ BoardRead SampleBoard() {
   red.failureCause = "Table不存在TableName = <b>";
   red.failedFiles = 2;
   BoardStoreRow late = Store("S003", "大安店");
-  late.orderDue = "10:00";
+  late.orderDue = "2026/05/06 10:00:00";  // as the board reads it: shown as 10:00
   late.late = true;
   BoardStoreRow nothing = Store("S004", "信義店");
   board.rows = {green, red, late, nothing};
@@ -361,7 +361,7 @@ TEST(StatusJsonTest, ParsesWithTheShapesAndValuesGiven) {
        "[\"失敗\", \"failed\", 2]"},
       {boardJson,
        "[d['stores'][1]['stateKey'], d['stores'][1]['orderDue'], d['stores'][1]['late']]",
-       "[\"late\", \"10:00\", true]"},
+       "[\"late\", \"2026/05/06 10:00:00\", true]"},
       {boardJson, "[len(d['hours']), d['hours'][9]]",
        "[24, {\"hour\": 9, \"day\": 1, \"weekAgo\": 4}]"},
       {statusJson, "[d['running'], d['passRunning'], d['lease'], d['databaseUp']]",
