@@ -57,7 +57,10 @@ int AlreadyRunning() {
 void StartStatusPage(tovrak::StatusServer& server, const tovrak::Settings& settings) {
   const tovrak::StatusListen listen = server.Start(settings);
   if (listen.warning.empty()) return;
-  std::fprintf(stderr, "%s\n", listen.warning.c_str());
+  if (tovrak::IsJournalStream(stderr))
+    tovrak::PrintToJournal(stderr, tovrak::kPriorityWarning, listen.warning);
+  else
+    std::fprintf(stderr, "%s\n", listen.warning.c_str());
   tovrak::WriteLog(listen.warning);
 }
 

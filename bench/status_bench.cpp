@@ -33,7 +33,7 @@ namespace {
 constexpr int kStores = 5000;
 constexpr int kRuns = 21;
 constexpr int kPassFiles = 200;
-constexpr int kPassRounds = 3;  // of each kind, taken in turn
+constexpr int kPassRounds = 7;  // of each kind, taken in turn
 
 struct Timing {
   double min, median, max;  // milliseconds
