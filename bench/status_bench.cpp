@@ -5,9 +5,6 @@
 // against the same pass with nobody reading. Prints rows of the table of
 // scripts/bench.sh.
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +21,7 @@
 #include "service/status_pages.h"
 #include "service/status_publisher.h"
 #include "service/status_server.h"
+#include "support/free_port.h"
 
 using namespace tovrak;
 using namespace tovrak::bench;
@@ -102,18 +100,6 @@ StatusSnapshot MadeUpStatus() {
     s.activity.push_back({"2026/12/13 09:59:00", "資料轉入",
                           Fmt("成功轉入PO訂單,檔名:PO261213S%04d-1.txt", i), i % 9 == 0});
   return s;
-}
-
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
 }
 
 void WriteOrders(BenchEnv& env, int round) {
@@ -196,7 +182,7 @@ int main() {
   StatusServer server(snapshots);
   Settings listen = env.state.settings;
   listen.StatusAddress = "127.0.0.1";
-  listen.StatusPort = std::to_string(FreePort());
+  listen.StatusPort = std::to_string(test::FreeLoopbackPort());
   if (const StatusListen l = server.Start(listen); !l.listening)
     Fail("the status server does not listen: " + l.warning);
   const int port = std::stoi(listen.StatusPort);

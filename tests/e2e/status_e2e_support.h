@@ -1,15 +1,14 @@
-// What the end-to-end tests of the status page share: a free port for the
-// program's listener, and waiting for the health check to give an answer.
+// What the end-to-end tests of the status page share: waiting for the
+// health check to give an answer (and a free port for the listener).
 #pragma once
 
 #include <httplib.h>
 
 #include <string>
 
-namespace tovrak::test {
+#include "support/free_port.h"
 
-// A loopback port nobody listens on at the moment of the call.
-int FreeLoopbackPort();
+namespace tovrak::test {
 
 struct HealthAnswer {
   int status = 0;  // 0: no answer

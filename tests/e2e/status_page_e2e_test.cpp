@@ -4,9 +4,6 @@
 // warns once and imports all the same.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -18,6 +15,7 @@
 #include "e2e_env.h"
 #include "orders_test_env.h"
 #include "real_program.h"
+#include "support/free_port.h"
 #include "support/store_files.h"
 #include "support/test_env.h"
 
@@ -25,18 +23,6 @@ namespace tovrak::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 std::string Get(httplib::Client& client, const std::string& path, int expected = 200) {
   auto res = client.Get(path.c_str());
@@ -96,7 +82,7 @@ TEST(StatusPageEndToEndTest, AfterAPassThePageShowsTheRedAndTheLateStoreAndCount
   std::snprintf(far, sizeof far, "%02d:00", (local.tm_hour + 12) % 24);
 
   // The page of this program; the other's port is held by someone else.
-  const int port = FreePort();
+  const int port = FreeLoopbackPort();
   httplib::Server holder;
   const int taken = holder.bind_to_any_port("127.0.0.1");
   ASSERT_GT(taken, 0);

@@ -6,11 +6,10 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
+
+#include "support/free_port.h"
 
 namespace tovrak {
 namespace {
@@ -57,19 +56,6 @@ TEST(StatusTokenTest, OnlyTheWholeTokenMatches) {
   EXPECT_FALSE(SameSecret(std::string_view("ab\0", 3), "ab"));  // a trailing NUL is no match
 }
 
-// A port no one listens on now.
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 Settings PageSettings(const std::string& address, int port, const std::string& token = "") {
   Settings s;
   s.StatusAddress = address;
@@ -91,7 +77,7 @@ class StatusServerTest : public ::testing::Test {
 
 TEST_F(StatusServerTest, OffTheLoopbackWithoutATokenItDoesNotListenAndSaysWhyInOneLine) {
   StatusServer server(snapshots);
-  const int port = FreePort();
+  const int port = test::FreeLoopbackPort();
   const StatusListen r = server.Start(PageSettings("0.0.0.0", port));
   EXPECT_FALSE(r.listening);
   EXPECT_NE(r.warning.find("StatusToken"), std::string::npos) << r.warning;
@@ -129,7 +115,7 @@ TEST_F(StatusServerTest, APortInUseIsOneWarningLine) {
 
 TEST_F(StatusServerTest, WithATokenEveryRouteAsksForItByBearerOrQuery) {
   StatusServer server(snapshots);
-  const int port = FreePort();
+  const int port = test::FreeLoopbackPort();
   const StatusListen r = server.Start(PageSettings("0.0.0.0", port, "s3cret"));
   ASSERT_TRUE(r.listening) << r.warning;
   EXPECT_EQ(r.port, port);
@@ -160,7 +146,7 @@ TEST_F(StatusServerTest, WithATokenEveryRouteAsksForItByBearerOrQuery) {
 
 TEST_F(StatusServerTest, OnlyGetAndHeadAreAnsweredAndEveryAnswerCarriesItsHeaders) {
   StatusServer server(snapshots);
-  const int port = FreePort();
+  const int port = test::FreeLoopbackPort();
   ASSERT_TRUE(server.Start(PageSettings("127.0.0.1", port)).listening);
   httplib::Client client("127.0.0.1", port);
 
@@ -199,7 +185,7 @@ TEST_F(StatusServerTest, OnlyGetAndHeadAreAnsweredAndEveryAnswerCarriesItsHeader
 }
 
 TEST_F(StatusServerTest, StopEndsTheListenerAndTheDestructorAfterItIsHarmless) {
-  const int port = FreePort();
+  const int port = test::FreeLoopbackPort();
   {
     StatusServer server(snapshots);
     ASSERT_TRUE(server.Start(PageSettings("localhost", port)).listening);
