@@ -41,14 +41,7 @@ TEST(BoardEndToEndTest, TheRealProgramPrintsTheBoardAndSaysWhetherAStoreIsRed) {
   for (const std::string& s : {ordersOnly, failing, silent})
     Exec(*hq, "INSERT INTO Store (StoreID, StoreName, CompNo) VALUES (" + QuotStr(s) +
                   ", '測試門市', '')");
-  struct Cleanup {
-    Connection& hq;
-    std::string like;
-    ~Cleanup() {
-      for (const char* t : {"Store", "PO_I", "PO_H"})
-        hq.Execute(std::string("DELETE FROM ") + t + " WHERE StoreID LIKE " + like);
-    }
-  } cleanup{*hq, QuotStr(stem + "_")};
+  const StoresCleanup cleanup{*hq, QuotStr(stem + "_")};
 
   const auto order = [&](const std::string& store, const std::string& n) {
     const std::string name = "PO240131S" + store + "-" + n + ".txt";

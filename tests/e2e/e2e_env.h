@@ -54,4 +54,15 @@ std::string DropDailyFile(const std::string& incoming, const std::string& storeI
 // The "資料轉入" rows of xxAPLOG whose message ends with `fileName`.
 long ImportLogRows(Connection& hq, const std::string& fileName);
 
+// Removes, when it goes out of scope, the stores a test added to Store and
+// their orders (PO_H, PO_I): every store id LIKE `like` (an SQL literal).
+struct StoresCleanup {
+  Connection& hq;
+  std::string like;
+  ~StoresCleanup() {
+    for (const char* t : {"Store", "PO_I", "PO_H"})
+      hq.Execute(std::string("DELETE FROM ") + t + " WHERE StoreID LIKE " + like);
+  }
+};
+
 }  // namespace tovrak::test

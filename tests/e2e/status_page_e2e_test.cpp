@@ -53,14 +53,7 @@ TEST(StatusPageEndToEndTest, AfterAPassThePageShowsTheRedAndTheLateStoreAndCount
         std::pair{late, sneaky}})
     Exec(*hq, "INSERT INTO Store (StoreID, StoreName, CompNo) VALUES (" + QuotStr(id) + ", " +
                   QuotStr(name) + ", '')");
-  struct Cleanup {
-    Connection& hq;
-    std::string like;
-    ~Cleanup() {
-      for (const char* t : {"Store", "PO_I", "PO_H"})
-        hq.Execute(std::string("DELETE FROM ") + t + " WHERE StoreID LIKE " + like);
-    }
-  } cleanup{*hq, QuotStr(stem + "_")};
+  const StoresCleanup cleanup{*hq, QuotStr(stem + "_")};
 
   const auto order = [&](const std::string& dir, const std::string& store, const std::string& n) {
     const std::string name = "PO240131S" + store + "-" + n + ".txt";
