@@ -23,6 +23,23 @@ std::string ActivitySubject(const ActivityEntry& e) {
 
 bool EndsFolding(const ActivityEntry& e) { return e.type == "START" || e.type == "ShutDown"; }
 
+const RepeatFolding::Kept* RepeatFolding::Add(const ActivityEntry& e, long id,
+                                              const std::function<bool(long)>& shown) {
+  if (EndsFolding(e)) kept_.clear();
+  Kept& k = kept_[ActivitySubject(e)];
+  if (k.id != 0 && k.type == e.type && k.message == e.message && (!shown || shown(k.id))) {
+    ++k.repeats;
+    k.lastTime = e.time;
+    return &k;
+  }
+  k = Kept{id, e.type, e.message, e.time, 0, {}};
+  return nullptr;
+}
+
+void RepeatFolding::Forget(const std::function<bool(long)>& gone) {
+  std::erase_if(kept_, [&gone](const auto& k) { return gone(k.second.id); });
+}
+
 std::string RepeatSuffix(int repeats, const std::string& shownTime, const std::string& lastTime) {
   // The time alone on the day of the line; the date too on another day.
   const bool sameDay = shownTime.size() >= 10 && lastTime.compare(0, 10, shownTime, 0, 10) == 0;

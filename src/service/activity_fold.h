@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -25,6 +26,31 @@ bool EndsFolding(const ActivityEntry& entry);
 // " (重複 N 次,最後 HH:MM:SS)": N repetitions after the line shown at
 // `shownTime`, the last at `lastTime` (with its date when on another day).
 std::string RepeatSuffix(int repeats, const std::string& shownTime, const std::string& lastTime);
+
+// The fold of the window's grid and the status page: an entry identical
+// (type and message) to the line last kept for its subject, while that line
+// is still shown, is a repetition counted on it; a start or pause begins
+// afresh. The caller names its lines by ids of its own.
+class RepeatFolding {
+ public:
+  struct Kept {
+    long id = 0;
+    std::string type, message, time;  // the line as it was kept
+    int repeats = 0;                  // repetitions since
+    std::string lastTime;             // of the last of them
+  };
+  // The kept line `entry` repeats (counted on it), or null: then `entry`
+  // is kept under `id` (not 0) as its subject's line. `shown` tells whether a kept
+  // line is still there to count on (empty: always).
+  const Kept* Add(const ActivityEntry& entry, long id,
+                  const std::function<bool(long id)>& shown = {});
+  // Forgets the kept lines whose ids `gone` names.
+  void Forget(const std::function<bool(long id)>& gone);
+  size_t size() const { return kept_.size(); }
+
+ private:
+  std::map<std::string, Kept> kept_;  // by subject
+};
 
 // A line's message without a RepeatSuffix at its end: the entry's own.
 std::string WithoutRepeatSuffix(const std::string& message);

@@ -252,25 +252,17 @@ struct FoldedLine {
   std::string lastTime;  // of the last of them
 };
 
-// The activity, oldest first, folded as the window folds it: an entry
-// identical (type and message) to the last line kept for its subject is
-// counted on that line where it stands; a start or stop begins afresh.
+// The activity, oldest first, folded as the window folds it.
 std::vector<FoldedLine> FoldedActivity(const std::vector<ActivityLine>& activity) {
   std::vector<FoldedLine> lines;
-  std::map<std::string, size_t> lastOf;  // subject -> index in `lines`
+  RepeatFolding folding;
   for (const ActivityLine& a : activity) {
-    const ActivityEntry entry{a.time, a.type, a.message};
-    if (EndsFolding(entry)) lastOf.clear();
-    const std::string subject = ActivitySubject(entry);
-    if (const auto it = lastOf.find(subject); it != lastOf.end()) {
-      FoldedLine& shown = lines[it->second];
-      if (shown.line.type == a.type && shown.line.message == a.message) {
-        ++shown.repeats;
-        shown.lastTime = a.time;
-        continue;
-      }
+    const long id = static_cast<long>(lines.size()) + 1;  // ids start at 1
+    if (const RepeatFolding::Kept* kept = folding.Add({a.time, a.type, a.message}, id)) {
+      lines[kept->id - 1].repeats = kept->repeats;
+      lines[kept->id - 1].lastTime = kept->lastTime;
+      continue;
     }
-    lastOf[subject] = lines.size();
     lines.push_back({a, 0, {}});
   }
   return lines;

@@ -142,24 +142,18 @@ int MainModel::RowOf(long number) const {
 
 void MainModel::ShowActivity(const ActivityEntry& e) {
   try {
-    if (EndsFolding(e)) shownLines_.clear();
-    const std::string subject = ActivitySubject(e);
-    if (const auto it = shownLines_.find(subject); FoldRepeats && it != shownLines_.end()) {
-      ShownLine& line = it->second;
-      const int row = RowOf(line.number);
-      if (row >= 0 && line.type == e.type && line.message == e.message) {
-        ++line.repeats;
-        fgSysLog.SetTextMatrix(row, 2, e.message + RepeatSuffix(line.repeats, line.time, e.time));
-        return;
-      }
+    const auto inGrid = [this](long number) { return FoldRepeats && RowOf(number) >= 0; };
+    if (const RepeatFolding::Kept* line = folding_.Add(e, lastNumber_ + 1, inGrid)) {
+      fgSysLog.SetTextMatrix(RowOf(line->id), 2,
+                             e.message + RepeatSuffix(line->repeats, line->time, e.time));
+      return;
     }
     if (fgSysLog.Rows() > MaxLogRows) fgSysLog.RemoveItem(fgSysLog.Rows() - 1);
     fgSysLog.AddItem(e.time + "\t" + e.type + "\t" + e.message, 1);
     fgSysLog.SetRowData(1, ++lastNumber_);
-    shownLines_[subject] = {lastNumber_, e.type, e.message, e.time, 0};
     // Lines that left the grid are forgotten now and then.
-    if (shownLines_.size() > 2 * static_cast<size_t>(MaxLogRows) + 16)
-      std::erase_if(shownLines_, [this](const auto& s) { return RowOf(s.second.number) < 0; });
+    if (folding_.size() > 2 * static_cast<size_t>(MaxLogRows) + 16)
+      folding_.Forget([this](long number) { return RowOf(number) < 0; });
   } catch (...) {
     LogError(kWriteFGLogLabel, CurrentError());
   }

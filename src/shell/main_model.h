@@ -6,10 +6,10 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 
 #include "base/activity_log.h"
 #include "base/grid.h"
+#include "service/activity_fold.h"
 #include "service/service_state.h"
 #include "shell/board_page.h"
 
@@ -122,15 +122,11 @@ class MainModel {
   void elaMsg_Click() { service.status.caption.clear(); }
 
  private:
-  // The last line shown for a subject; its row is found by its number
-  // (rows are added on top and leave at the bottom, kept in RowData).
-  struct ShownLine {
-    long number = 0;
-    std::string type, message, time;
-    int repeats = 0;
-  };
+  // The line last shown for each subject, named by its number; its row is
+  // found by that number (rows are added on top and leave at the bottom,
+  // kept in RowData).
   int RowOf(long number) const;
-  std::unordered_map<std::string, ShownLine> shownLines_;
+  RepeatFolding folding_;
   long lastNumber_ = 0;
   ActivityLog* shownLog_ = nullptr;
   int shownToken_ = 0;
