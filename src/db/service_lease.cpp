@@ -162,7 +162,8 @@ void ServiceLease::StartBeat(Headquarters& hq, const Settings& settings, Activit
 LeaseState ServiceLease::Hold(Headquarters& hq, const Settings& settings, ActivityLog& activity) {
   LeaseState now = LeaseState::Unknown;
   // A directory not there yet has no key of its own: hold nothing.
-  if (!DirExists(settings.OrderDir)) {
+  directoryMissing_ = !DirExists(settings.OrderDir);
+  if (directoryMissing_) {
     Release(hq);
     lastError_ = {76, "Path not found: " + settings.OrderDir};
     return state_;

@@ -85,6 +85,9 @@ class ServiceLease {
   // Why the last Hold gave Unknown (the failed statement's error, or the
   // missing directory, error 76).
   const ErrorInfo& LastError() const { return lastError_; }
+  // The last Hold gave Unknown because the incoming directory does not
+  // exist, not because the database failed: the connection may well answer.
+  bool DirectoryMissing() const { return directoryMissing_; }
 
  private:
   int Take(Headquarters& hq);
@@ -92,6 +95,7 @@ class ServiceLease {
   void StartBeat(Headquarters& hq, const Settings& settings, ActivityLog& activity);
 
   ErrorInfo lastError_;
+  bool directoryMissing_ = false;
   const std::string holder_;  // this service as the lease row names it
   LeaseState state_ = LeaseState::Unknown;
   bool stoodBy_ = false;  // standing by since the lease was last held

@@ -35,7 +35,9 @@ ServiceHooks DefaultServiceHooks(Headquarters& hq, ActivityLog& activity) {
     RunReceivePass(s, hq, activity, DefaultHandlers(), lease.get());
   };
   hooks.holdLease = [&hq, &activity, lease](ServiceState& s) {
-    return lease->Hold(hq, s.settings, activity);
+    const LeaseState held = lease->Hold(hq, s.settings, activity);
+    s.orderDirMissing = lease->DirectoryMissing();
+    return held;
   };
   hooks.releaseLease = [&hq, lease](ServiceState&) { lease->Release(hq); };
   hooks.dailyTransferCheck = [&hq, &activity](ServiceState& s) {
@@ -48,7 +50,9 @@ ServiceHooks DefaultServiceHooks(Headquarters& hq, ActivityLog& activity) {
   };
   hooks.reconnect = [&hq, &activity, lease](ServiceState& s) {
     if (!hq.Answers()) Connect(hq, activity, s);  // a failure writes its own lines
-    return lease->Hold(hq, s.settings, activity);
+    const LeaseState held = lease->Hold(hq, s.settings, activity);
+    s.orderDirMissing = lease->DirectoryMissing();
+    return held;
   };
   hooks.reportMissedTransfer = [&hq, &activity, lease](ServiceState& s, const std::string& day) {
     PassContext ctx(s.settings, hq, activity);

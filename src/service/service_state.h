@@ -44,6 +44,9 @@ struct ServiceState {
   long passCount = 0;  // receive passes run since start-up (the board reads after each)
   // What the lease answered at the last tick; Active when no lease is in use.
   LeaseState lease = LeaseState::Unknown;
+  // The lease was Unknown at the last tick only because the incoming
+  // directory is missing (the database may answer); false otherwise.
+  bool orderDirMissing = false;
   DurationHistogram passSeconds;    // how long the receive passes took
   long long lastPassEndMono = -1;   // when the last pass ended, monotonic ms; -1: none yet
   long long runningSinceMono = -1;  // when the service last started, monotonic ms; -1: never
