@@ -181,6 +181,7 @@ bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, l
   }
 
   std::vector<std::string> refused;  // trace texts of the rows the database refused
+  std::optional<ErrorInfo> firstRefusal;
   long counter = 0;
   bool failed = false;
   ErrorInfo failure;
@@ -200,10 +201,16 @@ bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, l
       while (rows.Next(row)) {
         ++counter;
         if (!row.refusal) row.refusal = InsertCustRow(conn, rows.names(), row.literals);
-        if (row.refusal)
-          refused.push_back("無法新增客戶資料: 第" + std::to_string(counter) +
-                            "筆\r\n原因: \r\n     " + row.refusal->description + "\r\n\r\n");
+        if (!row.refusal) continue;
+        refused.push_back("無法新增客戶資料: 第" + std::to_string(counter) +
+                          "筆\r\n原因: \r\n     " + row.refusal->description + "\r\n\r\n");
+        if (!firstRefusal) firstRefusal = row.refusal;
       }
+      // Not one customer could be written (a column the table lacks, a
+      // file of another layout): the list as it was stays.
+      if (counter > 0 && refused.size() == static_cast<size_t>(counter))
+        throw Error(firstRefusal->number,
+                    "無法新增任何客戶資料,客戶檔未轉入: " + firstRefusal->description);
       conn.CommitTrans();
     } catch (...) {
       failed = true;
@@ -212,6 +219,7 @@ bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, l
     }
   }
   if (failed) {
+    for (const std::string& text : refused) WriteLog(text);
     LogError(kLabel, failure);
     return false;
   }

@@ -34,7 +34,9 @@ std::string ConvertCustPiece(std::string piece);
 // (refused ones included). On success the file is
 // copied (modification time kept) into the backup folder, the previous
 // backup renamed by weekday (Cust-1.txt Monday ... Cust-7.txt Sunday). An
-// empty or unreadable file changes nothing ("fmTovrak_LoadCust").
+// empty or unreadable file changes nothing ("fmTovrak_LoadCust"), and
+// neither does a file whose data lines are all refused: its refused rows
+// are traced, the failure logged, the result false with `message` empty.
 // `inserted`, when given, receives the customers inserted (refused rows
 // left out) on success, 0 otherwise.
 bool LoadCust(PassContext& ctx, const std::string& fileName, Connection& conn, long& lineCount,

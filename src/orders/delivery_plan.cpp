@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <set>
-#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "db/dialect.h"
 #include "db/guarded.h"
 #include "db/pass_context.h"
+#include "db/passing_failure.h"
 #include "db/plain_road.h"
 #include "orders/order_statements.h"
 
@@ -45,14 +45,6 @@ std::string BatchOf(const std::string& orderNo) {
   return orderNo.substr(start);
 }
 
-// A statement refused for the values it carries (SQLSTATE classes 22, data,
-// and 23, integrity): the order's content is at fault, and writing it again
-// would meet the same refusal. Any other failure is the database's.
-bool RefusedForItsValues(const ErrorInfo& e) {
-  const std::string_view d = e.description;
-  return d.starts_with("[22") || d.starts_with("[23");
-}
-
 // A failure of the database ends the plan: thrown, it rolls the plan back.
 [[noreturn]] void Fail(const ErrorInfo& e) { throw Error(e.number, e.description); }
 
@@ -63,11 +55,22 @@ bool IsBatchNumber(const std::string& batch) {
   return true;
 }
 
+// What is said of one item of the plan: the warning of a refused row or
+// the logged error of a failed factory look-up, then the report itself.
+struct ItemReport {
+  size_t item = 0;
+  std::string text;
+  std::optional<ErrorInfo> warning;  // ReportError("ADD_PRODPLAN")
+  std::optional<ErrorInfo> logged;   // LogError("fmZHQ0605_GetFactory")
+};
+
 // Item reports go to the application log and the trace log.
-void WriteItemReports(PassContext& ctx, const std::vector<std::string>& reports) {
-  for (const std::string& report : reports) {
-    WriteAPLog(ctx.hq.get(), App().exeName, "產生配送資料", report);
-    WriteLog(report);
+void WriteItemReports(PassContext& ctx, const std::vector<ItemReport>& reports) {
+  for (const ItemReport& report : reports) {
+    if (report.warning) ReportError(kAddPlanLabel, *report.warning);
+    if (report.logged) LogError(kGetFactoryLabel, *report.logged);
+    WriteAPLog(ctx.hq.get(), App().exeName, "產生配送資料", report.text);
+    WriteLog(report.text);
   }
 }
 
@@ -236,11 +239,7 @@ class PlanBuilder {
   }
 
   // The item reports, in the order of their items.
-  std::vector<std::string> Reports() const {
-    std::vector<std::string> out;
-    for (const auto& [item, report] : reports_) out.push_back(report);
-    return out;
-  }
+  const std::vector<ItemReport>& Reports() const { return reports_; }
 
  private:
   static constexpr size_t kMost = 500;
@@ -260,15 +259,19 @@ class PlanBuilder {
       else
         hq_.ReleaseSavepoint("tovrak_factory");
     }
+    std::optional<ErrorInfo> refusedLookUp;
     if (factories_[i].error) {
       // A look-up the database could not answer says nothing of the item.
-      if (!RefusedForItsValues(*factories_[i].error)) Fail(*factories_[i].error);
-      LogError(kGetFactoryLabel, *factories_[i].error);
+      if (IsPassingFailure(*factories_[i].error)) Fail(*factories_[i].error);
+      refusedLookUp = factories_[i].error;
     } else if (!factories_[i].factory.empty()) {
       factory = FactoryOfStore(ctx_, factories_[i].factory, base_.StoreID);
     }
     if (factory.empty()) {
-      Report(i, "未設定工廠別:" + std::to_string(item.typeNo) + "-" + item.itemName);
+      Report({i,
+              "未設定工廠別:" + std::to_string(item.typeNo) + "-" + item.itemName,
+              {},
+              refusedLookUp});
       return;
     }
     if (item.qty == 0) return;
@@ -305,16 +308,18 @@ class PlanBuilder {
     const size_t item = pending_[added].first;
     pending_.clear();
     // Back to where the refused item left things.
-    while (!reports_.empty() && reports_.back().first > item) reports_.pop_back();
-    if (!RefusedForItsValues(*refusal)) Fail(*refusal);
-    ReportError(kAddPlanLabel, *refusal);
+    while (!reports_.empty() && reports_.back().item > item) reports_.pop_back();
+    if (IsPassingFailure(*refusal)) Fail(*refusal);
     planned_ = inserted_;
-    Report(item, "新增配送資料錯誤:" + orderNo_ + "-" + std::to_string(items_[item].typeNo) + "-" +
-                     items_[item].itemName);
+    Report({item,
+            "新增配送資料錯誤:" + orderNo_ + "-" + std::to_string(items_[item].typeNo) + "-" +
+                items_[item].itemName,
+            refusal,
+            {}});
     return item;
   }
 
-  void Report(size_t item, std::string text) { reports_.emplace_back(item, std::move(text)); }
+  void Report(ItemReport report) { reports_.push_back(std::move(report)); }
 
   PassContext& ctx_;
   Connection& hq_;
@@ -327,7 +332,7 @@ class PlanBuilder {
   std::vector<std::pair<size_t, ProdPlanRow>> pending_;  // item, its row
   std::set<std::string> planned_;   // trimmed names with a row, sent or waiting
   std::set<std::string> inserted_;  // trimmed names whose row went in
-  std::vector<std::pair<size_t, std::string>> reports_;  // item, report
+  std::vector<ItemReport> reports_;
 };
 
 }  // namespace
@@ -428,9 +433,12 @@ void WritePlan(PassContext& ctx, Connection& hq, PlanRequest request, const std:
 PlanOutcome PlanOrder(PassContext& ctx, const std::string& orderNo, std::string& message) {
   Connection* hq = nullptr;
   // Item reports wait for the end of the plan's transaction, committed or
-  // rolled back, so that a rollback cannot take them along.
+  // rolled back, so that a rollback cannot take them along; a plan that is
+  // to be written again reports its items then, once.
   std::optional<PlanBuilder> builder;
-  auto reports = [&] { return builder ? builder->Reports() : std::vector<std::string>(); };
+  auto writeReports = [&] {
+    if (builder) WriteItemReports(ctx, builder->Reports());
+  };
   try {
     hq = &ctx.hq.Require();
     auto decision = DecidePlan(ctx, *hq, orderNo, message);
@@ -439,12 +447,15 @@ PlanOutcome PlanOrder(PassContext& ctx, const std::string& orderNo, std::string&
   } catch (...) {
     const ErrorInfo err = CurrentError();
     if (hq) hq->RollbackQuietly();
+    // Only a database that failed for now gets the plan again; whatever the
+    // server refused (a trigger's refusal included) is refused for good.
+    const bool again = IsPassingFailure(err) || !ctx.hq.Answers();
     // The items were reported before the failure: their reports come first.
-    WriteItemReports(ctx, reports());
+    if (!again) writeReports();
     LogError(kAutoGenLabel, err);
-    return RefusedForItsValues(err) ? PlanOutcome::Refused : PlanOutcome::NotWritten;
+    return again ? PlanOutcome::NotWritten : PlanOutcome::Refused;
   }
-  WriteItemReports(ctx, reports());
+  writeReports();
   return PlanOutcome::Written;
 }
 

@@ -39,16 +39,21 @@ enum class PlanOutcome {
 // "非門市訂單:..." for an order whose type is not "1"). Refused with
 // `message` set when the order is refused (unknown, shipping today or
 // earlier, bad batch, no items); Refused with `message` unchanged, logged,
-// for a ship date that is no date. NotWritten, logged, `message`
-// unchanged, when the database failed: the connection or its session was
-// lost, a statement ran past its time limit or was refused for anything
-// but the values it carries (a right, a lock, the server). The deletion of
-// the old plan and the new rows form one transaction: a failure leaves the
-// old plan as it was, and a later call for the same order replaces whatever
-// plan it finds. An item without a factory, or whose row is refused for its
-// values, is reported and skipped; the reports are written once the
-// transaction has ended, after a commit or a rollback alike. Item names
-// are compared as they are written, without blanks at either end.
+// for a ship date that is no date, and for a statement of the plan the
+// server refused (IsPassingFailure false: a constraint, a trigger's
+// refusal, a missing table or right), which the same order would meet
+// again. NotWritten, logged, `message` unchanged, when the database failed
+// for now (IsPassingFailure: the connection or its session was lost, a
+// statement ran past its time limit, a deadlock or serialization failure)
+// or no longer answers. The deletion of the old plan and the new rows form
+// one transaction: a failure leaves the old plan as it was, and a later
+// call for the same order replaces whatever plan it finds. An item without
+// a factory, or whose row the server refuses, is reported (with the
+// warning of ADD_PRODPLAN for a refused row) and skipped; the reports are
+// written once the transaction has ended, after a commit or a refusal, and
+// not at all for NotWritten: the call that writes the plan reports its
+// items, so a plan tried again reports each item once. Item names are
+// compared as they are written, without blanks at either end.
 PlanOutcome PlanOrder(PassContext& ctx, const std::string& orderNo, std::string& message);
 
 // PlanOrder: true when Written, false otherwise.

@@ -20,6 +20,7 @@
 #include "db/hq_connection.h"
 #include "db/params.h"
 #include "db/pass_context.h"
+#include "db/passing_failure.h"
 #include "db/plain_road.h"
 #include "db/same_database.h"
 #include "db/server_text.h"
@@ -221,7 +222,9 @@ class OrderFileReader {
          TimeLimitCause(refused->error));
   }
 
-  // The file's lines; false when the delete header ended them.
+  // The file's lines; false when the delete header ended them. A file
+  // with no section at all (empty, or lines that are no order) is no order:
+  // refused, so that the order's rows deleted above come back.
   bool ReadSections() {
     while (Next()) {
       if (line_.text && !IsSectionHeader(*line_.text) && inSection_) {
@@ -234,6 +237,9 @@ class OrderFileReader {
       if (!StartSection(current)) return false;
     }
     Flush();
+    if (previousTable_.empty())
+      Stop("資料轉入",
+           "訂單檔沒有任何資料表,訂單號:" + name_.orderNo + " ,店代號:" + name_.storeID);
     return true;
   }
 
@@ -475,10 +481,11 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
     const ErrorInfo error = CurrentError();
     LogError(kLabel, error);
     CloseQuietly(store);
-    // A headquarters database that stopped answering, or a table locked by
-    // another program past the time limit, is no fault of the file: it
-    // stays for a later pass. Moved aside, the order would never be imported.
-    if (IsStatementTimeout(error) || !ctx.hq.Answers()) return false;
+    // A headquarters database that stopped answering or failed for now (a
+    // table locked by another program past the time limit, a deadlock) is
+    // no fault of the file: it stays for a later pass. Moved aside, the
+    // order would never be imported.
+    if (IsPassingFailure(error) || !ctx.hq.Answers()) return false;
     // Out of the incoming directory, so that a file that breaks the import
     // does not break every pass; never over a file already there.
     try {

@@ -18,7 +18,10 @@ struct PassContext;
 // store's database, which gets PO_H/PO_I created when missing and is opened
 // for this call only, or, during a pass, kept for the pass's later files
 // (ctx.stores). Each database sees the whole file in one
-// transaction: a file that fails leaves both as they were. A pick-up file
+// transaction: a file that fails leaves both as they were. A file without
+// any section header and without the delete header (empty, or lines that
+// are no order) is refused ("訂單檔沒有任何資料表", action "資料轉入"):
+// the order stays as it was. A pick-up file
 // marks the order "已取貨" at headquarters.
 //
 // `storeID` and `orderNo` receive the name's store id and order number once

@@ -352,6 +352,44 @@ TEST_F(PassFaultTest, ANameTooLongForWhereItGoesIsRefusedOnceAndTheFilesBehindAr
   EXPECT_EQ(ErrLog().find("fmAutoSend_ServiceWorking"), std::string::npos) << ErrLog();
 }
 
+// A plan row the server refuses (here a trigger's RAISE) is the order's
+// fault, not the database's: the row is reported once, the rest of the
+// plan is written and the file moves on; no later pass imports it again.
+TEST_F(PassFaultTest, APlanRowATriggerRefusesIsReportedOnceAndTheFileIsNotImportedAgain) {
+  Connection& db = *hq.get();
+  const std::string refuse = "refuse_plan_" + store;
+  db.Execute("INSERT INTO ProdFSet (StoreID, ItemName, TypeNO, FactoryID) VALUES ('" + store +
+             "', '鮮奶油蛋糕', 1, 'F1'), ('" + store + "', '綠豆椪', 2, 'F1')");
+  db.Execute("CREATE FUNCTION " + refuse +
+             "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF NEW.StoreID = '" + store +
+             "' AND NEW.ItemName = '綠豆椪' THEN RAISE EXCEPTION '工廠不收此品項'; END IF; "
+             "RETURN NEW; END $$");
+  db.Execute("CREATE TRIGGER " + refuse + " BEFORE INSERT ON PRODPLAN FOR EACH ROW EXECUTE " +
+             "FUNCTION " + refuse + "()");
+  Put(poName,
+      StoreFileBytes({"TABLECSV_PO_H", "OrderNo,OrderType,StoreID,ShipDate",
+                      "'" + orderNo + "','1','" + store + "',#2099/01/02#", "TABLECSV_PO_I",
+                      "OrderNo,ListNo,TypeNo,ItemName,Qty", "'" + orderNo + "',1,1,'鮮奶油蛋糕',2",
+                      "'" + orderNo + "',2,2,'綠豆椪',3"}));
+  for (int pass = 1; pass <= 2; ++pass) RunReceivePass(state, hq, activity);
+  db.Execute("DROP TRIGGER " + refuse + " ON PRODPLAN; DROP FUNCTION " + refuse + "()");
+
+  EXPECT_FALSE(Waiting(poName));
+  EXPECT_TRUE(fs::exists(ftp + "/" + store + "/" + poName));
+  EXPECT_EQ(ImportLogRows(db, poName), 1) << Activity();
+  EXPECT_NE(Activity().find("成功轉入PO訂單,檔名:" + poName), std::string::npos) << Activity();
+  EXPECT_EQ(Scalar(db,
+                   "SELECT count(*) FROM xxAPLOG WHERE ActionID = '產生配送資料' AND LogMsg = "
+                   "'新增配送資料錯誤:" +
+                       orderNo + "-2-綠豆椪'"),
+            "1");
+  EXPECT_EQ(
+      Scalar(db, "SELECT string_agg(ItemName, ',') FROM PRODPLAN WHERE StoreID = '" + store + "'"),
+      "鮮奶油蛋糕");
+  db.Execute("DELETE FROM PRODPLAN WHERE StoreID = '" + store + "'");
+  db.Execute("DELETE FROM ProdFSet WHERE StoreID = '" + store + "'");
+}
+
 // A name in CP950 bytes, as a Windows client uploads it: the file is found
 // and moved by its bytes, and logged and stored as its text.
 TEST_F(PassFaultTest, ANameInCp950BytesIsImportedAndLoggedAsItsText) {

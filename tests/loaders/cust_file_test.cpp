@@ -200,6 +200,32 @@ TEST_F(CustFileTest, AnEmptyOrUnreadableFileChangesNothing) {
   EXPECT_EQ(pass.message, "客戶檔轉入失敗");
 }
 
+// A file whose every row is refused (a column the table lacks) is no
+// customer list: the customers stay and the load fails.
+TEST_F(CustFileTest, AFileWithNoRowThatCanBeWrittenKeepsTheCustomers) {
+  Exec(
+      "INSERT INTO Cust (CustNo, CustName) VALUES ('OLD2','乙'), ('OLD3','丙'), ('OLD4','丁'), "
+      "('OLD5','戊')");
+  const std::vector<std::string> before = Customers();
+  ASSERT_EQ(before.size(), 5u);
+  PutFile("Cust.txt", {"CustNo,CustName,NoSuchColumn", "'C001','王',1", "'C002','李',2"});
+  std::string message = "stale";
+  long lines = -1;
+  EXPECT_FALSE(Load(message, lines));
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(Customers(), before);
+  EXPECT_FALSE(fs::exists(dir / "CustBak/Cust.txt"));
+  EXPECT_NE(TraceLog().find("無法新增客戶資料: 第2筆\r\n原因: \r\n     [42703] "),
+            std::string::npos)
+      << TraceLog();
+  EXPECT_NE(ErrLog().find("處理程序: (fmTovrak_LoadCust)"), std::string::npos) << ErrLog();
+  PassFile pass;
+  pass.name = "Cust.txt";
+  HandleCust(Ctx(), pass);
+  EXPECT_EQ(pass.message, "客戶檔轉入失敗");
+  EXPECT_EQ(Customers(), before);
+}
+
 TEST_F(CustFileTest, EarlyRefusals) {
   PutFile("Cust.txt", {"CustNo", "'C001'"});
   struct Case {

@@ -448,6 +448,14 @@ TEST_F(ImportOrderTest, EveryMalformedFileFailsWithItsMessageAndChangesNothing) 
        write + "3",
        "轉入PO檔",
        false},
+      // Neither an order nor the delete header: the order's rows must not go.
+      {"an empty file", {}, "", "訂單檔沒有任何資料表,訂單號:% ,店代號:", "資料轉入", false},
+      {"lines that are no order",
+       {"<html>", "TABLE_PO_H", "OrderNo", "'%'"},
+       "",
+       "訂單檔沒有任何資料表,訂單號:% ,店代號:",
+       "資料轉入",
+       false},
   };
   for (const Case& c : cases) {
     const std::string order = HqOrderNo();
@@ -473,9 +481,10 @@ TEST_F(ImportOrderTest, EveryMalformedFileFailsWithItsMessageAndChangesNothing) 
     EXPECT_FALSE(Import(file)) << c.what;
     EXPECT_EQ(OrderRows(*hq.get(), order), (Rows{{"舊", "舊客"}, {"舊品"}})) << c.what;
     EXPECT_TRUE(InIncoming(file)) << c.what;
-    EXPECT_EQ(APLog(file), Logged(Rows{{c.action, c.message, file}})) << c.what;
+    const std::string message = fill(c.message);
+    EXPECT_EQ(APLog(file), Logged(Rows{{c.action, message, file}})) << c.what;
     const std::string traced = Trace().substr(traceBefore.size());
-    EXPECT_NE(traced.find(c.message + ", 檔案: " + file + "\r\n"), std::string::npos) << c.what;
+    EXPECT_NE(traced.find(message + ", 檔案: " + file + "\r\n"), std::string::npos) << c.what;
     EXPECT_EQ(traced.find("INSERT INTO") != std::string::npos, c.tracesStatement)
         << c.what << traced;
   }

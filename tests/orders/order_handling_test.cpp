@@ -78,7 +78,8 @@ TEST_F(OrderHandlingTest, TheFileLeavesTheIncomingDirectoryOnlyAfterThePlan) {
 
 // The database fails while the plan is written: the order is in, its plan
 // is not, so the file stays for the next pass, which imports the order again
-// and writes its plan once; the message says the file stays.
+// and writes its plan once, and reports its item without a factory once;
+// the message says the file stays.
 TEST_F(OrderHandlingTest, APlanTheDatabaseFailedToWriteLeavesItsFileForTheNextPass) {
   state.settings.DBCommandTimeout = "1";
   const std::string store = UniqueStoreID();
@@ -99,8 +100,15 @@ TEST_F(OrderHandlingTest, APlanTheDatabaseFailedToWriteLeavesItsFileForTheNextPa
   const std::string incoming = inDir + "/" + pass.name;
   WriteStoreFile(incoming, {"TABLECSV_PO_H", "OrderNo,OrderType,StoreID,ShipDate",
                             "'" + order + "','1','" + store + "',#2024/02/01#", "TABLECSV_PO_I",
-                            "OrderNo,ListNo,TypeNo,ItemName,Qty", "'" + order + "',1,1,'A1',2",
-                            "'" + order + "',2,1,'B1',3"});
+                            "OrderNo,ListNo,TypeNo,ItemName,Qty", "'" + order + "',1,2,'綠豆椪',1",
+                            "'" + order + "',2,1,'A1',2", "'" + order + "',3,1,'B1',3"});
+  const std::string unset = "未設定工廠別:2-綠豆椪";
+  auto reported = [&] {
+    return Query(*hq.get(), "SELECT count(*) FROM xxAPLOG WHERE LogMsg = " + QuotStr(unset) +
+                                " AND RNo >= " + std::to_string(firstLogRow))
+        .at(0)
+        .at(0);
+  };
 
   // The session is ended from outside once the old plan is deleted.
   struct Terminator : RecordingUi {
@@ -157,6 +165,7 @@ TEST_F(OrderHandlingTest, APlanTheDatabaseFailedToWriteLeavesItsFileForTheNextPa
   const std::string planRows =
       "SELECT ItemName, FactoryID, Qty FROM PRODPLAN WHERE StoreID = " + QuotStr(store) +
       " ORDER BY ItemName";
+  int reports = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.fail();
@@ -175,7 +184,8 @@ TEST_F(OrderHandlingTest, APlanTheDatabaseFailedToWriteLeavesItsFileForTheNextPa
     EXPECT_FALSE(std::filesystem::exists(incoming));
     EXPECT_EQ(Query(*hq.get(), planRows), (Rows{{"A1", "F1", "2"}, {"B1", "F2", "3"}}));
     EXPECT_EQ(Query(*hq.get(), "SELECT count(*) FROM PO_I WHERE OrderNo = " + QuotStr(order)),
-              (Rows{{"2"}}));
+              (Rows{{"3"}}));
+    EXPECT_EQ(reported(), std::to_string(++reports)) << "the item is reported once";
     // Back into the incoming directory for the next case.
     std::filesystem::rename(dir / store + "/" + pass.name, incoming);
     Exec(*hq.get(), "DELETE FROM PRODPLAN");
