@@ -2,11 +2,13 @@
 #include <string>
 
 #include "base/activity_log.h"
+#include "base/logs.h"
 #include "db/hq_connection.h"
 #include "db/pass_context.h"
 #include "db/service_lease.h"
 #include "orders/daily_transfer.h"
 #include "orders/orders_to_sales.h"
+#include "orders/transfer_book.h"
 #include "service/receive_pass.h"
 #include "service/scheduler.h"
 
@@ -40,13 +42,31 @@ ServiceHooks DefaultServiceHooks(Headquarters& hq, ActivityLog& activity) {
     return held;
   };
   hooks.releaseLease = [&hq, lease](ServiceState&) { lease->Release(hq); };
-  hooks.dailyTransferCheck = [&hq, &activity](ServiceState& s) {
-    PassContext ctx(s.settings, hq, activity);
-    return DailyTransferCheck(ctx);
+  hooks.oweTransfer = [&hq, &activity](ServiceState&, const std::string& day) {
+    const BookAnswer answer = OweTransfer(hq, day);
+    static bool told = false;  // once for the program's life
+    if (answer == BookAnswer::NoTable && !told) {
+      told = true;
+      const std::string message = "無法在資料庫記錄待轉銷售的日期(TovrakTransfer),改由本機記憶";
+      WriteLog(message);
+      activity.Write("訂單轉銷售", message);
+    }
+    return answer;
   };
-  hooks.catchUpTransfer = [&hq, &activity](ServiceState& s, const std::string& day) {
+  hooks.owedTransfers = [&hq](ServiceState&) { return OwedTransfers(hq); };
+  hooks.transferOwed = [&hq, &activity](ServiceState& s, const std::string& day, ErrorInfo& error) {
     PassContext ctx(s.settings, hq, activity);
-    return WritePO_Order(ctx, day);
+    const TransferOutcome outcome = TransferOwedDay(ctx, day, error);
+    if (outcome == TransferOutcome::Failed) RecordTransferError(hq, day, error);
+    // Run in its minute, as the transfer always has: the rest of the minute is waited out.
+    if (outcome == TransferOutcome::Done && day == TransferDay(ctx.clock.Now()))
+      WaitOutTransferMinute(ctx);
+    return outcome;
+  };
+  hooks.reportFailedTransfer = [&hq, &activity](ServiceState& s, const std::string& day,
+                                                const ErrorInfo& why) {
+    PassContext ctx(s.settings, hq, activity);
+    ReportFailedTransfer(ctx, day, why);
   };
   hooks.reconnect = [&hq, &activity, lease](ServiceState& s) {
     if (!hq.Answers()) Connect(hq, activity, s);  // a failure writes its own lines
