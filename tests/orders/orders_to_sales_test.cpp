@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "base/date_format.h"
 #include "db/dialect.h"
 #include "db/hq_connection.h"
@@ -169,6 +174,74 @@ TEST_F(OrdersToSalesTest, UnexpectedErrorLeavesTheEarlierTransferInPlace) {
             (Rows{{"舊"}}));
   ASSERT_EQ(failing.warnings.size(), 1u);
   EXPECT_NE(failing.warnings[0].text.find("fmTovrak_WritePO_Order"), std::string::npos);
+}
+
+// Two services transfer the same day at the same moment, each on its own
+// connection: the second waits for the first and then replaces its rows.
+// Service A stops right after its delete (its events) and lets B start on a
+// thread; A goes on once B waits on a lock (or, without one, is done).
+class SecondTransferMidway : public RecordingUi {
+ public:
+  void ProcessEvents() override {
+    RecordingUi::ProcessEvents();
+    if (started || !hq->LastStatement().starts_with("delete from ordersum")) return;
+    started = true;
+    second = std::thread(startSecond);
+    const std::string waiting =
+        "select count(*) from pg_locks where not granted and pid = " + secondPid;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!secondDone && Query(*monitor, waiting)[0][0] == "0") {
+      ASSERT_LT(std::chrono::steady_clock::now(), limit)
+          << "the second transfer neither waited on a lock nor ended";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  Connection* hq = nullptr;
+  Connection* monitor = nullptr;
+  std::string secondPid;
+  std::function<void()> startSecond;
+  std::atomic<bool> secondDone{false};
+  bool started = false;
+  std::thread second;
+};
+
+TEST_F(OrdersToSalesTest, TwoTransfersOfOneDayNeverOverlap) {
+  Order("A1", "2", "", {{"蛋糕", "100", 2, "200"}});
+  Order("B2", "3", "", {{"餅", "50", 3, "150"}});
+  Exec(*hq.get(), "INSERT INTO ORDERSUM (StoreID, OPDate, ItemName, Remark) VALUES ('ZHQ', " +
+                      QuotStr(day) + ", '舊', 'PO:A1')");
+  // Service B: a connection, log and window of its own; it lets no events run.
+  Headquarters hqB;
+  hqB.slot() = std::make_unique<Connection>();
+  hqB.get()->LetsEventsRun = false;
+  hqB.get()->SetConnectionString(TestConnString(Backend::Libpq));
+  hqB.get()->Open();
+  SetDBType(hqB.get());
+  tovrak::ActivityLog activityB;
+  RecordingUi uiB;
+  const Settings settings = state.settings;
+  PassContext ctxB(settings, hqB, activityB, clock, uiB);
+  std::unique_ptr<Connection> monitor = Open(Backend::Libpq);
+
+  SecondTransferMidway midway;
+  midway.hq = hq.get();
+  midway.monitor = monitor.get();
+  midway.secondPid = Query(*hqB.get(), "select pg_backend_pid()")[0][0];
+  bool secondOk = false;
+  midway.startSecond = [&] {
+    secondOk = WritePO_Order(ctxB, day);
+    midway.secondDone = true;
+  };
+  SetUi(&midway);
+  const bool firstOk = WritePO_Order(Ctx(), day);
+  SetUi(&ui);
+  ASSERT_TRUE(midway.started);
+  midway.second.join();
+  EXPECT_TRUE(firstOk);
+  EXPECT_TRUE(secondOk);
+  EXPECT_EQ(Query(*hq.get(), "SELECT Remark, ItemName, Qty FROM ORDERSUM WHERE OPDate = " +
+                                 QuotStr(day) + " ORDER BY Remark"),
+            (Rows{{"PO:A1", "蛋糕", "2"}, {"PO:B2", "餅", "3"}}));
 }
 
 TEST_F(OrdersToSalesTest, RefusedRowIsNotCounted) {
