@@ -59,7 +59,8 @@ std::string TransferLockSql(const SqlDialect& dialect, const std::string& day) {
     // first statement that reads a table (implicit transactions), and a
     // lock owned by the transaction needs one: the read of ORDERSUM opens it.
     return "DECLARE @r int; SELECT @r = COUNT(*) FROM ORDERSUM WHERE 1 = 0; "
-           "EXEC @r = sp_getapplock @Resource = N'TovrakTransfer:" + n +
+           "EXEC @r = sp_getapplock @Resource = N'TovrakTransfer:" +
+           n +
            "', @LockMode = 'Exclusive', @LockOwner = 'Transaction'; "
            "IF @r < 0 RAISERROR(N'TovrakTransfer lock refused (%d)', 16, 1, @r)";
   return "select pg_advisory_xact_lock(" + std::to_string(kTransferLockClass) + ", " + n + ")";
@@ -74,8 +75,8 @@ std::string TransferOwedSql(const SqlDialect& dialect, const std::string& day,
            " AS date) AS OPDate) AS s ON t.OPDate = s.OPDate WHEN NOT MATCHED THEN INSERT (OPDate, "
            "Status, Holder, Stamp) VALUES (s.OPDate, 'owed', " +
            who + ", " + now + ");";
-  return "insert into TovrakTransfer (OPDate, Status, Holder, Stamp) values (" + d +
-         ", 'owed', " + who + ", " + now + ") on conflict (OPDate) do nothing";
+  return "insert into TovrakTransfer (OPDate, Status, Holder, Stamp) values (" + d + ", 'owed', " +
+         who + ", " + now + ") on conflict (OPDate) do nothing";
 }
 
 std::string OwedTransfersSql(const SqlDialect& dialect) {
