@@ -319,23 +319,50 @@ TEST_F(SchedulerTest, AMissedTransferIsReportedAndCaughtUpOnce) {
 }
 
 // The database answers again inside the POTime minute: the day is
-// transferred exactly once, whatever ticks of the minute are left.
+// transferred exactly once, whatever ticks of the minute are left, with
+// the days kept on the server or, without its table, in memory.
 TEST_F(SchedulerTest, TheDatabaseBackInsideTheTransferMinuteGivesOneTransfer) {
   state.settings.CheckInterval = "1000";
   state.settings.POTime = "08:00";
+  for (const bool onServer : {true, false}) {
+    if (!onServer) {
+      hooks.oweTransfer = [](ServiceState&, const std::string&) { return BookAnswer::NoTable; };
+      hooks.owedTransfers = [](ServiceState&) { return std::optional<std::vector<std::string>>(); };
+    }
+    clock.Set({2024, 3, 1, 7, 59, 58});
+    transfers.clear();
+    LeaseState lease = LeaseState::Unknown;
+    int missed = 0;
+    hooks.holdLease = [&](ServiceState&) { return lease; };
+    hooks.reportMissedTransfer = [&](ServiceState&, const std::string&) { ++missed; };
+    Start();
+    for (int i = 0; i < 200; ++i) {
+      clock.Advance(1);
+      if (i == 10) lease = LeaseState::Active;  // 08:00:10
+      scheduler->Tick();
+    }
+    EXPECT_EQ(missed, 1) << onServer;
+    EXPECT_EQ(transfers, std::vector<std::string>{"2024/02/29"}) << onServer;
+  }
+}
+
+// Without the table, a standby keeps no day: the holder transfers it, and
+// a standby taking over later must not transfer it again.
+TEST_F(SchedulerTest, WithoutTheTableAStandbyKeepsNoDay) {
+  state.settings.CheckInterval = "1000";
+  state.settings.POTime = "08:00";
   clock.Set({2024, 3, 1, 7, 59, 58});
-  LeaseState lease = LeaseState::Unknown;
-  int missed = 0;
+  hooks.oweTransfer = [](ServiceState&, const std::string&) { return BookAnswer::NoTable; };
+  hooks.owedTransfers = [](ServiceState&) { return std::optional<std::vector<std::string>>(); };
+  LeaseState lease = LeaseState::Standby;
   hooks.holdLease = [&](ServiceState&) { return lease; };
-  hooks.reportMissedTransfer = [&](ServiceState&, const std::string&) { ++missed; };
   Start();
   for (int i = 0; i < 200; ++i) {
     clock.Advance(1);
-    if (i == 10) lease = LeaseState::Active;  // 08:00:10
+    if (i == 100) lease = LeaseState::Active;
     scheduler->Tick();
   }
-  EXPECT_EQ(missed, 1);
-  EXPECT_EQ(transfers, std::vector<std::string>{"2024/02/29"});
+  EXPECT_TRUE(transfers.empty());
 }
 
 // A connection that dropped while the service was idle is opened again at
