@@ -147,8 +147,10 @@ void Scheduler::DailyTransfer(LeaseState lease) {
     if (answer == BookAnswer::NoTable && lease != LeaseState::Standby) owedHere_.insert(*it);
     it = unrecorded_.erase(it);
   }
+  // Unknown here: only the incoming directory is missing, and the transfer
+  // does not need it (a holder elsewhere meets this one at the day's lock).
   const bool holds = lease == LeaseState::Active || lease == LeaseState::Unknown;
-  if (holds && lastLease_ != LeaseState::Active && lease == LeaseState::Active && !retrySeconds_)
+  if (lease == LeaseState::Active && lastLease_ != LeaseState::Active && !retrySeconds_)
     lookAfterTick_ = ticks_;  // taken over: the days the holder left are looked for now
   lastLease_ = lease;
   if (!holds || ticks_ < lookAfterTick_) return;
@@ -161,6 +163,10 @@ void Scheduler::TransferOwedDays() {
   std::set<std::string> days = owedHere_;
   if (hooks_.owedTransfers)
     if (const auto owed = hooks_.owedTransfers(state_)) days.insert(owed->begin(), owed->end());
+  if (days.empty()) {  // a failing day settled elsewhere (by hand): a new failure is told again
+    retrySeconds_ = 0;
+    failedError_.clear();
+  }
   for (const std::string& day : days) {  // "YYYY/MM/DD": oldest first
     ErrorInfo error;
     if (hooks_.transferOwed(state_, day, error) != TransferOutcome::Failed) {

@@ -27,6 +27,17 @@ bool Connect(Headquarters& hq, ActivityLog& activity, ServiceState& s) {
   if (!failure.empty()) activity.Write("連線", failure);
   return ok;
 }
+// Why the day could not be recorded: the lease's error or, when only the
+// incoming directory was missing, the database's own.
+ErrorInfo WhyUnreachable(Headquarters& hq, const ServiceLease& lease) {
+  if (!lease.DirectoryMissing()) return lease.LastError();
+  try {
+    hq.Require().Execute(kHeadquartersProbe);
+  } catch (...) {
+    return CurrentError();
+  }
+  return lease.LastError();
+}
 }  // namespace
 
 ServiceHooks DefaultServiceHooks(Headquarters& hq, ActivityLog& activity) {
@@ -76,7 +87,7 @@ ServiceHooks DefaultServiceHooks(Headquarters& hq, ActivityLog& activity) {
   };
   hooks.reportMissedTransfer = [&hq, &activity, lease](ServiceState& s, const std::string& day) {
     PassContext ctx(s.settings, hq, activity);
-    ReportMissedTransfer(ctx, day, lease->LastError());
+    ReportMissedTransfer(ctx, day, WhyUnreachable(hq, *lease));
   };
   hooks.writeOrderByDate = [&hq, &activity](ServiceState& s, const std::string& date) {
     PassContext ctx(s.settings, hq, activity);
