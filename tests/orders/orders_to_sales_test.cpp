@@ -12,6 +12,7 @@
 #include "db/dialect.h"
 #include "db/hq_connection.h"
 #include "orders/orders_to_sales.h"
+#include "orders/transfer_book.h"
 #include "orders_test_env.h"
 
 namespace tovrak::test {
@@ -31,6 +32,7 @@ class OrdersToSalesTest : public OrdersTest {
     if (hq.get() && hq.get()->State() == adStateOpen) {
       for (const std::string& d : {day, nextDay}) {
         Exec(*hq.get(), "DELETE FROM ORDERSUM WHERE OPDate = " + QuotStr(d));
+        Exec(*hq.get(), "DELETE FROM TovrakTransfer WHERE OPDate = " + QuotStr(d));
         Exec(*hq.get(), "DELETE FROM PO_I WHERE ShipDate = " + QuotStr(d));
         Exec(*hq.get(), "DELETE FROM PO_H WHERE ShipDate = " + QuotStr(d));
       }
@@ -242,6 +244,46 @@ TEST_F(OrdersToSalesTest, TwoTransfersOfOneDayNeverOverlap) {
   EXPECT_EQ(Query(*hq.get(), "SELECT Remark, ItemName, Qty FROM ORDERSUM WHERE OPDate = " +
                                  QuotStr(day) + " ORDER BY Remark"),
             (Rows{{"PO:A1", "蛋糕", "2"}, {"PO:B2", "餅", "3"}}));
+}
+
+// The transfer of an owed day: a failure is handed back untold and leaves
+// the day owed; the transfer that works marks it done with its figures; a
+// day found done after the lock (another service did it) is left alone.
+TEST_F(OrdersToSalesTest, AnOwedDayIsMarkedDoneWithItsRowsOrLeftAloneWhenDoneElsewhere) {
+  Order("A1", "2", "", {{"蛋糕", "100", 2, "200"}, {"餅", "50", 3, "150"}});
+  Exec(*hq.get(), "INSERT INTO ORDERSUM (StoreID, OPDate, ItemName, Remark) VALUES ('ZHQ', " +
+                      QuotStr(day) + ", '舊', 'PO:A1')");
+  ASSERT_EQ(OweTransfer(hq, day), BookAnswer::Recorded);
+  const std::string row =
+      "SELECT Status, SumRows, SumPieces::int::text, (LastError IS NULL)::text "
+      "FROM TovrakTransfer WHERE OPDate = " +
+      QuotStr(day);
+
+  FailAfterDelete failing;
+  failing.hq = hq.get();
+  SetUi(&failing);
+  ErrorInfo error;
+  EXPECT_EQ(TransferOwedDay(Ctx(), day, error), TransferOutcome::Failed);
+  SetUi(&ui);
+  EXPECT_FALSE(error.description.empty());
+  EXPECT_TRUE(failing.warnings.empty());  // the caller tells, when it is news
+  EXPECT_EQ(Query(*hq.get(), "SELECT ItemName FROM ORDERSUM WHERE OPDate = " + QuotStr(day)),
+            (Rows{{"舊"}}));
+  EXPECT_EQ(Query(*hq.get(), row)[0][0], "owed");
+  ReportFailedTransfer(Ctx(), day, error);
+  EXPECT_EQ(ActivityLog()[0][1], "無法將" + day + "的訂單轉入銷售檔,稍後重試:" + error.description);
+  ASSERT_EQ(ui.warnings.size(), 1u);
+  EXPECT_NE(ui.warnings[0].text.find("fmTovrak_WritePO_Order"), std::string::npos);
+
+  EXPECT_EQ(TransferOwedDay(Ctx(), day, error), TransferOutcome::Done);
+  EXPECT_EQ(Query(*hq.get(), row), (Rows{{"done", "2", "5", "true"}}));
+
+  // Done meanwhile by another service: nothing written, and it says who.
+  Exec(*hq.get(), "UPDATE TovrakTransfer SET Holder = 'north:1:x' WHERE OPDate = " + QuotStr(day));
+  Exec(*hq.get(), "DELETE FROM ORDERSUM WHERE OPDate = " + QuotStr(day));
+  EXPECT_EQ(TransferOwedDay(Ctx(), day, error), TransferOutcome::DoneElsewhere);
+  EXPECT_EQ(ActivityLog()[0][1], day + "的訂單已由north:1:x轉入銷售檔");
+  EXPECT_TRUE(Query(*hq.get(), "SELECT 1 FROM ORDERSUM WHERE OPDate = " + QuotStr(day)).empty());
 }
 
 TEST_F(OrdersToSalesTest, RefusedRowIsNotCounted) {
