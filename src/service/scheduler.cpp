@@ -1,6 +1,7 @@
 #include "service/scheduler.h"
 
 #include <algorithm>
+#include <map>
 
 #include "base/activity_log.h"
 #include "base/clock.h"
@@ -163,26 +164,30 @@ void Scheduler::TransferOwedDays() {
   std::set<std::string> days = owedHere_;
   if (hooks_.owedTransfers)
     if (const auto owed = hooks_.owedTransfers(state_)) days.insert(owed->begin(), owed->end());
-  if (days.empty()) {  // a failing day settled elsewhere (by hand): a new failure is told again
-    retrySeconds_ = 0;
-    failedError_.clear();
-  }
+  bool failed = false;
+  std::map<std::string, std::string> told;
   for (const std::string& day : days) {  // "YYYY/MM/DD": oldest first
     ErrorInfo error;
     if (hooks_.transferOwed(state_, day, error) != TransferOutcome::Failed) {
       owedHere_.erase(day);
-      retrySeconds_ = 0;
-      failedError_.clear();
       continue;
     }
+    // One day that cannot be transferred keeps no other day from it.
+    failed = true;
     const std::string what = std::to_string(error.number) + " " + error.description;
-    if ((!retrySeconds_ || what != failedError_) && hooks_.reportFailedTransfer)
+    const auto last = failures_.find(day);
+    if ((last == failures_.end() || last->second != what) && hooks_.reportFailedTransfer)
       hooks_.reportFailedTransfer(state_, day, error);
-    failedError_ = what;
-    retrySeconds_ = retrySeconds_ ? std::min(retrySeconds_ * 2, kLongestRetry) : kLookSeconds;
-    lookAfterTick_ = ticks_ + retrySeconds_;
-    return;  // the later days wait for the older one
+    told[day] = what;
   }
+  // Only the days still failing are remembered: one that fails again later is told again.
+  failures_ = std::move(told);
+  if (!failed) {
+    retrySeconds_ = 0;
+    return;
+  }
+  retrySeconds_ = retrySeconds_ ? std::min(retrySeconds_ * 2, kLongestRetry) : kLookSeconds;
+  lookAfterTick_ = ticks_ + retrySeconds_;
 }
 
 LeaseState Scheduler::ReconnectWhenLost(LeaseState lease) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -82,8 +83,9 @@ class Scheduler : public ServiceControl {
   // incoming directory is missing) transfers the owed days, oldest first:
   // at once when a day became owed or the lease was taken, else once a
   // minute. A transfer that fails is tried again after 1 minute, then after
-  // twice as long each time up to an hour, and is told only when it first
-  // fails and when its error changes.
+  // twice as long each time up to an hour (the other owed days are tried
+  // all the same), and is told only when it first fails and when its
+  // error changes.
   void Tick() override;
   void TransferOrdersOf(const std::string& day) override;
   // True once the headquarters connection has been made (or tried).
@@ -123,10 +125,10 @@ class Scheduler : public ServiceControl {
   std::set<std::string> unrecorded_;  // owed days the server has not been told yet
   std::set<std::string> owedHere_;    // owed days kept in memory (the server has no table)
   LeaseState lastLease_ = LeaseState::Unknown;
-  long lookAfterTick_ = 0;   // owed days are looked for from this tick on
-  long retrySeconds_ = 0;    // the wait after the last failed transfer; 0: none failed
-  std::string failedError_;  // the error of the last failure told
-  long ticks_ = 0;           // ticks since the scheduler was made
+  long lookAfterTick_ = 0;  // owed days are looked for from this tick on
+  long retrySeconds_ = 0;   // the wait after the last failed transfer; 0: none failed
+  std::map<std::string, std::string> failures_;  // failing days and the error told of each
+  long ticks_ = 0;                               // ticks since the scheduler was made
 };
 
 }  // namespace tovrak

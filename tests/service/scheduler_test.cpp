@@ -51,7 +51,7 @@ class SchedulerTest : public test::ProgramDirTest {
       transfers.push_back(day);
       transferTicks.push_back(seconds);
       if (failures) {
-        error = failures();
+        error = failures(day);
         if (error.number) return TransferOutcome::Failed;
       }
       book[day] = "done";
@@ -82,7 +82,7 @@ class SchedulerTest : public test::ProgramDirTest {
   std::map<std::string, std::string> book;  // day: "owed" or "done"
   std::vector<std::string> transfers;       // the days transferred (or tried), in order
   std::vector<int> transferTicks;           // when
-  std::function<ErrorInfo()> failures;      // the error of each try; number 0: it works
+  std::function<ErrorInfo(const std::string&)> failures;  // each try's error; number 0: it works
 };
 
 TEST_F(SchedulerTest, PassesBeginTheCheckIntervalAfterThePreviousOneEnded) {
@@ -429,14 +429,15 @@ TEST_F(SchedulerTest, ALostConnectionIsOpenedAgainOnceAMinuteWithoutWaitingForAF
 
 // A transfer that keeps failing is tried again after 1 minute, then after
 // twice as long each time up to an hour; it is told when it first fails and
-// when its error changes, not at every try. The later owed day waits for
-// the older one.
+// when its error changes, not at every try. It keeps no other owed day
+// from its transfer.
 TEST_F(SchedulerTest, AFailingTransferIsRetriedLessAndLessOftenAndToldOnlyWhenItsErrorChanges) {
   state.settings.CheckInterval = "100000";
   state.settings.POTime = "13:45";
   book["2024/01/29"] = "owed";  // left by another service
   int tries = 0;
-  failures = [&]() -> ErrorInfo {
+  failures = [&](const std::string& day) -> ErrorInfo {
+    if (day != "2024/01/29") return {};
     ++tries;
     if (tries <= 3) return {8, "connection lost"};
     if (tries <= 9) return {23505, "refused"};
@@ -449,12 +450,14 @@ TEST_F(SchedulerTest, AFailingTransferIsRetriedLessAndLessOftenAndToldOnlyWhenIt
   Start();
   RunFor(15000);
   std::vector<int> waits;
-  for (size_t i = 1; i < transferTicks.size(); ++i)
-    waits.push_back(transferTicks[i] - transferTicks[i - 1]);
-  // Nine failures of 2024/01/29, then it and 2024/01/30 in the same tick.
-  EXPECT_EQ(waits, (std::vector<int>{60, 120, 240, 480, 960, 1920, 3600, 3600, 3600, 0}));
-  EXPECT_EQ(transfers.front(), "2024/01/29");
-  EXPECT_EQ(transfers.back(), "2024/01/30");
+  for (size_t i = 1; i < transfers.size(); ++i)
+    if (transfers[i] == "2024/01/29") waits.push_back(transferTicks[i] - transferTicks[i - 1]);
+  // The older day first, the later one right after it; then nine tries
+  // more of the older day until it works.
+  EXPECT_EQ(std::vector<std::string>(transfers.begin(), transfers.begin() + 2),
+            (std::vector<std::string>{"2024/01/29", "2024/01/30"}));
+  EXPECT_EQ(transfers.size(), 11u);
+  EXPECT_EQ(waits, (std::vector<int>{60, 120, 240, 480, 960, 1920, 3600, 3600, 3600}));
   EXPECT_EQ(told, (std::vector<std::string>{"2024/01/29 connection lost", "2024/01/29 refused"}));
   EXPECT_EQ(book,
             (std::map<std::string, std::string>{{"2024/01/29", "done"}, {"2024/01/30", "done"}}));
