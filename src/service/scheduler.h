@@ -51,10 +51,10 @@ struct ServiceHooks {
 };
 
 // The program's own routines on `hq`, writing to `activity`: ConnectServer,
-// a receive pass with the importers, the daily transfer check and
-// WritePO_Order, and the lease of the incoming directory on hq's session.
-// Each works on a PassContext with a copy of the state's settings taken
-// when it starts. Both must outlive the hooks.
+// a receive pass with the importers, the daily transfer's days kept in
+// TovrakTransfer, TransferOwedDay and WritePO_Order, and the lease of the incoming directory on
+// hq's session. Each works on a PassContext with a copy of the state's settings taken when it
+// starts. Both must outlive the hooks.
 ServiceHooks DefaultServiceHooks(Headquarters& hq, ActivityLog& activity);
 
 class Scheduler : public ServiceControl {
