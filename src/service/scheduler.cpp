@@ -139,14 +139,20 @@ void Scheduler::DailyTransfer(LeaseState lease) {
     if (!untold.empty() && hooks_.reportMissedTransfer) hooks_.reportMissedTransfer(state_, untold);
   };
   if (!reachable()) return missed();
-  for (auto it = unrecorded_.begin(); it != unrecorded_.end();) {
+  // A database that did not answer is asked again a minute later (or at the next minute seen).
+  if (!untold.empty()) recordAfterTick_ = ticks_;
+  for (auto it = unrecorded_.begin(); it != unrecorded_.end() && ticks_ >= recordAfterTick_;) {
     const BookAnswer answer =
         hooks_.oweTransfer ? hooks_.oweTransfer(state_, *it) : BookAnswer::NoTable;
-    if (answer == BookAnswer::Unreachable) return missed();
+    if (answer == BookAnswer::Unreachable) {
+      recordAfterTick_ = ticks_ + 60;
+      return missed();
+    }
     // Kept in memory, the day is this service's alone: a standby's would
     // be transferred again after the holder's, days later.
     if (answer == BookAnswer::NoTable && lease != LeaseState::Standby) owedHere_.insert(*it);
     it = unrecorded_.erase(it);
+    lookAfterTick_ = std::min(lookAfterTick_, ticks_);  // a day newly owed is looked for at once
   }
   // Unknown here: only the incoming directory is missing, and the transfer
   // does not need it (a holder elsewhere meets this one at the day's lock).

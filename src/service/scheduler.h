@@ -123,6 +123,7 @@ class Scheduler : public ServiceControl {
   long reconnectAfterTick_ = 0;       // the next reconnection is tried from this tick on
   int minuteSeenOn_ = 0;              // yyyymmdd whose transfer minute was seen
   std::set<std::string> unrecorded_;  // owed days the server has not been told yet
+  long recordAfterTick_ = 0;          // they are told from this tick on
   std::set<std::string> owedHere_;    // owed days kept in memory (the server has no table)
   LeaseState lastLease_ = LeaseState::Unknown;
   long lookAfterTick_ = 0;  // owed days are looked for from this tick on

@@ -365,6 +365,32 @@ TEST_F(SchedulerTest, WithoutTheTableAStandbyKeepsNoDay) {
   EXPECT_TRUE(transfers.empty());
 }
 
+// The incoming directory is missing and the database does not answer
+// either: the minute is reported once, and the day is offered to the
+// database once a minute, not at every tick, until it takes it.
+TEST_F(SchedulerTest, WithoutDirectoryOrDatabaseTheDayIsOfferedOnceAMinute) {
+  state.settings.CheckInterval = "1000";
+  state.settings.POTime = "13:45";
+  hooks.holdLease = [](ServiceState& s) {
+    s.orderDirMissing = true;
+    return LeaseState::Unknown;
+  };
+  std::vector<int> offered;
+  hooks.oweTransfer = [&](ServiceState&, const std::string& day) {
+    offered.push_back(seconds);
+    if (offered.size() < 3) return BookAnswer::Unreachable;
+    book.emplace(day, "owed");
+    return BookAnswer::Recorded;
+  };
+  int missed = 0;
+  hooks.reportMissedTransfer = [&](ServiceState&, const std::string&) { ++missed; };
+  Start();
+  RunFor(300);
+  EXPECT_EQ(offered, (std::vector<int>{1, 61, 121}));
+  EXPECT_EQ(missed, 1);
+  EXPECT_EQ(transfers, std::vector<std::string>{"2024/01/30"});  // the directory is not needed
+}
+
 // A connection that dropped while the service was idle is opened again at
 // the transfer minute: the transfer runs then (or the other machine's, when
 // it holds the lease), and nothing is reported missed.
