@@ -57,6 +57,16 @@ KNOWN = [
                "@name = value, ...)"},
     {"kind": "lease released", "match": r"^EXEC sp_releaseapplock ", "rewrite": None,
      "reason": "sqlglot 10.6 does not read EXEC of a stored procedure"},
+    {"kind": "transfer day locked", "match": r"EXEC @r = sp_getapplock ", "rewrite": None,
+     "reason": "as for the lease: EXEC of a stored procedure in a batch with DECLARE and IF, "
+               "here with RAISERROR when the lock is not granted"},
+    {"kind": "transfer day owed", "match": r"^MERGE TovrakTransfer WITH \(HOLDLOCK\) AS t ",
+     "rewrite": (r" WITH \(HOLDLOCK\)", ""),
+     "reason": "sqlglot 10.6 does not read a table hint on the target of MERGE (T-SQL: MERGE "
+               "target WITH ( <merge_hint> ) AS alias); the rest of the statement is parsed"},
+    {"kind": "transfer day done", "match": r"^MERGE TovrakTransfer WITH \(HOLDLOCK\) AS t ",
+     "rewrite": (r" WITH \(HOLDLOCK\)", ""),
+     "reason": "as for the day owed"},
     {"kind": "lease silent holder ended", "match": r"EXEC \(@kill\)", "rewrite": None,
      "reason": "sqlglot 10.6 reads neither a batch with DECLARE and IF ... BEGIN ... END nor "
                "EXEC of a text (T-SQL: EXEC ( @string_variable ), here N'KILL ' and a "

@@ -71,6 +71,19 @@ CREATE TABLE TovrakLease (
   Beat      timestamptz NOT NULL
 );
 
+-- The daily transfer into ORDERSUM, per day: owed from its POTime minute
+-- (whichever service saw it), done when a transfer of it committed. Every
+-- service on this headquarters reads it, so a day is transferred once.
+CREATE TABLE TovrakTransfer (
+  OPDate    date PRIMARY KEY,
+  Status    varchar(10) NOT NULL,  -- 'owed' or 'done'
+  Holder    varchar(120) NOT NULL, -- the service that marked it last (host:pid:random)
+  Stamp     timestamptz NOT NULL,  -- when, the server's time
+  SumRows   integer,
+  SumPieces numeric(18,4),
+  LastError varchar(1000)          -- the last failed try of an owed day
+);
+
 -- Orders: header and items (the same layout the service creates in a
 -- store's database when it is missing there).
 CREATE TABLE PO_H (

@@ -70,6 +70,19 @@ CREATE TABLE TovrakLease (
   Beat      datetime NOT NULL
 );
 
+-- The daily transfer into ORDERSUM, per day: owed from its POTime minute
+-- (whichever service saw it), done when a transfer of it committed. Every
+-- service on this headquarters reads it, so a day is transferred once.
+CREATE TABLE TovrakTransfer (
+  OPDate    date NOT NULL PRIMARY KEY,
+  Status    nvarchar (10) NOT NULL,
+  Holder    nvarchar (120) NOT NULL,
+  Stamp     datetime NOT NULL,
+  SumRows   int NULL,
+  SumPieces numeric (18, 4) NULL,
+  LastError nvarchar (1000) NULL
+);
+
 -- Orders: header and items (the same layout the service creates in a
 -- store's database when it is missing there).
 CREATE TABLE PO_H (

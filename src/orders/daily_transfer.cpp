@@ -9,7 +9,6 @@
 #include "base/settings.h"
 #include "base/ui_port.h"
 #include "db/pass_context.h"
-#include "orders/orders_to_sales.h"
 
 namespace tovrak {
 
@@ -19,13 +18,8 @@ bool IsTransferMinute(const Settings& settings, const DateTime& now) {
 
 std::string TransferDay(const DateTime& now) { return FormatDate(now.AddDays(-1), "YYYY/MM/DD"); }
 
-std::string DailyTransferCheck(PassContext& ctx) {
-  std::string failed;
+void WaitOutTransferMinute(PassContext& ctx) {
   try {
-    if (!IsTransferMinute(ctx.settings, ctx.clock.Now())) return failed;
-    const std::string day = TransferDay(ctx.clock.Now());
-    if (!WritePO_Order(ctx, day)) failed = day;
-    // The tick comes back every second: it must not find the minute again.
     while (IsTransferMinute(ctx.settings, ctx.clock.Now())) {
       WaitSeconds(0.1f);
       ctx.ui.ProcessEvents();
@@ -33,7 +27,6 @@ std::string DailyTransferCheck(PassContext& ctx) {
   } catch (...) {
     LogError(kTimer1TimerLabel, CurrentError());
   }
-  return failed;
 }
 
 }  // namespace tovrak

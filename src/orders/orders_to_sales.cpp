@@ -9,9 +9,11 @@
 #include "db/connection.h"
 #include "db/dialect.h"
 #include "db/guarded.h"
+#include "db/params.h"
 #include "db/pass_context.h"
 #include "format/literal.h"
 #include "orders/order_statements.h"
+#include "orders/transfer_book.h"
 
 namespace tovrak {
 
@@ -40,22 +42,23 @@ bool ADD_ORDERSUM(OrderSumRow& row, Connection& conn) {
   }
 }
 
-bool WritePO_Order(PassContext& ctx, std::optional<std::string> date) {
+namespace {
+
+// The transfer of `day`; `automatic`: of an owed day (see TransferOwedDay).
+TransferOutcome Transfer(PassContext& ctx, const std::string& day, bool automatic,
+                         ErrorInfo& error) {
   Connection* hq = nullptr;
   try {
-    const std::string day = date ? *date : FormatDate(ctx.clock.Now().AddDays(-1), "YYYY/MM/DD");
     ctx.activity.Write(kCategory, "將" + day + "的訂單轉入銷售檔");
     ctx.ui.ProcessEvents();
 
     hq = &ctx.hq.Require();
+    const SqlDialect& dialect = hq->Dialect();
+    const bool book = DBTableExists(hq, kTransferTable);
     Recordset terms = hq->Execute(kShipTermsQuery);
-    if (terms.Eof()) {
-      const std::string message = "未設定任何送貨方式";
-      ctx.activity.Write(kCategory, message);
-      WriteLog(message);
-      return true;
-    }
     std::string codes;
+    const char* nothing = nullptr;
+    if (terms.Eof()) nothing = "未設定任何送貨方式";
     for (; !terms.Eof(); terms.MoveNext()) {
       const std::string dscp = terms.Text("dscp");
       if (dscp == "外送" || dscp == "宅配") {
@@ -64,23 +67,37 @@ bool WritePO_Order(PassContext& ctx, std::optional<std::string> date) {
       }
       ctx.ui.ProcessEvents();
     }
-    if (codes.empty()) {
-      const std::string message = "只處理送貨方式為宅配及外送的訂單(無指定的方式)";
-      ctx.activity.Write(kCategory, message);
-      WriteLog(message);
+    if (!nothing && codes.empty()) nothing = "只處理送貨方式為宅配及外送的訂單(無指定的方式)";
+    if (nothing) {
+      ctx.activity.Write(kCategory, nothing);
+      WriteLog(nothing);
       ctx.ui.ProcessEvents();
-      return true;
+      // Settled: asking again every minute would only repeat the message.
+      if (automatic && book)
+        hq->Execute(TransferDoneSql(dialect, day, TransferHolder(), 0, "0", true));
+      return TransferOutcome::Done;
     }
 
-    // The date's earlier transfer and the new one are replaced as a whole.
+    // The date's earlier transfer and the new one are replaced as a whole,
+    // and no other transfer of the date runs meanwhile.
     hq->BeginTrans();
-    hq->Execute(DeleteOrderSum(hq->Dialect(), day));
+    hq->Execute(TransferLockSql(dialect, day));
+    if (automatic && book) {
+      Recordset state = hq->Execute(TransferStatusSql(dialect, day));
+      if (!state.Eof() && state.Text("status") == "done") {
+        const std::string who = state.Text("holder");
+        hq->RollbackTrans();
+        ctx.activity.Write(kCategory, day + "的訂單已由" + who + "轉入銷售檔");
+        return TransferOutcome::DoneElsewhere;
+      }
+    }
+    hq->Execute(DeleteOrderSum(dialect, day));
     ctx.ui.ProcessEvents();
 
     OrderSumRow row;
     row.StoreID = "ZHQ";
     row.OPDate = day;
-    Recordset groups = hq->Execute(GroupingQuery(hq->Dialect(), day, codes));
+    Recordset groups = hq->Execute(GroupingQuery(dialect, day, codes));
     double pieces = 0;
     long rows = 0;
     for (; !groups.Eof(); groups.MoveNext()) {
@@ -101,6 +118,9 @@ bool WritePO_Order(PassContext& ctx, std::optional<std::string> date) {
       }
       ctx.ui.ProcessEvents();
     }
+    if (book)
+      hq->Execute(
+          TransferDoneSql(dialect, day, TransferHolder(), rows, NumberText(pieces), automatic));
     hq->CommitTrans();
 
     const std::string message = "已將" + day +
@@ -108,13 +128,39 @@ bool WritePO_Order(PassContext& ctx, std::optional<std::string> date) {
                                 ",筆數為:" + std::to_string(rows);
     WriteLog(message);
     ctx.activity.Write(kCategory, message);
-    return true;
+    return TransferOutcome::Done;
   } catch (...) {
-    const ErrorInfo err = CurrentError();
+    error = CurrentError();
     if (hq) hq->RollbackQuietly();
-    ReportError(kLabel, err);
+    return TransferOutcome::Failed;
+  }
+}
+
+}  // namespace
+
+bool WritePO_Order(PassContext& ctx, std::optional<std::string> date) {
+  std::string day;
+  try {
+    day = date ? *date : FormatDate(ctx.clock.Now().AddDays(-1), "YYYY/MM/DD");
+  } catch (...) {
+    ReportError(kLabel, CurrentError());
     return false;
   }
+  ErrorInfo error;
+  if (Transfer(ctx, day, false, error) != TransferOutcome::Failed) return true;
+  ReportError(kLabel, error);
+  return false;
+}
+
+TransferOutcome TransferOwedDay(PassContext& ctx, const std::string& day, ErrorInfo& error) {
+  return Transfer(ctx, day, true, error);
+}
+
+void ReportFailedTransfer(PassContext& ctx, const std::string& day, const ErrorInfo& why) {
+  const std::string message = "無法將" + day + "的訂單轉入銷售檔,稍後重試:" + why.description;
+  WriteLog(message);
+  ctx.activity.Write(kCategory, message);
+  ReportError(kLabel, why);
 }
 
 void ReportMissedTransfer(PassContext& ctx, const std::string& day, const ErrorInfo& why) {

@@ -1,5 +1,8 @@
 #include "service/scheduler.h"
 
+#include <algorithm>
+#include <map>
+
 #include "base/activity_log.h"
 #include "base/clock.h"
 #include "base/date_format.h"
@@ -113,36 +116,84 @@ void Scheduler::TransferOrdersOf(const std::string& day) {
 
 bool Scheduler::HasConnection() const { return hq_.get() != nullptr; }
 
-void Scheduler::TransferOrCatchUp(LeaseState lease) {
+void Scheduler::DailyTransfer(LeaseState lease) {
   const DateTime now = GetClock().Now();
-  if (lease == LeaseState::Unknown && IsTransferMinute(state_.settings, now) &&
-      missedReportedOn_ != DayOf(now)) {
-    // The transfer's time has come: a connection that dropped while the
-    // service was idle is opened again first (once that day).
-    missedReportedOn_ = DayOf(now);
-    if (hooks_.reconnect) lease = hooks_.reconnect(state_);
-    if (lease == LeaseState::Unknown) {
-      // Nobody can be told to transfer: say so once, and do it later.
-      missedDay_ = TransferDay(now);
-      if (hooks_.reportMissedTransfer) hooks_.reportMissedTransfer(state_, missedDay_);
+  // Only a missing incoming directory keeps the lease unknown: the
+  // database answers all the same.
+  auto reachable = [&] { return lease != LeaseState::Unknown || state_.orderDirMissing; };
+  std::string untold;  // the day whose minute this tick saw
+  if (IsTransferMinute(state_.settings, now) && minuteSeenOn_ != DayOf(now)) {
+    minuteSeenOn_ = DayOf(now);
+    const std::string day = TransferDay(now);
+    // A connection that dropped while the service was idle is opened again first.
+    if (!reachable() && hooks_.reconnect) {
+      lease = hooks_.reconnect(state_);
+      state_.lease = lease;
     }
+    unrecorded_.insert(day);
+    lookAfterTick_ = ticks_;
+    untold = day;
   }
-  if (lease != LeaseState::Active) return;
-  // Back within the transfer minute: the transfer of the minute does it.
-  if (IsTransferMinute(state_.settings, now) && missedDay_ == TransferDay(now)) missedDay_.clear();
-  if (!missedDay_.empty() && hooks_.catchUpTransfer && ticks_ >= catchUpAfterTick_) {
-    const std::string day = missedDay_;
-    if (hooks_.catchUpTransfer(state_, day)) {
-      if (missedDay_ == day) missedDay_.clear();
-    } else {
-      catchUpAfterTick_ = ticks_ + kRetryMs / 1000;
+  // Nobody can be told to transfer: say so, and record the day later.
+  auto missed = [&] {
+    if (!untold.empty() && hooks_.reportMissedTransfer) hooks_.reportMissedTransfer(state_, untold);
+  };
+  if (!reachable()) return missed();
+  // A database that did not answer is asked again a minute later (or at the next minute seen).
+  if (!untold.empty()) recordAfterTick_ = ticks_;
+  for (auto it = unrecorded_.begin(); it != unrecorded_.end() && ticks_ >= recordAfterTick_;) {
+    const BookAnswer answer =
+        hooks_.oweTransfer ? hooks_.oweTransfer(state_, *it) : BookAnswer::NoTable;
+    if (answer == BookAnswer::Unreachable) {
+      recordAfterTick_ = ticks_ + 60;
+      return missed();
     }
+    // Kept in memory, the day is this service's alone: a standby's would
+    // be transferred again after the holder's, days later.
+    if (answer == BookAnswer::NoTable && lease != LeaseState::Standby) owedHere_.insert(*it);
+    it = unrecorded_.erase(it);
+    lookAfterTick_ = std::min(lookAfterTick_, ticks_);  // a day newly owed is looked for at once
   }
-  const std::string failed = hooks_.dailyTransferCheck(state_);
-  if (!failed.empty()) {
-    missedDay_ = failed;
-    catchUpAfterTick_ = ticks_ + kRetryMs / 1000;
+  // Unknown here: only the incoming directory is missing, and the transfer
+  // does not need it (a holder elsewhere meets this one at the day's lock).
+  const bool holds = lease == LeaseState::Active || lease == LeaseState::Unknown;
+  if (lease == LeaseState::Active && lastLease_ != LeaseState::Active && !retrySeconds_)
+    lookAfterTick_ = ticks_;  // taken over: the days the holder left are looked for now
+  lastLease_ = lease;
+  if (!holds || ticks_ < lookAfterTick_) return;
+  TransferOwedDays();
+}
+
+void Scheduler::TransferOwedDays() {
+  constexpr long kLookSeconds = 60, kLongestRetry = 3600;
+  lookAfterTick_ = ticks_ + kLookSeconds;
+  std::set<std::string> days = owedHere_;
+  if (hooks_.owedTransfers)
+    if (const auto owed = hooks_.owedTransfers(state_)) days.insert(owed->begin(), owed->end());
+  bool failed = false;
+  std::map<std::string, std::string> told;
+  for (const std::string& day : days) {  // "YYYY/MM/DD": oldest first
+    ErrorInfo error;
+    if (hooks_.transferOwed(state_, day, error) != TransferOutcome::Failed) {
+      owedHere_.erase(day);
+      continue;
+    }
+    // One day that cannot be transferred keeps no other day from it.
+    failed = true;
+    const std::string what = std::to_string(error.number) + " " + error.description;
+    const auto last = failures_.find(day);
+    if ((last == failures_.end() || last->second != what) && hooks_.reportFailedTransfer)
+      hooks_.reportFailedTransfer(state_, day, error);
+    told[day] = what;
   }
+  // Only the days still failing are remembered: one that fails again later is told again.
+  failures_ = std::move(told);
+  if (!failed) {
+    retrySeconds_ = 0;
+    return;
+  }
+  retrySeconds_ = retrySeconds_ ? std::min(retrySeconds_ * 2, kLongestRetry) : kLookSeconds;
+  lookAfterTick_ = ticks_ + retrySeconds_;
 }
 
 LeaseState Scheduler::ReconnectWhenLost(LeaseState lease) {
@@ -181,7 +232,7 @@ void Scheduler::Tick() {
     const LeaseState lease =
         ReconnectWhenLost(hooks_.holdLease ? hooks_.holdLease(state_) : LeaseState::Active);
     state_.lease = lease;
-    TransferOrCatchUp(lease);
+    DailyTransfer(lease);
     // The interval is read at every tick: a change in the window counts at once.
     if (lease != LeaseState::Standby &&
         static_cast<double>(TickCount) >= Val(state_.settings.CheckInterval)) {

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "base/date_format.h"
 #include "db/dialect.h"
 #include "db/hq_connection.h"
 #include "orders/orders_to_sales.h"
+#include "orders/transfer_book.h"
 #include "orders_test_env.h"
 
 namespace tovrak::test {
@@ -26,6 +32,7 @@ class OrdersToSalesTest : public OrdersTest {
     if (hq.get() && hq.get()->State() == adStateOpen) {
       for (const std::string& d : {day, nextDay}) {
         Exec(*hq.get(), "DELETE FROM ORDERSUM WHERE OPDate = " + QuotStr(d));
+        Exec(*hq.get(), "DELETE FROM TovrakTransfer WHERE OPDate = " + QuotStr(d));
         Exec(*hq.get(), "DELETE FROM PO_I WHERE ShipDate = " + QuotStr(d));
         Exec(*hq.get(), "DELETE FROM PO_H WHERE ShipDate = " + QuotStr(d));
       }
@@ -169,6 +176,114 @@ TEST_F(OrdersToSalesTest, UnexpectedErrorLeavesTheEarlierTransferInPlace) {
             (Rows{{"舊"}}));
   ASSERT_EQ(failing.warnings.size(), 1u);
   EXPECT_NE(failing.warnings[0].text.find("fmTovrak_WritePO_Order"), std::string::npos);
+}
+
+// Two services transfer the same day at the same moment, each on its own
+// connection: the second waits for the first and then replaces its rows.
+// Service A stops right after its delete (its events) and lets B start on a
+// thread; A goes on once B waits on a lock (or, without one, is done).
+class SecondTransferMidway : public RecordingUi {
+ public:
+  void ProcessEvents() override {
+    RecordingUi::ProcessEvents();
+    if (started || !hq->LastStatement().starts_with("delete from ordersum")) return;
+    started = true;
+    second = std::thread(startSecond);
+    const std::string waiting =
+        "select count(*) from pg_locks where not granted and pid = " + secondPid;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!secondDone && Query(*monitor, waiting)[0][0] == "0") {
+      ASSERT_LT(std::chrono::steady_clock::now(), limit)
+          << "the second transfer neither waited on a lock nor ended";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  Connection* hq = nullptr;
+  Connection* monitor = nullptr;
+  std::string secondPid;
+  std::function<void()> startSecond;
+  std::atomic<bool> secondDone{false};
+  bool started = false;
+  std::thread second;
+};
+
+TEST_F(OrdersToSalesTest, TwoTransfersOfOneDayNeverOverlap) {
+  Order("A1", "2", "", {{"蛋糕", "100", 2, "200"}});
+  Order("B2", "3", "", {{"餅", "50", 3, "150"}});
+  Exec(*hq.get(), "INSERT INTO ORDERSUM (StoreID, OPDate, ItemName, Remark) VALUES ('ZHQ', " +
+                      QuotStr(day) + ", '舊', 'PO:A1')");
+  // Service B: a connection, log and window of its own; it lets no events run.
+  Headquarters hqB;
+  hqB.slot() = std::make_unique<Connection>();
+  hqB.get()->LetsEventsRun = false;
+  hqB.get()->SetConnectionString(TestConnString(Backend::Libpq));
+  hqB.get()->Open();
+  SetDBType(hqB.get());
+  tovrak::ActivityLog activityB;
+  RecordingUi uiB;
+  const Settings settings = state.settings;
+  PassContext ctxB(settings, hqB, activityB, clock, uiB);
+  std::unique_ptr<Connection> monitor = Open(Backend::Libpq);
+
+  SecondTransferMidway midway;
+  midway.hq = hq.get();
+  midway.monitor = monitor.get();
+  midway.secondPid = Query(*hqB.get(), "select pg_backend_pid()")[0][0];
+  bool secondOk = false;
+  midway.startSecond = [&] {
+    secondOk = WritePO_Order(ctxB, day);
+    midway.secondDone = true;
+  };
+  SetUi(&midway);
+  const bool firstOk = WritePO_Order(Ctx(), day);
+  SetUi(&ui);
+  ASSERT_TRUE(midway.started);
+  midway.second.join();
+  EXPECT_TRUE(firstOk);
+  EXPECT_TRUE(secondOk);
+  EXPECT_EQ(Query(*hq.get(), "SELECT Remark, ItemName, Qty FROM ORDERSUM WHERE OPDate = " +
+                                 QuotStr(day) + " ORDER BY Remark"),
+            (Rows{{"PO:A1", "蛋糕", "2"}, {"PO:B2", "餅", "3"}}));
+}
+
+// The transfer of an owed day: a failure is handed back untold and leaves
+// the day owed; the transfer that works marks it done with its figures; a
+// day found done after the lock (another service did it) is left alone.
+TEST_F(OrdersToSalesTest, AnOwedDayIsMarkedDoneWithItsRowsOrLeftAloneWhenDoneElsewhere) {
+  Order("A1", "2", "", {{"蛋糕", "100", 2, "200"}, {"餅", "50", 3, "150"}});
+  Exec(*hq.get(), "INSERT INTO ORDERSUM (StoreID, OPDate, ItemName, Remark) VALUES ('ZHQ', " +
+                      QuotStr(day) + ", '舊', 'PO:A1')");
+  ASSERT_EQ(OweTransfer(hq, day), BookAnswer::Recorded);
+  const std::string row =
+      "SELECT Status, SumRows, SumPieces::int::text, (LastError IS NULL)::text "
+      "FROM TovrakTransfer WHERE OPDate = " +
+      QuotStr(day);
+
+  FailAfterDelete failing;
+  failing.hq = hq.get();
+  SetUi(&failing);
+  ErrorInfo error;
+  EXPECT_EQ(TransferOwedDay(Ctx(), day, error), TransferOutcome::Failed);
+  SetUi(&ui);
+  EXPECT_FALSE(error.description.empty());
+  EXPECT_TRUE(failing.warnings.empty());  // the caller tells, when it is news
+  EXPECT_EQ(Query(*hq.get(), "SELECT ItemName FROM ORDERSUM WHERE OPDate = " + QuotStr(day)),
+            (Rows{{"舊"}}));
+  EXPECT_EQ(Query(*hq.get(), row)[0][0], "owed");
+  ReportFailedTransfer(Ctx(), day, error);
+  EXPECT_EQ(ActivityLog()[0][1], "無法將" + day + "的訂單轉入銷售檔,稍後重試:" + error.description);
+  ASSERT_EQ(ui.warnings.size(), 1u);
+  EXPECT_NE(ui.warnings[0].text.find("fmTovrak_WritePO_Order"), std::string::npos);
+
+  EXPECT_EQ(TransferOwedDay(Ctx(), day, error), TransferOutcome::Done);
+  EXPECT_EQ(Query(*hq.get(), row), (Rows{{"done", "2", "5", "true"}}));
+
+  // Done meanwhile by another service: nothing written, and it says who.
+  Exec(*hq.get(), "UPDATE TovrakTransfer SET Holder = 'north:1:x' WHERE OPDate = " + QuotStr(day));
+  Exec(*hq.get(), "DELETE FROM ORDERSUM WHERE OPDate = " + QuotStr(day));
+  EXPECT_EQ(TransferOwedDay(Ctx(), day, error), TransferOutcome::DoneElsewhere);
+  EXPECT_EQ(ActivityLog()[0][1], day + "的訂單已由north:1:x轉入銷售檔");
+  EXPECT_TRUE(Query(*hq.get(), "SELECT 1 FROM ORDERSUM WHERE OPDate = " + QuotStr(day)).empty());
 }
 
 TEST_F(OrdersToSalesTest, RefusedRowIsNotCounted) {

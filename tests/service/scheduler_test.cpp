@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <utility>
 
 #include "base/global_settings.h"
@@ -34,9 +35,27 @@ class SchedulerTest : public test::ProgramDirTest {
       m.tick = {1000, true};
       m.busy = false;
     };
-    hooks.dailyTransferCheck = [&](ServiceState&) {
-      ++transferChecks;
-      return std::string();
+    // The days' table of the headquarters database, as the scheduler sees
+    // it through its hooks (the real table is tested in TransferDaysTest).
+    hooks.oweTransfer = [&](ServiceState&, const std::string& day) {
+      book.emplace(day, "owed");
+      return BookAnswer::Recorded;
+    };
+    hooks.owedTransfers = [&](ServiceState&) {
+      std::vector<std::string> owed;
+      for (const auto& [day, status] : book)
+        if (status == "owed") owed.push_back(day);
+      return std::optional(owed);
+    };
+    hooks.transferOwed = [&](ServiceState&, const std::string& day, ErrorInfo& error) {
+      transfers.push_back(day);
+      transferTicks.push_back(seconds);
+      if (failures) {
+        error = failures(day);
+        if (error.number) return TransferOutcome::Failed;
+      }
+      book[day] = "done";
+      return TransferOutcome::Done;
     };
   }
   void RunFor(int total) {
@@ -57,9 +76,13 @@ class SchedulerTest : public test::ProgramDirTest {
   ServiceHooks hooks;
   std::unique_ptr<Scheduler> scheduler;
   bool connectOk = true;
-  int seconds = 0, passSeconds = 2, transferChecks = 0;
+  int seconds = 0, passSeconds = 2;
   std::vector<int> passStarts;
   std::function<void()> duringPass;
+  std::map<std::string, std::string> book;  // day: "owed" or "done"
+  std::vector<std::string> transfers;       // the days transferred (or tried), in order
+  std::vector<int> transferTicks;           // when
+  std::function<ErrorInfo(const std::string&)> failures;  // each try's error; number 0: it works
 };
 
 TEST_F(SchedulerTest, PassesBeginTheCheckIntervalAfterThePreviousOneEnded) {
@@ -175,6 +198,7 @@ TEST_F(SchedulerTest, PauseIsIgnoredDuringAPassAndWorksAfterIt) {
 
 TEST_F(SchedulerTest, TheTickIsNeverReenteredFromInsideAPass) {
   state.settings.CheckInterval = "0";
+  state.settings.POTime = "13:45";  // the clock's minute
   Start();
   int nested = 0;
   duringPass = [&] {
@@ -185,53 +209,76 @@ TEST_F(SchedulerTest, TheTickIsNeverReenteredFromInsideAPass) {
   };
   RunFor(1);
   EXPECT_EQ(passStarts.size(), 1u);
-  EXPECT_EQ(transferChecks, 1);
+  EXPECT_EQ(transfers.size(), 1u);
 }
 
-TEST_F(SchedulerTest, TheDailyTransferCheckRunsFirstInEveryTick) {
-  state.settings.CheckInterval = "3";
+// The first tick of the POTime minute makes yesterday owed and transfers
+// it before the tick's pass; later ticks of that minute do not again.
+TEST_F(SchedulerTest, TheTransferRunsOnceInItsMinuteBeforeThePassOfTheTick) {
+  state.settings.CheckInterval = "0";
+  state.settings.POTime = "13:45";
   passSeconds = 0;
+  std::vector<std::string> order;
+  duringPass = [&] { order.push_back("pass"); };
+  const auto transfer = hooks.transferOwed;
+  hooks.transferOwed = [&](ServiceState& s, const std::string& day, ErrorInfo& e) {
+    order.push_back("transfer " + day);
+    return transfer(s, day, e);
+  };
   Start();
-  RunFor(5);
-  EXPECT_EQ(transferChecks, 5);
-  EXPECT_EQ(passStarts, std::vector<int>{4});
+  RunFor(2);
+  EXPECT_EQ(order, (std::vector<std::string>{"transfer 2024/01/30", "pass", "pass"}));
+  EXPECT_EQ(book, (std::map<std::string, std::string>{{"2024/01/30", "done"}}));
 }
 
-TEST_F(SchedulerTest, NoTransferCheckWhilePaused) {
+// Paused over the POTime minute: the tick does not run, nothing becomes owed.
+TEST_F(SchedulerTest, PausedOverTheTransferMinuteNothingIsOwed) {
   state.settings.CheckInterval = "3";
+  state.settings.POTime = "08:00";
+  clock.Set({2024, 3, 1, 7, 59, 0});
   passSeconds = 0;
   Start();
   RunFor(2);
   scheduler->Pause();
-  RunFor(120);  // the POTime minute passes while paused: the tick does not run
-  EXPECT_EQ(transferChecks, 2);
+  clock.Set({2024, 3, 1, 8, 0, 0});
+  RunFor(120);
+  clock.Set({2024, 3, 1, 8, 1, 0});
+  scheduler->Start();
+  RunFor(120);
+  EXPECT_TRUE(book.empty());
+  EXPECT_TRUE(transfers.empty());
 }
 
 // Machines sharing the incoming directory: the lease of each tick decides.
 TEST_F(SchedulerTest, OnlyTheLeaseHolderTransfersAndOnlyAStandbySkipsThePass) {
   struct Case {
     LeaseState lease;
-    int transfers;
+    size_t transfers;
+    const char* owed;  // the day's state on the server afterwards
     std::vector<int> passes;
   } cases[] = {
-      {LeaseState::Active, 5, {4}},
-      {LeaseState::Standby, 0, {}},
+      {LeaseState::Active, 1, "done", {4}},
+      // A standby that sees the minute makes the day owed for the holder.
+      {LeaseState::Standby, 0, "owed", {}},
       // Not known (the connection is gone): the pass reconnects and asks
       // again before it touches a file; the transfer waits for a known lease.
-      {LeaseState::Unknown, 0, {4}},
+      {LeaseState::Unknown, 0, "", {4}},
   };
   int releases = 0;
   for (const Case& c : cases) {
     seconds = 0;
-    transferChecks = 0;
+    transfers.clear();
+    book.clear();
     passStarts.clear();
+    state.settings.POTime = "13:45";
     state.settings.CheckInterval = "3";
     passSeconds = 0;
     hooks.holdLease = [&c](ServiceState&) { return c.lease; };
     hooks.releaseLease = [&releases](ServiceState&) { ++releases; };
     Start();
     RunFor(5);
-    EXPECT_EQ(transferChecks, c.transfers);
+    EXPECT_EQ(transfers.size(), c.transfers);
+    EXPECT_EQ(book["2024/01/30"], c.owed);
     EXPECT_EQ(passStarts, c.passes);
     scheduler->Pause();  // a paused service leaves the directory to the others
   }
@@ -239,22 +286,17 @@ TEST_F(SchedulerTest, OnlyTheLeaseHolderTransfersAndOnlyAStandbySkipsThePass) {
 }
 
 // The transfer minute comes while the database is out of reach: the
-// transfer is reported missed, then done once the lease is held again; a
-// catch-up that fails is tried again a minute later, and once done, never again.
+// transfer is reported missed, and the day is made owed and transferred
+// once the database answers (the lease held), then never again.
 TEST_F(SchedulerTest, AMissedTransferIsReportedAndCaughtUpOnce) {
   state.settings.CheckInterval = "1000";
   state.settings.POTime = "08:00";
   clock.Set({2024, 3, 1, 7, 59, 58});
   LeaseState lease = LeaseState::Unknown;
-  std::vector<std::string> missed, catchUps;
-  bool catchUpWorks = false;
+  std::vector<std::string> missed;
   hooks.holdLease = [&](ServiceState&) { return lease; };
   hooks.reportMissedTransfer = [&](ServiceState&, const std::string& day) {
     missed.push_back(day);
-  };
-  hooks.catchUpTransfer = [&](ServiceState&, const std::string& day) {
-    catchUps.push_back(day);
-    return catchUpWorks;
   };
   Start();
   auto tick = [&](int n) {
@@ -265,20 +307,88 @@ TEST_F(SchedulerTest, AMissedTransferIsReportedAndCaughtUpOnce) {
   };
   tick(70);  // through the whole 08:00 minute without a connection
   EXPECT_EQ(missed, std::vector<std::string>{"2024/02/29"});
-  EXPECT_TRUE(catchUps.empty());
-  EXPECT_EQ(transferChecks, 0);
+  EXPECT_TRUE(book.empty());  // nobody could be told
+  EXPECT_TRUE(transfers.empty());
 
   lease = LeaseState::Active;  // the database is back
   tick(1);
-  EXPECT_EQ(catchUps, std::vector<std::string>{"2024/02/29"});
-  tick(30);  // failed: not again within the minute
-  EXPECT_EQ(catchUps.size(), 1u);
-  catchUpWorks = true;
-  tick(60);
-  EXPECT_EQ(catchUps, (std::vector<std::string>{"2024/02/29", "2024/02/29"}));
-  tick(200);
-  EXPECT_EQ(catchUps.size(), 2u);
+  EXPECT_EQ(transfers, std::vector<std::string>{"2024/02/29"});
+  tick(300);
+  EXPECT_EQ(transfers.size(), 1u);
   EXPECT_EQ(missed.size(), 1u);
+}
+
+// The database answers again inside the POTime minute: the day is
+// transferred exactly once, whatever ticks of the minute are left, with
+// the days kept on the server or, without its table, in memory.
+TEST_F(SchedulerTest, TheDatabaseBackInsideTheTransferMinuteGivesOneTransfer) {
+  state.settings.CheckInterval = "1000";
+  state.settings.POTime = "08:00";
+  for (const bool onServer : {true, false}) {
+    if (!onServer) {
+      hooks.oweTransfer = [](ServiceState&, const std::string&) { return BookAnswer::NoTable; };
+      hooks.owedTransfers = [](ServiceState&) { return std::optional<std::vector<std::string>>(); };
+    }
+    clock.Set({2024, 3, 1, 7, 59, 58});
+    transfers.clear();
+    LeaseState lease = LeaseState::Unknown;
+    int missed = 0;
+    hooks.holdLease = [&](ServiceState&) { return lease; };
+    hooks.reportMissedTransfer = [&](ServiceState&, const std::string&) { ++missed; };
+    Start();
+    for (int i = 0; i < 200; ++i) {
+      clock.Advance(1);
+      if (i == 10) lease = LeaseState::Active;  // 08:00:10
+      scheduler->Tick();
+    }
+    EXPECT_EQ(missed, 1) << onServer;
+    EXPECT_EQ(transfers, std::vector<std::string>{"2024/02/29"}) << onServer;
+  }
+}
+
+// Without the table, a standby keeps no day: the holder transfers it, and
+// a standby taking over later must not transfer it again.
+TEST_F(SchedulerTest, WithoutTheTableAStandbyKeepsNoDay) {
+  state.settings.CheckInterval = "1000";
+  state.settings.POTime = "08:00";
+  clock.Set({2024, 3, 1, 7, 59, 58});
+  hooks.oweTransfer = [](ServiceState&, const std::string&) { return BookAnswer::NoTable; };
+  hooks.owedTransfers = [](ServiceState&) { return std::optional<std::vector<std::string>>(); };
+  LeaseState lease = LeaseState::Standby;
+  hooks.holdLease = [&](ServiceState&) { return lease; };
+  Start();
+  for (int i = 0; i < 200; ++i) {
+    clock.Advance(1);
+    if (i == 100) lease = LeaseState::Active;
+    scheduler->Tick();
+  }
+  EXPECT_TRUE(transfers.empty());
+}
+
+// The incoming directory is missing and the database does not answer
+// either: the minute is reported once, and the day is offered to the
+// database once a minute, not at every tick, until it takes it.
+TEST_F(SchedulerTest, WithoutDirectoryOrDatabaseTheDayIsOfferedOnceAMinute) {
+  state.settings.CheckInterval = "1000";
+  state.settings.POTime = "13:45";
+  hooks.holdLease = [](ServiceState& s) {
+    s.orderDirMissing = true;
+    return LeaseState::Unknown;
+  };
+  std::vector<int> offered;
+  hooks.oweTransfer = [&](ServiceState&, const std::string& day) {
+    offered.push_back(seconds);
+    if (offered.size() < 3) return BookAnswer::Unreachable;
+    book.emplace(day, "owed");
+    return BookAnswer::Recorded;
+  };
+  int missed = 0;
+  hooks.reportMissedTransfer = [&](ServiceState&, const std::string&) { ++missed; };
+  Start();
+  RunFor(300);
+  EXPECT_EQ(offered, (std::vector<int>{1, 61, 121}));
+  EXPECT_EQ(missed, 1);
+  EXPECT_EQ(transfers, std::vector<std::string>{"2024/01/30"});  // the directory is not needed
 }
 
 // A connection that dropped while the service was idle is opened again at
@@ -289,7 +399,8 @@ TEST_F(SchedulerTest, TheTransferMinuteOpensADroppedConnectionAgainFirst) {
   state.settings.POTime = "08:00";
   for (const LeaseState after : {LeaseState::Active, LeaseState::Standby}) {
     clock.Set({2024, 3, 1, 7, 59, 58});
-    transferChecks = 0;
+    transfers.clear();
+    book.clear();
     int reconnects = 0, missed = 0;
     hooks.holdLease = [](ServiceState&) { return LeaseState::Unknown; };
     hooks.reconnect = [&](ServiceState&) {
@@ -305,7 +416,8 @@ TEST_F(SchedulerTest, TheTransferMinuteOpensADroppedConnectionAgainFirst) {
     }
     EXPECT_EQ(reconnects, 1);
     EXPECT_EQ(missed, 0);
-    EXPECT_EQ(transferChecks, after == LeaseState::Active ? 1 : 0);
+    EXPECT_EQ(transfers.size(), after == LeaseState::Active ? 1u : 0u);
+    EXPECT_EQ(book["2024/02/29"], after == LeaseState::Active ? "done" : "owed");
   }
 }
 
@@ -341,23 +453,40 @@ TEST_F(SchedulerTest, ALostConnectionIsOpenedAgainOnceAMinuteWithoutWaitingForAF
   EXPECT_EQ(state.lease, LeaseState::Active);
 }
 
-// A transfer that fails at its minute (the connection dropped inside it)
-// is caught up as well.
-TEST_F(SchedulerTest, ATransferThatFailedAtItsMinuteIsCaughtUp) {
-  state.settings.CheckInterval = "1000";
-  std::vector<std::string> catchUps;
-  bool failNext = true;
-  hooks.dailyTransferCheck = [&](ServiceState&) {
-    ++transferChecks;
-    return std::exchange(failNext, false) ? std::string("2024/02/29") : std::string();
+// A transfer that keeps failing is tried again after 1 minute, then after
+// twice as long each time up to an hour; it is told when it first fails and
+// when its error changes, not at every try. It keeps no other owed day
+// from its transfer.
+TEST_F(SchedulerTest, AFailingTransferIsRetriedLessAndLessOftenAndToldOnlyWhenItsErrorChanges) {
+  state.settings.CheckInterval = "100000";
+  state.settings.POTime = "13:45";
+  book["2024/01/29"] = "owed";  // left by another service
+  int tries = 0;
+  failures = [&](const std::string& day) -> ErrorInfo {
+    if (day != "2024/01/29") return {};
+    ++tries;
+    if (tries <= 3) return {8, "connection lost"};
+    if (tries <= 9) return {23505, "refused"};
+    return {};
   };
-  hooks.catchUpTransfer = [&](ServiceState&, const std::string& day) {
-    catchUps.push_back(day);
-    return true;
+  std::vector<std::string> told;
+  hooks.reportFailedTransfer = [&](ServiceState&, const std::string& day, const ErrorInfo& e) {
+    told.push_back(day + " " + e.description);
   };
   Start();
-  for (int i = 0; i < 120; ++i) scheduler->Tick();
-  EXPECT_EQ(catchUps, std::vector<std::string>{"2024/02/29"});
+  RunFor(15000);
+  std::vector<int> waits;
+  for (size_t i = 1; i < transfers.size(); ++i)
+    if (transfers[i] == "2024/01/29") waits.push_back(transferTicks[i] - transferTicks[i - 1]);
+  // The older day first, the later one right after it; then nine tries
+  // more of the older day until it works.
+  EXPECT_EQ(std::vector<std::string>(transfers.begin(), transfers.begin() + 2),
+            (std::vector<std::string>{"2024/01/29", "2024/01/30"}));
+  EXPECT_EQ(transfers.size(), 11u);
+  EXPECT_EQ(waits, (std::vector<int>{60, 120, 240, 480, 960, 1920, 3600, 3600, 3600}));
+  EXPECT_EQ(told, (std::vector<std::string>{"2024/01/29 connection lost", "2024/01/29 refused"}));
+  EXPECT_EQ(book,
+            (std::map<std::string, std::string>{{"2024/01/29", "done"}, {"2024/01/30", "done"}}));
 }
 
 // The status page's snapshot follows the scheduler: published after a

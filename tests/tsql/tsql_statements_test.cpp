@@ -33,6 +33,7 @@
 #include "loaders/loader_statements.h"
 #include "orders/order_statements.h"
 #include "orders/order_tables.h"
+#include "orders/transfer_book.h"
 
 namespace tovrak {
 namespace {
@@ -284,6 +285,15 @@ TEST(TsqlStatements, Orders) {
   sum.Amt = "";
   sum.Remark = "PO:S001";
   Add("sales summary row", OrderSumInsert(d, sum));
+
+  const std::string holder = "HQ-SRV1:4242:0badcafe";
+  Add("transfer day locked", TransferLockSql(d, "2024/01/31"));
+  Add("transfer day owed", TransferOwedSql(d, "2024/01/31", holder));
+  Add("transfer days owed", OwedTransfersSql(d));
+  Add("transfer day state", TransferStatusSql(d, "2024/01/31"));
+  Add("transfer day done", TransferDoneSql(d, "2024/01/31", holder, 2, "8.5", true));
+  Add("transfer day done by hand", TransferDoneSql(d, "2024/01/31", holder, 2, "8.5", false));
+  Add("transfer day failed", TransferErrorSql(d, "2024/01/31", holder, "08S01 O'Neil"));
 }
 
 }  // namespace
