@@ -37,7 +37,9 @@ class StatusPublisher {
   struct Shown {
     bool running = false;
     bool busy = false;
+    long long passStepMono = -1;
     LeaseState lease = LeaseState::Unknown;
+    bool orderDirMissing = false;
     std::string connectFailure;
     std::string lastPass;
     long passCount = 0;
