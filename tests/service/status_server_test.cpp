@@ -6,15 +6,9 @@
 // an address off it.
 #include "service/status_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
@@ -23,6 +17,7 @@
 
 #include "base/clock.h"
 #include "support/free_port.h"
+#include "support/trickling_clients.h"
 
 namespace tovrak {
 namespace {
@@ -274,64 +269,13 @@ TEST_F(StatusServerTest, TheHealthCheckAnswers200Or503WithItsReason) {
   }
 }
 
-// Clients that send a request's headers a byte at a time, never ending
-// them, each starting again when the server closes its connection, until
-// Stop() or the end of the object.
-class TricklingClients {
- public:
-  TricklingClients(int port, int count) : socks_(count, -1) {
-    thread_ = std::thread([this, port] {
-      const std::string request = "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Slow: ";
-      std::vector<size_t> sent(socks_.size(), 0);
-      while (!stop_) {
-        for (size_t i = 0; i < socks_.size(); ++i) {
-          if (socks_[i] < 0) {
-            socks_[i] = Connect(port);
-            sent[i] = 0;
-          }
-          const char byte = sent[i] < request.size() ? request[sent[i]] : 'a';
-          if (socks_[i] >= 0 && ::send(socks_[i], &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) {
-            ::close(socks_[i]);
-            socks_[i] = -1;
-          } else {
-            ++sent[i];
-          }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-      }
-      for (int& s : socks_)
-        if (s >= 0) ::close(s);
-    });
-  }
-  ~TricklingClients() { Stop(); }
-  void Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  static int Connect(int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return s;
-    ::close(s);
-    return -1;
-  }
-  std::vector<int> socks_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 // Eight clients trickling their headers hold neither the health check
 // (asked over several rounds of their connections) nor the server's end.
 TEST_F(StatusServerTest, SlowClientsHoldNeitherTheHealthCheckNorTheStop) {
   StatusServer server(snapshots);
   const int port = test::FreeLoopbackPort();
   ASSERT_TRUE(server.Start(PageSettings("127.0.0.1", port)).listening);
-  TricklingClients slow(port, 8);
+  test::TricklingClients slow(port, 8);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // they are being read
   httplib::Client client("127.0.0.1", port);
   client.set_connection_timeout(5, 0);
