@@ -1,5 +1,6 @@
 // Publishes what the status page shows of the service: after each start,
-// pause and tick the scheduler hands the state here, and a snapshot is
+// pause and tick, as a pass starts and as each of its files begins, the
+// scheduler hands the state here, and a snapshot is
 // built and handed to the status server's readers when anything it shows
 // changed. Runs on the service's thread and never asks the database.
 #pragma once
