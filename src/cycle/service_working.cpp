@@ -153,7 +153,8 @@ void HandlePublishFile(PassContext& ctx, PassFile& pass) {
                  ctx.ftpUpdateDir + DisplayName(pass.name);
 }
 
-void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& handlers) {
+void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& handlers,
+                    const std::function<void()>& step) {
   try {
     PassFile pass;
     status.CheckTime = FormatDate(ctx.clock.Now(), "YYYY/MM/DD HH:mm:SS");
@@ -179,6 +180,7 @@ void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& ha
         pass.name = status.FileList[i].name;
         pass.rows = 0;
         status.ImportFile = GetFileNameNoExt(DisplayName(pass.name));
+        if (step) step();
         // Before the handling: a daily data file's name becomes its path.
         const FileKind kind = FileKindOf(pass.name);
         if (!HandleFile(ctx, pass, handlers)) {

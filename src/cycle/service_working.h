@@ -47,10 +47,12 @@ void CountHandledFile(PassCounters& counts, FileKind kind, const std::string& me
 // ctx.stores for the pass and closes them at its end. With ctx.lease, no
 // file is handled unless the session holds the lease once the database
 // answers (a pass that stands by ends there, like one that cannot
-// reconnect). Each handled file is counted in status.counts. Handles its
-// own errors and always returns.
+// reconnect). Each handled file is counted in status.counts. `step`, when
+// given, is called before each file is handled (the service publishes its
+// progress). Handles its own errors and always returns.
 void ServiceWorking(PassContext& ctx, PassStatus& status,
-                    const KindHandlers& handlers = DefaultHandlers());
+                    const KindHandlers& handlers = DefaultHandlers(),
+                    const std::function<void()>& step = {});
 
 // Copies a price-change or category file into the FTP update directory. A
 // file that is no longer a regular file, or whose name is too long for the

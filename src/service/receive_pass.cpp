@@ -8,14 +8,21 @@
 namespace tovrak {
 
 void RunReceivePass(ServiceState& state, Headquarters& hq, ActivityLog& activity,
-                    const KindHandlers& handlers, ServiceLease* lease) {
+                    const KindHandlers& handlers, ServiceLease* lease,
+                    const std::function<void()>& progress) {
   state.busy = true;
   state.tick = {0, false};
   {
     PassContext ctx(state.settings, hq, activity);
     ctx.lease = lease;
     const auto start = ctx.clock.Monotonic();
-    ServiceWorking(ctx, state.pass, handlers);
+    const auto stepBegins = [&] {
+      state.passStepMono = ctx.clock.Monotonic().count();
+      if (progress) progress();
+    };
+    stepBegins();  // the listing and the size check
+    ServiceWorking(ctx, state.pass, handlers, stepBegins);
+    state.passStepMono = -1;
     const auto end = ctx.clock.Monotonic();
     state.passSeconds.Add(std::chrono::duration<double>(end - start).count());
     state.lastPassEndMono = end.count();

@@ -238,7 +238,7 @@ void Scheduler::Tick() {
         static_cast<double>(TickCount) >= Val(state_.settings.CheckInterval)) {
       TickCount = 0;
       InCycle = true;
-      hooks_.serviceWorking(state_);
+      hooks_.serviceWorking(state_, [this] { Changed(); });
       InCycle = false;
     }
     ++TickCount;

@@ -26,8 +26,10 @@ class Headquarters;
 
 // What the scheduler drives; the defaults are the program's own routines.
 struct ServiceHooks {
-  std::function<bool(ServiceState&)> connectServer;   // open the headquarters database
-  std::function<void(ServiceState&)> serviceWorking;  // one receive pass
+  std::function<bool(ServiceState&)> connectServer;  // open the headquarters database
+  // One receive pass; it calls `progress` as it starts and at each step
+  // (the scheduler then tells `changed`).
+  std::function<void(ServiceState&, const std::function<void()>& progress)> serviceWorking;
   // The daily transfer. The POTime minute makes yesterday owed, whoever
   // sees it: recorded on the headquarters database, or kept in memory when
   // it has no table for it (NoTable).
@@ -92,8 +94,8 @@ class Scheduler : public ServiceControl {
   bool HasConnection() const override;
 
   // Told after each automatic start, start, pause and tick (also a tick
-  // that found a pass running), on the service's thread: the state may
-  // have changed. May be empty.
+  // that found a pass running), as a pass starts and at each of its steps,
+  // on the service's thread: the state may have changed. May be empty.
   std::function<void(const ServiceState&)> changed;
 
   // Ticks since the last pass; kept across pause and start. Wider than the

@@ -44,8 +44,9 @@ ServiceHooks DefaultServiceHooks(Headquarters& hq, ActivityLog& activity) {
   ServiceHooks hooks;
   auto lease = std::make_shared<ServiceLease>();
   hooks.connectServer = [&hq, &activity](ServiceState& s) { return Connect(hq, activity, s); };
-  hooks.serviceWorking = [&hq, &activity, lease](ServiceState& s) {
-    RunReceivePass(s, hq, activity, DefaultHandlers(), lease.get());
+  hooks.serviceWorking = [&hq, &activity, lease](ServiceState& s,
+                                                 const std::function<void()>& progress) {
+    RunReceivePass(s, hq, activity, DefaultHandlers(), lease.get(), progress);
   };
   hooks.holdLease = [&hq, &activity, lease](ServiceState& s) {
     const LeaseState held = lease->Hold(hq, s.settings, activity);

@@ -52,6 +52,9 @@ struct ServiceState {
   long long runningSinceMono = -1;  // when the service last started, monotonic ms; -1: never
   // Incoming files of the kinds a pass handles, counted as each pass ends.
   int filesWaiting = 0;
+  // When the step of the pass under way began (the listing with its size
+  // check, or the file being handled), monotonic ms; -1 between passes.
+  long long passStepMono = -1;
   Grid factories;      // "代號|工廠別", as loaded with the headquarters connection
   StatusPanel status;  // one short message: the last start, pause or refusal
 

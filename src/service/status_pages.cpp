@@ -378,9 +378,17 @@ Health HealthOf(const StatusSnapshot* status, long long nowMono) {
   if (!s.databaseUp)
     return {false, "資料庫無法連線" +
                        (s.databaseProblem.empty() ? std::string() : ": " + s.databaseProblem)};
+  // Without its directory nothing can be received, nor the lease asked for.
+  if (s.orderDirMissing) return {false, "接收目錄不存在: " + s.orderDir};
   // A standby runs no passes: its database answering is all it needs.
   if (s.lease == LeaseState::Standby) return {true, "待命中,資料庫可連線"};
-  if (s.passRunning) return {true, "正常,檢查進行中"};
+  if (s.passRunning) {
+    // A step longer than its statements may take is a pass that hangs.
+    const long long limit = s.passStepLimitSeconds;
+    if (limit > 0 && s.passStepMono >= 0 && nowMono - s.passStepMono > limit * 1000)
+      return {false, "檢查進行中,超過" + std::to_string(limit) + "秒沒有進展"};
+    return {true, "正常,檢查進行中"};
+  }
   const long long limitSeconds = 3LL * std::max(s.checkIntervalSeconds, 1);
   // Counted from the last pass's end, or from the start when none ended since.
   long long since = std::max(s.lastPassEndMono, s.runningSinceMono);
@@ -433,6 +441,7 @@ std::string StatusJson(const StatusSnapshot& s, long long nowMono) {
       "{\"running\":" + Bool(s.running) + ",\"passRunning\":" + Bool(s.passRunning) +
       ",\"lease\":" + Quoted(LeaseKey(s.lease)) + ",\"databaseUp\":" + Bool(s.databaseUp) +
       ",\"databaseProblem\":" + Quoted(s.databaseProblem) +
+      ",\"orderDirUp\":" + Bool(!s.orderDirMissing) +
       ",\"lastPass\":" + (s.lastPass.empty() ? std::string("null") : Quoted(s.lastPass)) +
       ",\"secondsSinceLastPass\":" +
       (s.lastPassEndMono < 0 ? std::string("null")
@@ -507,6 +516,8 @@ std::string MetricsText(const StatusSnapshot& s, const BoardRead& today, long lo
     sample(std::string("tovrak_lease{state=\"") + LeaseKey(l) + "\"}", s.lease == l ? 1 : 0);
   head("tovrak_database_up", "gauge", "1 when the service's database connection answered.");
   sample("tovrak_database_up", s.databaseUp ? 1 : 0);
+  head("tovrak_order_dir_up", "gauge", "1 unless the last tick found no incoming directory.");
+  sample("tovrak_order_dir_up", s.orderDirMissing ? 0 : 1);
   head("tovrak_running", "gauge", "1 when the service is started and not paused.");
   sample("tovrak_running", s.running ? 1 : 0);
   head("tovrak_pass_running", "gauge", "1 while a receive pass is under way.");
@@ -550,6 +561,7 @@ std::string StatusPageHtml(const StatusSnapshot& s, const BoardRead& read, int r
            : "無法連線" +
                  (s.databaseProblem.empty() ? std::string() : ": " + HtmlEscape(s.databaseProblem)),
        s.databaseUp ? "good" : "bad");
+  if (s.orderDirMissing) item("接收目錄", "不存在: " + HtmlEscape(s.orderDir), "bad");
   item("待轉檔案", std::to_string(s.filesWaiting));
   item("版本", HtmlEscape(s.version));
   html += "</dl></section>\n";

@@ -40,8 +40,10 @@ struct Health {
   bool ok = false;
   std::string reason;  // one line, Chinese, also when ok
 };
-// 200 when running (or standing by) with the database reachable and a pass
-// running or ended within 3 check intervals; 503 otherwise.
+// 200 when running (or standing by) with the database reachable, the
+// incoming directory there, and a pass ended within 3 check intervals or
+// running with no step longer than passStepLimitSeconds; 503 otherwise,
+// with the first of these that fails as the reason.
 Health HealthOf(const StatusSnapshot* status, long long nowMono);
 
 }  // namespace tovrak

@@ -30,7 +30,9 @@ StatusPublisher::~StatusPublisher() { activity_.Unsubscribe(token_); }
 void StatusPublisher::Publish(const ServiceState& state) {
   Shown shown{state.running,
               state.busy,
+              state.passStepMono,
               state.lease,
+              state.orderDirMissing,
               state.connectFailure,
               state.pass.LastCheckTime,
               state.passCount,
@@ -52,13 +54,20 @@ void StatusPublisher::Publish(const ServiceState& state) {
   s->version = VersionText();
   s->running = state.running;
   s->passRunning = state.busy;
+  s->passStepMono = state.busy ? state.passStepMono : -1;
+  s->passStepLimitSeconds = PassStepLimitSeconds(state.settings);
   s->lease = state.lease;
   // The lease statement runs on the service's own connection at every
   // tick: an answer (held or standing by) means the database answered
   // within the last second; Unknown means the statement could not run.
-  s->databaseUp =
-      state.running && state.lease != LeaseState::Unknown && state.connectFailure.empty();
+  // A missing directory asks nothing of the database: then the last
+  // connection attempt tells (the lost connection is tried again every
+  // minute, and a failure sets connectFailure).
+  s->databaseUp = state.running && state.connectFailure.empty() &&
+                  (state.lease != LeaseState::Unknown || state.orderDirMissing);
   s->databaseProblem = state.connectFailure;
+  s->orderDirMissing = state.orderDirMissing;
+  s->orderDir = state.settings.OrderDir;
   s->lastPass = state.pass.LastCheckTime;
   s->lastPassEndMono = state.lastPassEndMono;
   s->runningSinceMono = state.runningSinceMono;

@@ -1,5 +1,6 @@
 // Publishes what the status page shows of the service: after each start,
-// pause and tick the scheduler hands the state here, and a snapshot is
+// pause and tick, as a pass starts and as each of its files begins, the
+// scheduler hands the state here, and a snapshot is
 // built and handed to the status server's readers when anything it shows
 // changed. Runs on the service's thread and never asks the database.
 #pragma once
@@ -37,7 +38,9 @@ class StatusPublisher {
   struct Shown {
     bool running = false;
     bool busy = false;
+    long long passStepMono = -1;
     LeaseState lease = LeaseState::Unknown;
+    bool orderDirMissing = false;
     std::string connectFailure;
     std::string lastPass;
     long passCount = 0;

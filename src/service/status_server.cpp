@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "db/connection.h"
 #include "db/connection_string.h"
 #include "db/hq_connection.h"
+#include "service/bounded_http_server.h"
 #include "service/status_pages.h"
 
 namespace tovrak {
@@ -45,8 +47,10 @@ namespace {
 // Seconds the board of today is kept: a burst of readers reads it once.
 constexpr long long kBoardCacheMs = 1000;
 constexpr size_t kMaxRequestBytes = 4096;
-constexpr int kThreads = 4;
 constexpr int kClientSeconds = 5;
+constexpr int kRequestsPerConnection = 20;
+// How long Stop waits for the workers once every connection is closed.
+constexpr auto kStopWait = std::chrono::seconds(1);
 
 long long NowMono() { return GetClock().Monotonic().count(); }
 
@@ -81,8 +85,15 @@ std::string ConnectionKey(const Settings& s) {
 
 struct StatusServer::Impl {
   const StatusSnapshots& snapshots;
-  httplib::Server server;
+  const LoopbackRule isLoopback;
+  BoundedHttpServer server{std::chrono::seconds(kStatusRequestSeconds),
+                           std::chrono::seconds(kClientSeconds),
+                           std::chrono::seconds(kClientSeconds), kRequestsPerConnection};
   std::thread listener;
+  // The listener and its workers have ended.
+  std::mutex endMutex;
+  std::condition_variable endSignal;
+  bool ended = false;
   std::string token;
 
   // The board's own connection and the board of today, one statement at a time.
@@ -93,7 +104,7 @@ struct StatusServer::Impl {
   std::string todayKey;
   long long todayMono = 0;
 
-  explicit Impl(const StatusSnapshots& s) : snapshots(s) {}
+  Impl(const StatusSnapshots& s, LoopbackRule rule) : snapshots(s), isLoopback(std::move(rule)) {}
 
   BoardRead ReadBoard(const StatusSnapshot& status, const DateTime& day) {
     const DateTime now = GetClock().Now();
@@ -213,8 +224,8 @@ struct StatusServer::Impl {
   }
 };
 
-StatusServer::StatusServer(const StatusSnapshots& snapshots)
-    : impl_(std::make_unique<Impl>(snapshots)) {}
+StatusServer::StatusServer(const StatusSnapshots& snapshots, LoopbackRule isLoopback)
+    : impl_(std::make_unique<Impl>(snapshots, std::move(isLoopback))) {}
 
 StatusServer::~StatusServer() { Stop(); }
 
@@ -231,18 +242,14 @@ StatusListen StatusServer::Start(const Settings& settings) {
     result.warning = "狀態頁未啟用: StatusPort 不是 1 到 65535 的數字: " + portText;
     return result;
   }
-  if (!IsLoopbackAddress(address) && settings.StatusToken.empty()) {
+  Impl& s = *impl_;
+  if (!s.isLoopback(address) && settings.StatusToken.empty()) {
     result.warning = "狀態頁未啟用: StatusAddress " + address + " 不是本機位址, 須設定 StatusToken";
     return result;
   }
-  Impl& s = *impl_;
   s.token = settings.StatusToken;
-  s.server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
-  s.server.set_read_timeout(kClientSeconds, 0);
-  s.server.set_write_timeout(kClientSeconds, 0);
+  s.server.new_task_queue = [] { return new httplib::ThreadPool(kStatusThreads); };
   s.server.set_idle_interval(0, 0);
-  s.server.set_keep_alive_max_count(20);
-  s.server.set_keep_alive_timeout(kClientSeconds);
   s.server.set_payload_max_length(kMaxRequestBytes);
   // The library's default also shares the port (SO_REUSEPORT) with whoever
   // holds it: a port in use must refuse instead.
@@ -256,7 +263,12 @@ StatusListen StatusServer::Start(const Settings& settings) {
     result.warning = "狀態頁未啟用: 無法在 " + address + ":" + portText + " 接聽 (連接埠已被使用?)";
     return result;
   }
-  s.listener = std::thread([&s] { s.server.listen_after_bind(); });
+  s.listener = std::thread([&s] {
+    s.server.listen_after_bind();
+    std::lock_guard lock(s.endMutex);
+    s.ended = true;
+    s.endSignal.notify_all();
+  });
   // Stop() may follow at once: it ends only a listener that has begun.
   for (int i = 0; i < 2000 && !s.server.is_running(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -266,9 +278,21 @@ StatusListen StatusServer::Start(const Settings& settings) {
 }
 
 void StatusServer::Stop() {
-  if (!impl_->listener.joinable()) return;
-  impl_->server.stop();
-  impl_->listener.join();
+  if (!impl_ || !impl_->listener.joinable()) return;
+  Impl& s = *impl_;
+  s.server.Interrupt();
+  s.server.stop();
+  std::unique_lock lock(s.endMutex);
+  if (s.endSignal.wait_for(lock, kStopWait, [&s] { return s.ended; })) {
+    lock.unlock();
+    s.listener.join();
+    return;
+  }
+  // A worker waits on the board's statement: the program ends without it,
+  // and what it uses stays for it.
+  lock.unlock();
+  s.listener.detach();
+  static_cast<void>(impl_.release());
 }
 
 }  // namespace tovrak

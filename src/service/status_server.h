@@ -6,6 +6,7 @@
 // waits for a reader and a reader never waits for a pass.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,9 +30,23 @@ struct StatusListen {
   std::string warning;  // one line for the service's warnings; empty when listening or off
 };
 
+// Which addresses count as staying on this machine (IsLoopbackAddress).
+using LoopbackRule = std::function<bool(std::string_view address)>;
+
+// A client has this long to send its whole request (line and headers),
+// counted from when a worker takes its connection up and again after each
+// answer on a kept-alive one; then its connection is closed. A client that
+// trickles its request holds one worker at most this long.
+inline constexpr int kStatusRequestSeconds = 3;
+// Workers answering requests: slow clients holding some of them leave the
+// others to /healthz.
+inline constexpr int kStatusThreads = 16;
+
 class StatusServer {
  public:
-  explicit StatusServer(const StatusSnapshots& snapshots);
+  // `isLoopback` decides where a StatusToken is needed.
+  explicit StatusServer(const StatusSnapshots& snapshots,
+                        LoopbackRule isLoopback = IsLoopbackAddress);
   ~StatusServer();  // Stop()
   StatusServer(const StatusServer&) = delete;
   StatusServer& operator=(const StatusServer&) = delete;
@@ -40,7 +55,11 @@ class StatusServer {
   // needs a restart). Off the loopback only with a StatusToken; with a
   // token every route asks for it ("Authorization: Bearer" or "?token=").
   StatusListen Start(const Settings& settings);
-  // Ends the listener and its threads; a request under way ends first.
+  // Ends the listener and closes every client's connection at once, so
+  // that no client holds the program's end; waits for the workers about a
+  // second at most. A worker still inside a board statement then is left
+  // to it (with what it uses: this object no longer owns them), which
+  // only the program's end may do.
   void Stop();
 
  private:

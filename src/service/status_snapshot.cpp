@@ -13,4 +13,10 @@ void DurationHistogram::Add(double seconds) {
   sum += seconds;
 }
 
+int PassStepLimitSeconds(const Settings& settings) {
+  // DBCommandTimeoutSeconds is at most about 24 days: the sum fits.
+  const int timeout = settings.DBCommandTimeoutSeconds();
+  return timeout <= 0 ? 0 : 2 * timeout + 60;
+}
+
 }  // namespace tovrak

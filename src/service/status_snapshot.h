@@ -41,14 +41,25 @@ struct StatusSnapshot {
   bool passRunning = false;                // a receive pass is under way
   LeaseState lease = LeaseState::Unknown;  // as the last tick found it
   // The service's own view of its database: running and its connection
-  // answered at the last tick (the lease statement), or no lease in use.
+  // answered at the last tick (the lease statement), or no lease in use;
+  // with the directory missing, its last connection attempt succeeded.
   bool databaseUp = false;
+  // The incoming directory was not there at the last tick (the lease is
+  // then Unknown while the database may well answer); `orderDir` names it.
+  bool orderDirMissing = false;
+  std::string orderDir;
   std::string databaseProblem;     // why it is not reachable (host, port, reason; never a password)
   std::string lastPass;            // start of the last completed pass; empty: none yet
   long long lastPassEndMono = -1;  // when it ended, monotonic ms; -1: none since start-up
   // When it was last started or resumed, monotonic ms; -1: never. A pass is
   // expected within 3 check intervals of it when none ended since.
   long long runningSinceMono = -1;
+  // When the step of the pass under way began (its listing with the size
+  // check, or the file it handles), monotonic ms; -1 between passes.
+  long long passStepMono = -1;
+  // The longest a step may run before the pass counts as stuck
+  // (PassStepLimitSeconds); 0: no limit.
+  int passStepLimitSeconds = 0;
   long passCount = 0;
   int checkIntervalSeconds = 5;
   int filesWaiting = 0;                // incoming files of the kinds a pass handles, when published
@@ -59,6 +70,13 @@ struct StatusSnapshot {
   // For the status server's own board connection only: never rendered.
   Settings settings;
 };
+
+// The longest one step of a pass (the listing with its size check, or
+// one file) may run before health calls the pass stuck: twice
+// DBCommandTimeout (a statement may wait that long for a lock, and the
+// failure's own writing once more) and a minute for connecting; 0 (no
+// limit) when DBCommandTimeout is 0.
+int PassStepLimitSeconds(const Settings& settings);
 
 // The latest snapshot, handed from the service's thread to the readers.
 class StatusSnapshots {

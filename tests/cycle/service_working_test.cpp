@@ -114,6 +114,36 @@ TEST_F(ServiceWorkingTest, EachFileIsHandledInListOrderAndLoggedWithTheLastStore
   EXPECT_EQ(ctx.stores, nullptr);  // closed with the pass
 }
 
+// Whoever watches the service sees a pass under way: told as it starts,
+// before the size check's wait, and as each file's step begins, with the
+// step's start; no step once the pass ended.
+TEST_F(ServiceWorkingTest, ThePassTellsItsStartAndEachFile) {
+  Put("PO001.txt");
+  Put("PT001.txt");
+  struct Told {
+    bool busy;
+    long long stepMono, nowMono;
+    size_t sleeps;
+    std::string file;
+  };
+  std::vector<Told> told;
+  RunReceivePass(state, hq, activity, handlers, nullptr, [&] {
+    told.push_back({state.busy, state.passStepMono, clock.Monotonic().count(), clock.sleeps.size(),
+                    state.pass.ImportFile});
+  });
+  ASSERT_EQ(told.size(), 3u);
+  for (const Told& t : told) {
+    EXPECT_TRUE(t.busy);
+    EXPECT_EQ(t.stepMono, t.nowMono);
+  }
+  EXPECT_EQ(told[0].sleeps, 0u);
+  EXPECT_EQ(told[1].stepMono - told[0].stepMono, 3000);  // the size check between
+  EXPECT_EQ(told[1].file, "PO001");
+  EXPECT_EQ(told[2].file, "PT001");
+  EXPECT_EQ(state.passStepMono, -1);
+  EXPECT_FALSE(state.busy);
+}
+
 TEST_F(ServiceWorkingTest, PriceChangeFilesArePublishedToTheFtpUpdateDirectoryEveryPass) {
   Put("PC01.txt");
   Put("TC01.txt");

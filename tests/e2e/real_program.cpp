@@ -32,7 +32,14 @@ RealProgram::~RealProgram() {
 
 void RealProgram::WriteIni(const std::vector<std::pair<std::string, std::string>>& keys) const {
   std::string text = "[Param]\r\n";
-  for (const auto& [key, value] : keys) text += key + "=" + value + "\r\n";
+  bool statusPort = false;
+  for (const auto& [key, value] : keys) {
+    text += key + "=" + value + "\r\n";
+    statusPort = statusPort || key == "StatusPort";
+  }
+  // The page's default port may be anybody's: a test that reads the page
+  // picks a free one.
+  if (!statusPort) text += "StatusPort=0\r\n";
   Spit(IniFile(), ToCp950(text));
 }
 

@@ -32,7 +32,8 @@ class RealProgram {
   std::string TraceLog() const { return Path(exeName_ + ".LOG"); }
   std::string ErrorLog() const { return Path(exeName_ + ".ERR"); }
 
-  // Writes the [Param] section of the program's INI (CP950, CR LF).
+  // Writes the [Param] section of the program's INI (CP950, CR LF), with
+  // StatusPort=0 unless `keys` name one: no test listens on a fixed port.
   void WriteIni(const std::vector<std::pair<std::string, std::string>>& keys) const;
   // Writes the INI of a service on the test server watching `incoming`: a
   // pass every two seconds, the daily transfer at `poTime` ("": none), then

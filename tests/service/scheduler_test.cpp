@@ -26,9 +26,10 @@ class SchedulerTest : public test::ProgramDirTest {
     model.ShowActivityOf(activity);
     model.InitForm();
     hooks.connectServer = [&](ServiceState&) { return connectOk; };
-    hooks.serviceWorking = [&](ServiceState& m) {
+    hooks.serviceWorking = [&](ServiceState& m, const std::function<void()>& progress) {
       m.busy = true;
       m.tick = {0, false};
+      progress();  // as the pass starts
       passStarts.push_back(seconds);
       if (duringPass) duringPass();
       seconds += passSeconds;
@@ -490,17 +491,24 @@ TEST_F(SchedulerTest, AFailingTransferIsRetriedLessAndLessOftenAndToldOnlyWhenIt
 }
 
 // The status page's snapshot follows the scheduler: published after a
-// start, each tick (also one that comes while a pass lets events run) and
-// a pause, with what the lease answered; a tick that changed nothing shown
+// start, as a pass starts, each tick (also one that comes while a pass
+// lets events run) and a pause, with what the lease answered (a missing
+// directory is not a database down); a tick that changed nothing shown
 // publishes nothing new.
-TEST_F(SchedulerTest, TheStatusSnapshotFollowsStartsTicksAndPauses) {
+TEST_F(SchedulerTest, TheStatusSnapshotFollowsStartsTicksPassesAndPauses) {
   StatusSnapshots snapshots;
   StatusPublisher publisher(activity, snapshots);
   LeaseState lease = LeaseState::Active;
-  hooks.holdLease = [&](ServiceState&) { return lease; };
+  bool dirMissing = false;
+  hooks.holdLease = [&](ServiceState& s) {
+    s.orderDirMissing = dirMissing;
+    return lease;
+  };
   state.settings.CheckInterval = "5";
-  bool seenRunning = false;
+  state.settings.OrderDir = "/nowhere/StoreDD";
+  bool seenAtStart = false, seenRunning = false;
   duringPass = [&] {
+    seenAtStart = snapshots.Latest()->passRunning;  // nothing else published it
     scheduler->Tick();  // the window's timer inside the pass's event loop
     seenRunning = snapshots.Latest()->passRunning;
   };
@@ -514,23 +522,29 @@ TEST_F(SchedulerTest, TheStatusSnapshotFollowsStartsTicksAndPauses) {
 
   struct Step {
     LeaseState lease;
+    bool dirMissing;
     int seconds;
     bool databaseUp;
+    std::string health;
   } steps[] = {
-      {LeaseState::Active, 1, true},
-      {LeaseState::Active, 6, true},  // a pass
-      {LeaseState::Standby, 1, true},
-      {LeaseState::Unknown, 1, false},
+      {LeaseState::Active, false, 1, true, "正常"},
+      {LeaseState::Active, false, 6, true, "正常"},  // a pass
+      {LeaseState::Standby, false, 1, true, "待命中,資料庫可連線"},
+      {LeaseState::Unknown, false, 1, false, "資料庫無法連線"},
+      {LeaseState::Unknown, true, 1, true, "接收目錄不存在: /nowhere/StoreDD"},
   };
   for (const Step& step : steps) {
     lease = step.lease;
+    dirMissing = step.dirMissing;
     RunFor(step.seconds);
     now = snapshots.Latest();
     EXPECT_EQ(state.lease, step.lease);
     EXPECT_EQ(now->lease, step.lease);
-    EXPECT_EQ(now->databaseUp, step.databaseUp);
+    EXPECT_EQ(now->databaseUp, step.databaseUp) << step.health;
+    EXPECT_EQ(HealthOf(now.get(), now->publishedMono).reason, step.health);
   }
   EXPECT_EQ(passStarts.size(), 1u);
+  EXPECT_TRUE(seenAtStart);
   EXPECT_TRUE(seenRunning);
   EXPECT_FALSE(now->passRunning);
 

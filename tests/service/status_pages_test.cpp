@@ -142,9 +142,16 @@ TEST(StatusEscapeTest, HtmlAndJsonEscapeEveryDangerousCharacter) {
   }
 }
 
-TEST(StatusHealthTest, AnswersByStateDatabaseAndLastPass) {
+TEST(StatusHealthTest, AnswersByStateDatabaseDirectoryAndPass) {
   // Checked 5 s apart: 3 intervals are 15 s.
   const StatusSnapshot base = SampleStatus();  // last pass ended at 99 s
+  // A pass under way whose step (here the listing with its size check)
+  // began at 200 s, with DBCommandTimeout 600: a step may run 1260 s.
+  const auto passFrom200s = [](StatusSnapshot& s) {
+    s.passRunning = true;
+    s.passStepMono = 200000;
+    s.passStepLimitSeconds = 1260;
+  };
   struct Case {
     const char* what;
     std::function<void(StatusSnapshot&)> change;
@@ -156,8 +163,32 @@ TEST(StatusHealthTest, AnswersByStateDatabaseAndLastPass) {
       {"recent pass", [](StatusSnapshot&) {}, 110000, true, "正常"},
       {"just within 3 intervals", [](StatusSnapshot&) {}, 114000, true, "正常"},
       {"too long without a pass", [](StatusSnapshot&) {}, 114001, false, "超過15秒沒有完成檢查"},
-      {"a pass running for long", [](StatusSnapshot& s) { s.passRunning = true; }, 500000, true,
+      {"a pass running long after the last one ended", passFrom200s, 500000, true,
        "正常,檢查進行中"},
+      {"a pass whose step runs to its limit", passFrom200s, 200000 + 1260000, true,
+       "正常,檢查進行中"},
+      {"a pass stuck in one step", passFrom200s, 200000 + 1260001, false,
+       "檢查進行中,超過1260秒沒有進展"},
+      {"no limit without a statement limit",
+       [&](StatusSnapshot& s) {
+         passFrom200s(s);
+         s.passStepLimitSeconds = 0;
+       },
+       90000000, true, "正常,檢查進行中"},
+      {"the directory missing while the database answers",
+       [](StatusSnapshot& s) {
+         s.lease = LeaseState::Unknown;
+         s.orderDirMissing = true;
+         s.orderDir = "/srv/FTPDir/StoreDD";
+       },
+       100000, false, "接收目錄不存在: /srv/FTPDir/StoreDD"},
+      {"the database down says so before the directory",
+       [](StatusSnapshot& s) {
+         s.lease = LeaseState::Unknown;
+         s.orderDirMissing = true;
+         s.databaseUp = false;
+       },
+       100000, false, "資料庫無法連線"},
       {"paused", [](StatusSnapshot& s) { s.running = false; }, 100000, false, "服務已暫停"},
       {"never started",
        [](StatusSnapshot& s) {
@@ -202,6 +233,13 @@ TEST(StatusHealthTest, AnswersByStateDatabaseAndLastPass) {
     const Health h = HealthOf(&s, c.now);
     EXPECT_EQ(h.ok, c.ok) << c.what;
     EXPECT_EQ(h.reason, c.reason) << c.what;
+  }
+  // The step's limit follows the statements' own.
+  for (const auto& [timeout, limit] :
+       std::vector<std::pair<std::string, int>>{{"600", 1260}, {"30", 120}, {"", 1260}, {"0", 0}}) {
+    Settings settings;
+    settings.DBCommandTimeout = timeout;
+    EXPECT_EQ(PassStepLimitSeconds(settings), limit) << timeout;
   }
   const Health none = HealthOf(nullptr, 0);
   EXPECT_FALSE(none.ok);
@@ -430,6 +468,7 @@ TEST(StatusMetricsTest, CountsInTheTextFormat) {
       {"tovrak_lease{state=\"active\"}", 1},
       {"tovrak_lease{state=\"standby\"}", 0},
       {"tovrak_database_up", 1},
+      {"tovrak_order_dir_up", 1},
       {"tovrak_running", 1},
       {"tovrak_board_up", 1},
       {"tovrak_stores{state=\"failed\"}", 1},
@@ -445,6 +484,9 @@ TEST(StatusMetricsTest, CountsInTheTextFormat) {
   EXPECT_EQ(down.find("\ntovrak_stores{"), std::string::npos);
   EXPECT_EQ(Sample(down, "tovrak_last_pass_timestamp_seconds"), 0);
   EXPECT_EQ(Sample(down, "tovrak_lease{state=\"unknown\"}"), 1);
+  StatusSnapshot noDir = SampleStatus();
+  noDir.orderDirMissing = true;
+  EXPECT_EQ(Sample(MetricsText(noDir, SampleBoard(), 100000), "tovrak_order_dir_up"), 0);
 
   if (access("/usr/bin/promtool", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/promtool";
   for (const std::string& text : {metrics, down}) {

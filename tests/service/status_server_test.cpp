@@ -1,15 +1,23 @@
 // The status server's rules on a real listener with a real HTTP client:
 // who may listen where, the token, the methods and paths it refuses, the
-// headers of every answer, a port already in use. The board's routes need
-// a database and are covered by the end-to-end tests.
+// headers of every answer, the health check's status, slow clients, a port
+// already in use. The board's routes need a database and are covered by
+// the end-to-end tests. Every listener is on the loopback: 127.0.0.2 plays
+// an address off it.
 #include "service/status_server.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "base/clock.h"
 #include "support/free_port.h"
+#include "support/trickling_clients.h"
 
 namespace tovrak {
 namespace {
@@ -64,6 +72,11 @@ Settings PageSettings(const std::string& address, int port, const std::string& t
   return s;
 }
 
+// The rule of a machine where only 127.0.0.1 stays on it: 127.0.0.2,
+// still on the loopback, stands for an address on the network.
+bool OnlyFirstLoopback(std::string_view address) { return address == "127.0.0.1"; }
+constexpr char kOffLoopback[] = "127.0.0.2";
+
 class StatusServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,13 +89,14 @@ class StatusServerTest : public ::testing::Test {
 };
 
 TEST_F(StatusServerTest, OffTheLoopbackWithoutATokenItDoesNotListenAndSaysWhyInOneLine) {
-  StatusServer server(snapshots);
+  StatusServer server(snapshots, OnlyFirstLoopback);
   const int port = test::FreeLoopbackPort();
-  const StatusListen r = server.Start(PageSettings("0.0.0.0", port));
+  const StatusListen r = server.Start(PageSettings(kOffLoopback, port));
   EXPECT_FALSE(r.listening);
   EXPECT_NE(r.warning.find("StatusToken"), std::string::npos) << r.warning;
   EXPECT_EQ(r.warning.find('\n'), std::string::npos);
-  httplib::Client client("127.0.0.1", port);
+  httplib::Client client(kOffLoopback, port);
+  client.set_connection_timeout(2, 0);
   EXPECT_FALSE(client.Get("/healthz"));  // nobody answers
 }
 
@@ -114,12 +128,13 @@ TEST_F(StatusServerTest, APortInUseIsOneWarningLine) {
 }
 
 TEST_F(StatusServerTest, WithATokenEveryRouteAsksForItByBearerOrQuery) {
-  StatusServer server(snapshots);
+  StatusServer server(snapshots, OnlyFirstLoopback);
   const int port = test::FreeLoopbackPort();
-  const StatusListen r = server.Start(PageSettings("0.0.0.0", port, "s3cret"));
+  const StatusListen r = server.Start(PageSettings(kOffLoopback, port, "s3cret"));
   ASSERT_TRUE(r.listening) << r.warning;
   EXPECT_EQ(r.port, port);
-  httplib::Client client("127.0.0.1", port);
+  httplib::Client client(kOffLoopback, port);
+  client.set_read_timeout(10, 0);
   struct Case {
     std::string path;
     httplib::Headers headers;
@@ -198,6 +213,90 @@ TEST_F(StatusServerTest, StopEndsTheListenerAndTheDestructorAfterItIsHarmless) {
   }
   StatusServer again(snapshots);  // the port is free again
   EXPECT_TRUE(again.Start(PageSettings("127.0.0.1", port)).listening);
+}
+
+// /healthz answers 200 or 503 by the snapshot, with its reason as one line.
+TEST_F(StatusServerTest, TheHealthCheckAnswers200Or503WithItsReason) {
+  StatusServer server(snapshots);
+  const int port = test::FreeLoopbackPort();
+  ASSERT_TRUE(server.Start(PageSettings("127.0.0.1", port)).listening);
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(10, 0);
+  const long long now = GetClock().Monotonic().count();
+  const auto healthy = [now](StatusSnapshot& s) {
+    s.running = true;
+    s.lease = LeaseState::Active;
+    s.databaseUp = true;
+    s.runningSinceMono = now;
+    s.lastPassEndMono = now;
+    s.publishedMono = now;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(StatusSnapshot&)> change;
+    int status;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"running, a pass just ended", [](StatusSnapshot&) {}, 200, "正常\n"},
+      {"paused", [](StatusSnapshot& s) { s.running = false; }, 503, "服務已暫停\n"},
+      {"the database down", [](StatusSnapshot& s) { s.databaseUp = false; }, 503,
+       "資料庫無法連線\n"},
+      {"the directory missing",
+       [](StatusSnapshot& s) {
+         s.lease = LeaseState::Unknown;
+         s.orderDirMissing = true;
+         s.orderDir = "/srv/StoreDD";
+       },
+       503, "接收目錄不存在: /srv/StoreDD\n"},
+      {"a pass stuck in one step",
+       [now](StatusSnapshot& s) {
+         s.passRunning = true;
+         s.passStepLimitSeconds = 60;
+         s.passStepMono = now - 61000;
+       },
+       503, "檢查進行中,超過60秒沒有進展\n"},
+  };
+  for (const Case& c : cases) {
+    auto snapshot = std::make_shared<StatusSnapshot>();
+    healthy(*snapshot);
+    c.change(*snapshot);
+    snapshots.Publish(snapshot);
+    auto res = client.Get("/healthz");
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(res->status, c.status) << c.what;
+    EXPECT_EQ(res->body, c.body) << c.what;
+  }
+}
+
+// Eight clients trickling their headers hold neither the health check
+// (asked over several rounds of their connections) nor the server's end.
+TEST_F(StatusServerTest, SlowClientsHoldNeitherTheHealthCheckNorTheStop) {
+  StatusServer server(snapshots);
+  const int port = test::FreeLoopbackPort();
+  ASSERT_TRUE(server.Start(PageSettings("127.0.0.1", port)).listening);
+  test::TricklingClients slow(port, 8);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // they are being read
+  httplib::Client client("127.0.0.1", port);
+  client.set_connection_timeout(5, 0);
+  client.set_read_timeout(10, 0);
+  for (int round = 0; round < 4; ++round) {
+    auto res = client.Get("/healthz");
+    if (!res) {
+      ADD_FAILURE() << "no answer from /healthz within 10 s in round " << round
+                    << " beside 8 slow clients";
+      break;
+    }
+    EXPECT_EQ(res->status, 503);  // the snapshot of SetUp has no pass
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+
+  auto stopped = std::async(std::launch::async, [&server] { server.Stop(); });
+  const bool inTime = stopped.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(inTime) << "Stop() did not return within 10 s with 8 slow clients connected";
+  slow.Stop();  // lets a Stop that waits for them end
+  EXPECT_EQ(stopped.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "Stop() did not return within 30 s after the slow clients left";
 }
 
 }  // namespace

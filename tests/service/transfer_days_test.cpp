@@ -31,7 +31,7 @@ struct Service {
     activity.Subscribe([this](const ActivityEntry& e) { lines.push_back(e.message); });
     ServiceHooks hooks = DefaultServiceHooks(hq, activity);
     hooks.connectServer = [](ServiceState&) { return true; };
-    hooks.serviceWorking = [](ServiceState&) {};
+    hooks.serviceWorking = [](ServiceState&, const std::function<void()>&) {};
     hooks.holdLease = [this](ServiceState& s) {
       s.orderDirMissing = dirMissing;
       return databaseDown || dirMissing ? LeaseState::Unknown : lease;
