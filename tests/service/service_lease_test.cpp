@@ -320,13 +320,18 @@ TEST_F(ServiceLeaseTest, ASilentHolderIsReplacedAfterLeaseTimeoutOnTheStandbysCl
                 std::string::npos)
           << otherLines;
       EXPECT_THROW(frozen->Execute("select 1"), Error);  // its session is over
-      watching.Release(otherHq);
     } else {
-      EXPECT_EQ(frozen->Execute("select 1").Text(0), "1");
+      std::string alive;
+      try {
+        alive = frozen->Execute("select 1").Text(0);
+      } catch (...) {
+      }
+      EXPECT_EQ(alive, "1") << "the planted holder's session was ended";
       EXPECT_EQ(otherLines.find("無回應"), std::string::npos) << otherLines;
       frozen->Close();  // the lock goes with it
       EXPECT_TRUE(SessionGone(*otherHq.get(), pid)) << "the planted holder's session " << pid;
     }
+    watching.Release(otherHq);
     const std::string floorLine =
         "設定 LeaseTimeout 3秒低於下限,改以" + std::to_string(kLeaseTimeoutFloorSeconds) + "秒計\n";
     const size_t said = otherLines.find(floorLine);
