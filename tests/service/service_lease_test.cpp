@@ -390,6 +390,25 @@ TEST_F(ServiceLeaseTest, TheServiceTakesBackTheLeaseOfItsOwnEarlierSession) {
   EXPECT_EQ(otherLease.Hold(otherHq, settings, otherActivity), LeaseState::Standby);
 }
 
+// The own earlier session is known by its id and its login time: a later
+// session given the same id (the server reuses them) is never ended.
+TEST_F(ServiceLeaseTest, AnEarlierSessionIsEndedOnlyWhenItsLoginTimeMatches) {
+  auto earlier = OpenAs(holder);
+  const std::int64_t key = LeaseKey(incoming);
+  earlier->Execute("select pg_advisory_lock(" + std::to_string(key) + ")");
+  Recordset started = earlier->Execute(SessionStartSql(earlier->Dialect()));
+  const long pid = std::stol(started.Text(0));
+  const std::string login = started.Text(1);
+  Connection& asker = *otherHq.get();
+  EXPECT_EQ(
+      asker.Execute(EndOwnEarlierSessionSql(asker.Dialect(), key, pid, "2000-01-01 00:00:00+00"))
+          .Text(0),
+      "0");
+  EXPECT_EQ(earlier->Execute("select 1").Text(0), "1");
+  EXPECT_EQ(asker.Execute(EndOwnEarlierSessionSql(asker.Dialect(), key, pid, login)).Text(0), "1");
+  EXPECT_TRUE(SessionGone(asker, std::to_string(pid))) << "the earlier session " << pid;
+}
+
 // A holder replaced while it was inside a file (frozen, then woken) finds
 // the lease gone before it touches the next file.
 TEST_F(ServiceLeaseTest, AReplacedHolderTouchesNoFurtherFile) {
