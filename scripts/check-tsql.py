@@ -70,7 +70,12 @@ KNOWN = [
     {"kind": "lease silent holder ended", "match": r"EXEC \(@kill\)", "rewrite": None,
      "reason": "sqlglot 10.6 reads neither a batch with DECLARE and IF ... BEGIN ... END nor "
                "EXEC of a text (T-SQL: EXEC ( @string_variable ), here N'KILL ' and a "
-               "session number)"},
+               "session number), nor DECLARE ... CURSOR with OPEN, FETCH and WHILE, nor "
+               "BEGIN TRY ... END TRY BEGIN CATCH END CATCH (an empty CATCH block is allowed: "
+               "BEGIN CATCH [ { sql_statement | statement_block } ] END CATCH)"},
+    {"kind": "lease own earlier session ended", "match": r"EXEC \(@kill\)", "rewrite": None,
+     "reason": "as for the silent holder: a batch with DECLARE and IF ... BEGIN ... END and "
+               "EXEC of a text"},
 ]
 
 

@@ -63,7 +63,8 @@ struct Settings {
   // when it holds none.
   int DBCommandTimeoutSeconds() const;
   // LeaseTimeout's leading number; without one, three check intervals but
-  // never less than 15 seconds (the holder proves life every second).
+  // never less than 15 seconds (the holder proves life every second). The
+  // lease raises a value below its floor (kLeaseTimeoutFloorSeconds).
   int LeaseTimeoutSeconds() const;
 
   friend bool operator==(const Settings&, const Settings&) = default;

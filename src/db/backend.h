@@ -13,8 +13,9 @@ namespace tovrak {
 struct OpenParams {
   std::string host, port, database, user, password;
   int connectTimeout = 10;
-  int commandTimeout = 0;    // seconds per statement, lock waits included; 0: no limit
-  bool letEventsRun = true;  // false on a thread other than the window's
+  int commandTimeout = 0;       // seconds per statement, lock waits included; 0: no limit
+  bool letEventsRun = true;     // false on a thread other than the window's
+  std::string applicationName;  // the session's mark; empty: "Tovrak"
 };
 
 class ConnectionBackend {

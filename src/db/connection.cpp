@@ -8,6 +8,7 @@
 #include "db/dialect.h"
 #include "db/plain_road.h"
 #include "db/server_text.h"
+#include "db/session_mark.h"
 
 namespace tovrak {
 
@@ -108,7 +109,7 @@ Error CommitRolledBack() {
                "earlier error and nothing of it was stored");
 }
 
-Connection::Connection() = default;
+Connection::Connection() : ApplicationName(SessionMark(CurrentHolderName())) {}
 Connection::~Connection() = default;
 
 void Connection::SetConnectionString(std::string text) {
@@ -147,9 +148,11 @@ void Connection::OpenBackend() {
     p.database = Required(*attrs, "initial catalog");
     p.user = Required(*attrs, "User ID");
     p.password = FindAttribute(*attrs, "Password").value_or("");
-    const std::string odbc = "DRIVER={" + odbcDriver_ + "};SERVER=" + p.host + ";PORT=" + p.port +
-                             ";DATABASE=" + p.database + ";UID=" + p.user +
-                             ";PWD=" + OdbcQuote(p.password) + ";ClientCharset=UTF-8;";
+    const std::string odbc =
+        "DRIVER={" + odbcDriver_ + "};SERVER=" + p.host + ";PORT=" + p.port +
+        ";DATABASE=" + p.database + ";UID=" + p.user + ";PWD=" + OdbcQuote(p.password) +
+        ";ClientCharset=UTF-8;" +
+        (IsPlainAttributeValue(ApplicationName) ? "APP=" + ApplicationName + ";" : "");
     backend_ = OpenOdbc(odbc, p.password, ConnectionTimeout, CommandTimeout);
     return;
   }
@@ -162,6 +165,17 @@ void Connection::OpenBackend() {
       if (!EqualsNoCase(a.key, "Provider")) odbc += a.key + "=" + OdbcQuote(a.value) + ";";
     backend_ = OpenOdbc(odbc, FindAttribute(*attrs, "PWD").value_or(""), ConnectionTimeout,
                         CommandTimeout);
+    // psqlODBC passes no application name of ours: the session takes it now.
+    if (!backend_->IsSqlServer() && !ApplicationName.empty()) {
+      try {
+        backend_->Execute(
+            "select set_config('application_name', " + QuotStr(ApplicationName) + ", false)",
+            nullptr);
+      } catch (...) {
+        backend_.reset();
+        throw;
+      }
+    }
     return;
   }
   const std::string driver = FindAttribute(*attrs, "DRIVER").value_or("");
@@ -176,6 +190,7 @@ void Connection::OpenBackend() {
   p.connectTimeout = ConnectionTimeout;
   p.commandTimeout = CommandTimeout;
   p.letEventsRun = LetsEventsRun;
+  p.applicationName = ApplicationName;
   backend_ = OpenLibpq(p);
 }
 

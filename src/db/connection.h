@@ -9,6 +9,8 @@
 //   Provider=MSDASQL;<ODBC attributes>
 //       ODBC with those attributes as they are; Provider() "MSDASQL"
 //
+// Every session carries the process's mark (ApplicationName below).
+//
 // Every failure throws tovrak::Error carrying the server's code (the
 // SQLSTATE, or the driver's native code) and message; the password never
 // appears in an error text or in ConnectionString().
@@ -94,6 +96,12 @@ class Connection {
   // Whether waiting for the server lets the window's events run (above).
   // A connection used on a thread of its own sets it false before Open.
   bool LetsEventsRun = true;
+  // The mark of this connection's session on the server (db/session_mark.h):
+  // application_name on PostgreSQL (libpq, and through psqlODBC set right
+  // after the open), program_name (ODBC attribute APP) on the SQL Server
+  // road. Made the process's own mark; read at Open. A string given with
+  // Provider=MSDASQL to SQL Server keeps whatever APP it names.
+  std::string ApplicationName;
 
   void SetConnectionString(std::string text);
   // The string as set, with the password shown as "****".

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <random>
 
 #include "db/connection.h"
 #include "db/dialect.h"
 #include "db/service_lease.h"
+#include "db/session_mark.h"
 
 namespace tovrak {
 
@@ -40,16 +40,6 @@ std::string MsHoldsLock(std::int64_t key, const std::string& spid) {
 
 }  // namespace
 
-std::string NewLeaseHolderName() {
-  char host[256] = {};
-  if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
-  std::random_device random;
-  char text[320];
-  std::snprintf(text, sizeof text, "%.64s:%ld:%08x", host, static_cast<long>(getpid()),
-                static_cast<unsigned>(random()));
-  return text;
-}
-
 std::string WriteLeaseRowSql(const SqlDialect& dialect, std::int64_t key,
                              const std::string& orderDir, const std::string& holderName) {
   const std::string k = std::to_string(key);
@@ -81,35 +71,89 @@ std::string BeatLeaseSql(const SqlDialect& dialect, std::int64_t key, long sessi
          PgHoldsLock(key, std::to_string(session));
 }
 
-std::string SessionIdSql(const SqlDialect& dialect) {
-  return IsSqlServer(dialect) ? "SELECT @@SPID AS id" : "select pg_backend_pid() as id";
+std::string SessionStartSql(const SqlDialect& dialect) {
+  if (IsSqlServer(dialect))
+    return "SELECT @@SPID AS id, CONVERT(varchar(23), login_time, 121) AS started"
+           " FROM sys.dm_exec_sessions WHERE session_id = @@SPID";
+  return "select pid as id, cast(backend_start as text) as started from pg_stat_activity"
+         " where pid = pg_backend_pid()";
 }
 
-std::string EndSilentHolderSql(const SqlDialect& dialect, std::int64_t key, int silentSeconds,
-                               const std::string& holderName) {
-  const std::string k = std::to_string(key), holder = QuotStr(holderName),
-                    silent = std::to_string(silentSeconds);
+std::string ReadLeaseRowSql(const SqlDialect& dialect, std::int64_t key) {
+  const std::string k = std::to_string(key);
   if (IsSqlServer(dialect))
-    // KILL takes no variable: the session number goes into a text of its own.
-    return "DECLARE @s int, @own int, @kill nvarchar(40); "
-           "SELECT @s = t.SessionID, @own = CASE WHEN t.Holder = " +
-           holder + " THEN 1 ELSE 0 END FROM TovrakLease t WHERE t.LeaseKey = " + k +
-           " AND (t.Holder = " + holder + " OR t.Beat < DATEADD(second, -" + silent +
-           ", GETUTCDATE())) AND t.SessionID <> @@SPID AND " + MsHoldsLock(key, "t.SessionID") +
+    return "SELECT Holder AS holder, SessionID AS sessionid, CONVERT(varchar(23), Beat, 121) AS "
+           "beat FROM TovrakLease WHERE LeaseKey = " +
+           k;
+  return "select Holder as holder, SessionID as sessionid, cast(Beat as text) as beat"
+         " from TovrakLease where LeaseKey = " +
+         k;
+}
+
+std::string EndSilentHolderSql(const SqlDialect& dialect, std::int64_t key,
+                               const LeaseRowSeen& seen) {
+  const std::string k = std::to_string(key), holder = QuotStr(seen.holder),
+                    session = std::to_string(seen.session), beat = QuotStr(seen.beat),
+                    mark = QuotStr(SessionMark(seen.holder));
+  if (IsSqlServer(dialect))
+    // KILL takes no variable: each session number goes into a text of its
+    // own. The lease's session first, unguarded (a refusal is reported);
+    // then the holder's other sessions, each guarded, since one may have
+    // ended meanwhile.
+    return "DECLARE @s int, @id int, @kill nvarchar(40); "
+           "SELECT @s = t.SessionID FROM TovrakLease t WHERE t.LeaseKey = " +
+           k + " AND t.Holder = " + holder + " AND t.SessionID = " + session +
+           " AND CONVERT(varchar(23), t.Beat, 121) = " + beat + " AND t.SessionID <> @@SPID AND " +
+           MsHoldsLock(key, "t.SessionID") +
+           "; IF @s IS NOT NULL BEGIN SET @kill = N'KILL ' + CAST(@s AS nvarchar(12)); "
+           "EXEC (@kill); "
+           "DECLARE marked CURSOR LOCAL FAST_FORWARD FOR SELECT session_id FROM "
+           "sys.dm_exec_sessions WHERE program_name = N" +
+           mark +
+           " AND session_id <> @@SPID AND session_id <> @s; "
+           "OPEN marked; FETCH NEXT FROM marked INTO @id; "
+           "WHILE @@FETCH_STATUS = 0 BEGIN SET @kill = N'KILL ' + CAST(@id AS nvarchar(12)); "
+           "BEGIN TRY EXEC (@kill) END TRY BEGIN CATCH END CATCH; "
+           "FETCH NEXT FROM marked INTO @id END; CLOSE marked; DEALLOCATE marked END; "
+           "SELECT CASE WHEN @s IS NULL THEN 0 ELSE 1 END AS ended";
+  // The sessions are chosen first (the join), then each is ended in the
+  // select list: nothing outside the chosen rows is ever handed to
+  // pg_terminate_backend.
+  return "select coalesce(max(case when x.pid = x.SessionID and x.gone then 1 else 0 end), 0)"
+         " as ended from (select a.pid, h.SessionID, pg_terminate_backend(a.pid) as gone"
+         " from (select t.SessionID from TovrakLease t where t.LeaseKey = " +
+         k + " and t.Holder = " + holder + " and t.SessionID = " + session +
+         " and cast(t.Beat as text) = " + beat + " and t.SessionID <> pg_backend_pid() and " +
+         PgHoldsLock(key, "t.SessionID") +
+         ") h join pg_stat_activity a on a.pid <> pg_backend_pid()"
+         " and (a.pid = h.SessionID or a.application_name = " +
+         mark + ")) x";
+}
+
+std::string EndOwnEarlierSessionSql(const SqlDialect& dialect, std::int64_t key, long session,
+                                    const std::string& started) {
+  const std::string id = std::to_string(session), start = QuotStr(started);
+  if (IsSqlServer(dialect))
+    return "DECLARE @s int, @kill nvarchar(40); "
+           "SELECT @s = e.session_id FROM sys.dm_exec_sessions e WHERE e.session_id = " +
+           id +
+           " AND e.session_id <> @@SPID AND CONVERT(varchar(23), e.login_time, 121) = " + start +
+           " AND " + MsHoldsLock(key, "e.session_id") +
            "; IF @s IS NOT NULL BEGIN SET @kill = N'KILL ' + CAST(@s AS nvarchar(12)); "
            "EXEC (@kill) END; "
-           "SELECT CASE WHEN @s IS NULL THEN 0 ELSE 1 END AS ended, ISNULL(@own, 0) AS own";
-  return "select coalesce(max(case when pg_terminate_backend(t.SessionID) then 1 else 0 end), 0)"
-         " as ended, coalesce(max(case when t.Holder = " +
-         holder + " then 1 else 0 end), 0) as own from TovrakLease t where t.LeaseKey = " + k +
-         " and (t.Holder = " + holder + " or t.Beat < now() - interval '" + silent +
-         " seconds') and t.SessionID <> pg_backend_pid() and " + PgHoldsLock(key, "t.SessionID");
+           "SELECT CASE WHEN @s IS NULL THEN 0 ELSE 1 END AS ended";
+  return "select coalesce(max(case when pg_terminate_backend(a.pid) then 1 else 0 end), 0)"
+         " as ended from pg_stat_activity a where a.pid = " +
+         id + " and a.pid <> pg_backend_pid() and cast(a.backend_start as text) = " + start +
+         " and " + PgHoldsLock(key, "a.pid");
 }
 
-LeaseBeat::LeaseBeat(std::string connStr, std::string sqlDriver, std::string beatSql)
+LeaseBeat::LeaseBeat(std::string connStr, std::string sqlDriver, std::string beatSql,
+                     std::string mark)
     : connStr_(std::move(connStr)),
       sqlDriver_(std::move(sqlDriver)),
       sql_(std::move(beatSql)),
+      mark_(std::move(mark)),
       lastBeat_(SteadyNow()),
       thread_([this] { Run(); }) {}
 
@@ -122,6 +166,13 @@ double LeaseBeat::SecondsSinceBeat() const {
   return static_cast<double>(SteadyNow() - lastBeat_.load()) / 1e9;
 }
 
+void LeaseBeat::Beaten(long rows) {
+  if (rows > 0)
+    lastBeat_ = SteadyNow();
+  else
+    lost_ = true;
+}
+
 void LeaseBeat::Run() {
   std::unique_ptr<Connection> conn;
   auto last = std::chrono::steady_clock::time_point{};
@@ -132,9 +183,10 @@ void LeaseBeat::Run() {
       try {
         if (!conn) {
           auto fresh = std::make_unique<Connection>();
-          fresh->ConnectionTimeout = 5;
-          fresh->CommandTimeout = 5;
+          fresh->ConnectionTimeout = kBeatConnectSeconds;
+          fresh->CommandTimeout = kBeatStatementSeconds;
           fresh->LetsEventsRun = false;
+          fresh->ApplicationName = mark_;
           fresh->SetConnectionString(connStr_);
           fresh->SetOdbcDriver(sqlDriver_);
           fresh->Open();
@@ -142,11 +194,10 @@ void LeaseBeat::Run() {
         }
         long changed = 0;
         conn->Execute(sql_, &changed);
-        if (changed > 0)
-          lastBeat_ = SteadyNow();
-        else
-          lost_ = true;
+        connected_ = true;
+        Beaten(changed);
       } catch (...) {
+        connected_ = false;
         conn.reset();  // opened again at the next beat
       }
     }

@@ -421,6 +421,7 @@ std::unique_ptr<ConnectionBackend> OpenLibpq(const OpenParams& p) {
   const std::string options =
       "-c DateStyle=ISO,YMD -c statement_timeout=" +
       std::to_string(p.commandTimeout > 0 ? static_cast<long long>(p.commandTimeout) * 1000 : 0);
+  const std::string appName = p.applicationName.empty() ? "Tovrak" : p.applicationName;
   const char* keys[] = {"host",
                         "port",
                         "dbname",
@@ -433,7 +434,7 @@ std::unique_ptr<ConnectionBackend> OpenLibpq(const OpenParams& p) {
                         nullptr};
   const char* values[] = {
       p.host.c_str(),  p.port.c_str(), p.database.c_str(), p.user.c_str(),  p.password.c_str(),
-      timeout.c_str(), "UTF8",         "Tovrak",           options.c_str(), nullptr};
+      timeout.c_str(), "UTF8",         appName.c_str(),    options.c_str(), nullptr};
   PGconn* conn = PQconnectdbParams(keys, values, 0);  // 0: dbname is a name, never a string
   if (!conn) throw ConnectFailed("[08001] out of memory");
   if (PQstatus(conn) != CONNECTION_OK) {

@@ -3,12 +3,15 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
+#include <optional>
 
 #include <chrono>
 #include <thread>
 
 #include "base/activity_log.h"
+#include "base/clock.h"
 #include "base/errors.h"
 #include "base/file_system.h"
 #include "base/logs.h"
@@ -18,6 +21,7 @@
 #include "db/hq_connection.h"
 #include "db/lease_life.h"
 #include "db/recordset.h"
+#include "db/session_mark.h"
 
 namespace tovrak {
 
@@ -114,7 +118,8 @@ void TellOnce(bool& told, ActivityLog& activity, const std::string& type, const 
 
 }  // namespace
 
-ServiceLease::ServiceLease() : holder_(NewLeaseHolderName()) {}
+ServiceLease::ServiceLease() : ServiceLease(CurrentHolderName()) {}
+ServiceLease::ServiceLease(std::string holder) : holder_(std::move(holder)) {}
 ServiceLease::~ServiceLease() = default;
 
 int ServiceLease::Take(Headquarters& hq) {
@@ -124,16 +129,60 @@ int ServiceLease::Take(Headquarters& hq) {
   return held == "2" ? 2 : held == "1" ? 1 : 0;
 }
 
-bool ServiceLease::EndSilentHolder(Headquarters& hq, const Settings& settings,
-                                   ActivityLog& activity) {
-  const int silent = settings.LeaseTimeoutSeconds();
+int ServiceLease::TimeoutSeconds(const Settings& settings, ActivityLog& activity) {
+  const int set = settings.LeaseTimeoutSeconds();
+  if (set >= kLeaseTimeoutFloorSeconds) return set;
+  if (floorToldFor_ != set) {
+    floorToldFor_ = set;
+    const std::string line = "LeaseTimeout " + std::to_string(set) + "秒低於下限,改以" +
+                             std::to_string(kLeaseTimeoutFloorSeconds) + "秒計";
+    WriteLog(line);
+    activity.Write("設定", line);
+  }
+  return kLeaseTimeoutFloorSeconds;
+}
+
+bool ServiceLease::EndHolder(Headquarters& hq, const Settings& settings, ActivityLog& activity) {
+  const int limit = TimeoutSeconds(settings, activity);
   try {
     Connection& conn = hq.Require();
-    Recordset rs = conn.Execute(EndSilentHolderSql(conn.Dialect(), key_, silent, holder_));
+    std::optional<LeaseRowSeen> row;
+    std::exception_ptr noTable;
+    try {
+      Recordset rs = conn.Execute(ReadLeaseRowSql(conn.Dialect(), key_));
+      if (!rs.Eof()) row = LeaseRowSeen{rs.Text(0), std::stol(rs.Text(1)), rs.Text(2)};
+    } catch (...) {
+      noTable = std::current_exception();  // only this process's own session can be told
+    }
+    if (ownSession_ != 0 && (!row || row->holder == holder_)) {
+      Recordset rs =
+          conn.Execute(EndOwnEarlierSessionSql(conn.Dialect(), key_, ownSession_, ownStarted_));
+      if (!rs.Eof() && rs.Text(0) == "1") {
+        activity.Write("接手", "收回本機先前連線所持有的接收權,目錄:" + dir_);
+        return true;
+      }
+    }
+    if (noTable) std::rethrow_exception(noTable);
+    // Nobody's row, or this process's own (its session is ended only as its own).
+    if (!row || row->holder == holder_) {
+      watching_ = false;
+      return false;
+    }
+    // Silence is what this service's own clock sees pass while the row's
+    // sign of life stays the same; never the server's time.
+    const std::chrono::milliseconds now = GetClock().Monotonic();
+    if (!watching_ || !(watched_ == *row)) {
+      watching_ = true;
+      watched_ = *row;
+      watchedSince_ = now;
+      return false;
+    }
+    if (now - watchedSince_ < std::chrono::seconds(limit)) return false;
+    Recordset rs = conn.Execute(EndSilentHolderSql(conn.Dialect(), key_, *row));
     if (rs.Eof() || rs.Text(0) != "1") return false;
-    activity.Write("接手", rs.Text(1) == "1" ? "收回本機先前連線所持有的接收權,目錄:" + dir_
-                                             : "另一部主機已超過" + std::to_string(silent) +
-                                                   "秒無回應,結束其資料庫連線,目錄:" + dir_);
+    watching_ = false;
+    activity.Write("接手", "另一部主機已超過" + std::to_string(limit) +
+                               "秒無回應,結束其資料庫連線,目錄:" + dir_);
     return true;
   } catch (...) {
     // No right to end another session (or no lease table): stand by as before.
@@ -146,16 +195,36 @@ void ServiceLease::StartBeat(Headquarters& hq, const Settings& settings, Activit
   beat_.reset();
   try {
     Connection& conn = hq.Require();
+    if (ownSession_ == 0) {
+      // Noted before the row: a reconnection can take back this session's
+      // lease even where no row can be written.
+      Recordset rs = conn.Execute(SessionStartSql(conn.Dialect()));
+      ownStarted_ = rs.Eof() ? "" : rs.Text(1);
+      ownSession_ = rs.Eof() ? 0 : std::stol(rs.Text(0));
+    }
     conn.Execute(WriteLeaseRowSql(conn.Dialect(), key_, dir_, holder_));
-    const long session = std::stol(conn.Execute(SessionIdSql(conn.Dialect())).Text(0));
     if (const auto connStr = HQConnectionString(settings))
       beat_ = std::make_unique<LeaseBeat>(*connStr, settings.SQLDriver,
-                                          BeatLeaseSql(conn.Dialect(), key_, session, holder_));
+                                          BeatLeaseSql(conn.Dialect(), key_, ownSession_, holder_),
+                                          SessionMark(holder_));
   } catch (...) {
     // Without its row the lease still ends with this session; only a
     // frozen holder can no longer be told from a live one.
     rowRetryAt_ = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     TellOnce(rowRefusedTold_, activity, "接手", "無法記錄接收權的存活訊號(TovrakLease)");
+  }
+}
+
+void ServiceLease::BeatHere(Headquarters& hq) {
+  if (!beat_ || beat_->Connected() || beat_->Lost() || beat_->SecondsSinceBeat() < 1) return;
+  Connection* conn = hq.get();
+  if (!conn || conn->State() != adStateOpen || conn->InTransaction()) return;
+  try {
+    long changed = 0;
+    conn->Execute(beat_->Sql(), &changed);
+    beat_->Beaten(changed);
+  } catch (...) {
+    // the next check asks the server
   }
 }
 
@@ -176,20 +245,26 @@ LeaseState ServiceLease::Hold(Headquarters& hq, const Settings& settings, Activi
       haveKey_ = true;
     }
     dir_ = settings.OrderDir;
+    TimeoutSeconds(settings, activity);
     int held = Take(hq);
-    if (held == 0 && EndSilentHolder(hq, settings, activity)) {
+    if (held == 0 && EndHolder(hq, settings, activity)) {
       // The ended session lets its lock go a moment later.
       for (int i = 0; i < 50 && held == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         held = Take(hq);
       }
     }
-    if (held == 2) AskForKeepalives(hq.Require());  // taken now, on this session
+    if (held != 0) watching_ = false;
+    if (held == 2) {
+      AskForKeepalives(hq.Require());  // taken now, on this session
+      ownSession_ = 0;                 // noted anew by StartBeat
+    }
     // Held without a beat (its row was refused a while ago, or another
     // service wrote over it): the row is written again, at most once a minute.
     const bool rowDue =
         held == 1 && (beat_ ? beat_->Lost() : std::chrono::steady_clock::now() >= rowRetryAt_);
     if (held == 2 || rowDue) StartBeat(hq, settings, activity);
+    if (held == 1 && !rowDue) BeatHere(hq);
     now = held ? LeaseState::Active : LeaseState::Standby;
   } catch (...) {
     now = LeaseState::Unknown;  // nothing known: the caller touches nothing
@@ -212,6 +287,7 @@ bool ServiceLease::StillHeld(Headquarters& hq, const Settings& settings, Activit
   // Without its row (an older headquarters schema) the session is the only sign.
   if (!beat_ && std::chrono::steady_clock::now() < rowRetryAt_) return true;
   constexpr double kFreshSeconds = 3;
+  BeatHere(hq);
   if (beat_ && !beat_->Lost() && beat_->SecondsSinceBeat() < kFreshSeconds) return true;
   return Hold(hq, settings, activity) == LeaseState::Active;
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "db/lease_life.h"
 #include "db/sql_dialect.h"
 
 namespace tovrak {
@@ -49,7 +50,11 @@ enum class LeaseState {
 
 class ServiceLease {
  public:
+  // A lease of this process (CurrentHolderName).
   ServiceLease();
+  // A lease held under `holder`'s name: a test standing for another
+  // process, whose connections carry that holder's mark.
+  explicit ServiceLease(std::string holder);
   ~ServiceLease();
   ServiceLease(const ServiceLease&) = delete;
   ServiceLease& operator=(const ServiceLease&) = delete;
@@ -63,19 +68,26 @@ class ServiceLease {
   // allows a file to be touched. The key follows the directory: a
   // directory that resolves elsewhere gives the old lease back first.
   //
-  // A holder proves it is alive (LeaseBeat). Found held by another session,
-  // the lease is taken over at once when that session is this process's
-  // own earlier one (a broken connection the server has not noticed yet),
-  // or when it has shown no sign of life for settings.LeaseTimeoutSeconds():
-  // its session is ended on the server first.
+  // A holder proves it is alive (LeaseBeat; while its beat has no
+  // connection of its own, on hq's connection at each Hold and StillHeld).
+  // Found held by another session, the lease is taken over at once when
+  // that session is this process's own earlier one (a broken connection the
+  // server has not noticed yet: the same session id and login time), or
+  // when the holder's sign of life has not changed for LeaseTimeout seconds
+  // (never less than kLeaseTimeoutFloorSeconds) as this service's own
+  // steady clock (GetClock().Monotonic()) sees it between its calls: the
+  // server's clock is never compared. The silent holder's sessions (every
+  // one carrying its mark) are ended on the server first.
   //
   // Writes one activity line when this service starts standing by ("待命"),
   // one when it takes the lease over after standing by ("接手"), one when
-  // it ends another session to do so.
+  // it ends another session to do so, and once a line ("設定") when
+  // LeaseTimeout is below the floor.
   LeaseState Hold(Headquarters& hq, const Settings& settings, ActivityLog& activity);
   // Before a file is touched inside a pass: true while the lease is still
   // this session's. Cheap while the holder's signs of life go through;
   // after a silence (the process was frozen) it asks the server again.
+  // Beats on hq's connection when the beat has no connection of its own.
   bool StillHeld(Headquarters& hq, const Settings& settings, ActivityLog& activity);
   // Gives the lease back when this session holds it (the pause button);
   // errors are ignored: a lost session holds nothing anyway.
@@ -91,8 +103,14 @@ class ServiceLease {
 
  private:
   int Take(Headquarters& hq);
-  bool EndSilentHolder(Headquarters& hq, const Settings& settings, ActivityLog& activity);
+  // LeaseTimeout raised to the floor, said once per value set.
+  int TimeoutSeconds(const Settings& settings, ActivityLog& activity);
+  // Ends the session holding the lease when it is this process's earlier
+  // one or its holder is silent; true when one was ended.
+  bool EndHolder(Headquarters& hq, const Settings& settings, ActivityLog& activity);
   void StartBeat(Headquarters& hq, const Settings& settings, ActivityLog& activity);
+  // A sign of life on hq's connection, when the beat's own connection failed.
+  void BeatHere(Headquarters& hq);
 
   ErrorInfo lastError_;
   bool directoryMissing_ = false;
@@ -106,6 +124,15 @@ class ServiceLease {
   bool rowRefusedTold_ = false;      // the lease row could not be written: said once
   std::chrono::steady_clock::time_point rowRetryAt_{};  // when to write a refused row again
   bool endRefusedTold_ = false;  // another session could not be ended: said once
+  int floorToldFor_ = 0;         // the LeaseTimeout whose raise was said
+  // The session that took the lease last (id, login time as exact text):
+  // this process's own earlier session once a reconnection replaced it.
+  long ownSession_ = 0;
+  std::string ownStarted_;
+  // The other holder's row as last seen changing, and when (GetClock().Monotonic()).
+  bool watching_ = false;
+  LeaseRowSeen watched_;
+  std::chrono::milliseconds watchedSince_{0};
 };
 
 }  // namespace tovrak

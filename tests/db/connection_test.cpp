@@ -8,6 +8,7 @@
 
 #include "db/connection_string.h"
 #include "db/guarded.h"
+#include "db/session_mark.h"
 #include "db_test_env.h"
 
 namespace tovrak::test {
@@ -60,6 +61,18 @@ TEST_P(ConnectionTest, ReadsFieldsByNameOrPositionWithTypesAndNulls) {
 
   conn->Execute("UPDATE t SET name = 'x' WHERE id = 99", &affected);
   EXPECT_EQ(affected, 0);
+}
+
+// Every session names the process that opened it (a standby finds a silent
+// holder's sessions by it), on either road; a holder lent by a test counts.
+TEST_P(ConnectionTest, EverySessionCarriesTheProcessesMark) {
+  const std::string ownName =
+      "select application_name from pg_stat_activity where pid = pg_backend_pid()";
+  EXPECT_EQ(conn->Execute(ownName).Text(0), SessionMark(CurrentHolderName()));
+  EXPECT_TRUE(CurrentHolderName().find(':') != std::string::npos) << CurrentHolderName();
+  HolderNameOverride as("another:1:0badcafe");
+  auto other = Open(GetParam());
+  EXPECT_EQ(other->Execute(ownName).Text(0), "Tovrak another:1:0badcafe");
 }
 
 TEST_P(ConnectionTest, ServerErrorsCarryTheSqlStateAndMessage) {

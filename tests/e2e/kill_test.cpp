@@ -140,7 +140,7 @@ TEST_F(LargeDayKill, ATerminatedHeadlessServiceEndsWithZeroAndLeavesNoHalfImport
 bool WaitsForLock(Connection& conn, const std::string& text) {
   return Count(conn,
                "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'"
-               " AND application_name = 'Tovrak' AND position(" +
+               " AND application_name LIKE 'Tovrak %' AND position(" +
                    QuotStr(text) + " in query) > 0") > 0;
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "db/db_test_env.h"
+#include "db/lease_life.h"
 #include "e2e_env.h"
 #include "real_program.h"
 #include "support/test_env.h"
@@ -112,9 +113,13 @@ TEST(StandbyTest, AFrozenHolderIsReplacedAndWokenTouchesNothing) {
   holder.Freeze();
   const auto frozenAt = std::chrono::steady_clock::now();
   const std::string whileFrozen = drop();
-  ASSERT_TRUE(
-      standby.WaitForOutput({whileFrozen, "另一部主機已超過3秒無回應,結束其資料庫連線"}, 60))
+  // LeaseTimeout 3 is below the floor: the standby said so once, and waits the floor.
+  ASSERT_TRUE(standby.WaitForOutput(
+      {whileFrozen, "另一部主機已超過" + std::to_string(kLeaseTimeoutFloorSeconds) +
+                        "秒無回應,結束其資料庫連線"},
+      60))
       << standby.Output();
+  EXPECT_EQ(Occurrences(standby.Output(), "LeaseTimeout 3秒低於下限"), 1u) << standby.Output();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - frozenAt).count();
   EXPECT_LT(seconds, 30) << "taken over after " << seconds << " s";
@@ -209,7 +214,8 @@ TEST(StandbyTest, AHolderWaitingForALockIsNotReplaced) {
   holder->BeginTrans();
   holder->Execute("SELECT 1 FROM OCHECK" + where + " FOR UPDATE");
   const std::string name = DropDailyFile(incoming, store, day, 20);
-  std::this_thread::sleep_for(std::chrono::seconds(12));  // four times the limit
+  // Longer than the limit (LeaseTimeout 3 counts as the floor).
+  std::this_thread::sleep_for(std::chrono::seconds(kLeaseTimeoutFloorSeconds + 5));
   holder->RollbackTrans();
   const std::string line = "成功轉入SE資料檔,檔名:" + incoming + "/" + name;
   ASSERT_TRUE(services[active]->WaitForOutput({line}, 60)) << both();

@@ -185,8 +185,12 @@ TEST(TsqlStatements, Service) {
   const std::string holder = "HQ-SRV1:4242:0badcafe";
   Add("lease row written", WriteLeaseRowSql(d, key, "/srv/FTPDir/StoreDD", holder));
   Add("lease sign of life", BeatLeaseSql(d, key, 57, holder));
-  Add("lease session", SessionIdSql(d));
-  Add("lease silent holder ended", EndSilentHolderSql(d, key, 15, holder));
+  Add("lease session", SessionStartSql(d));
+  Add("lease row read", ReadLeaseRowSql(d, key));
+  Add("lease silent holder ended",
+      EndSilentHolderSql(d, key, {holder, 57, "2024-01-31 13:45:07.123"}));
+  Add("lease own earlier session ended",
+      EndOwnEarlierSessionSql(d, key, 57, "2024-01-31 13:40:00.000"));
   Add("store board", StoreBoardSql(d, DateTime{2024, 1, 31, 0, 0, 0}));
   Add("store due times exist", StoreDueTimeExistsSql(d));
   Add("store due times", kStoreDueTimesSql);
