@@ -6,8 +6,8 @@
 #include "db/connection.h"
 #include "db/dialect.h"
 #include "db/headquarters.h"
-#include "db/lease_life.h"
 #include "db/params.h"
+#include "db/session_mark.h"
 
 namespace tovrak {
 
@@ -45,10 +45,7 @@ std::string ErrorText(const std::string& error) {
 
 }  // namespace
 
-const std::string& TransferHolder() {
-  static const std::string name = NewLeaseHolderName();
-  return name;
-}
+std::string TransferHolder() { return CurrentHolderName(); }
 
 std::string TransferLockSql(const SqlDialect& dialect, const std::string& day) {
   const std::string n = std::to_string(DayNumber(day));

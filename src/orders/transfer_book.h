@@ -24,8 +24,9 @@ class Headquarters;
 
 inline constexpr char kTransferTable[] = "TovrakTransfer";
 
-// This service as the table names it: host, process id and a random number.
-const std::string& TransferHolder();
+// This service as the table names it: the process's holder name, as its
+// lease row and its sessions' mark name it (host, process id, a number).
+std::string TransferHolder();
 
 // Takes the lock of `day` ("YYYY/MM/DD") for the open transaction; waits
 // while another transaction holds it. PostgreSQL: a transaction-level
