@@ -523,6 +523,12 @@ class Run:
 
     def send_bad(self, store, dirname, changeable):
         kind = self.rng.choice(["garbled", "zero-byte", "refused-value", "daily-refused"])
+        # The application log's rows from here on are this file's: the good
+        # version of the same name was reported before it left the directory.
+        rows = self.cluster.psql("SELECT coalesce(max(RNo), 0) FROM xxAPLOG")
+        if not rows:
+            return  # the server is away: the store sends it later
+        mark = int(rows[0][0])
         if kind == "daily-refused":
             done = [d for d in self.dailies.values() if d.store == store and not d.frozen
                     and not self.file_waiting(dirname, d.name())]
@@ -531,7 +537,7 @@ class Run:
             d = self.rng.choice(done)
             if self.put(dirname, d.name(), encode(d.lines(refused=True))):
                 d.frozen = True
-                self.bad_files.append((dirname, d.name(), kind, d))
+                self.bad_files.append((dirname, d.name(), kind, mark))
             return
         if not changeable:
             return
@@ -555,7 +561,7 @@ class Run:
         except OSError:
             return
         o.frozen, o.bad = True, kind
-        self.bad_files.append((dirname, o.name(), kind, o))
+        self.bad_files.append((dirname, o.name(), kind, mark))
 
     # -- faults
     def choose_fault(self):
@@ -856,11 +862,12 @@ class Run:
             return False
 
     def check_bad(self):
-        for dirname, name, kind, owner in self.bad_files:
+        for dirname, name, kind, mark in self.bad_files:
             path = os.path.join(self.incoming(dirname), name)
             here = os.path.exists(path)
             msgs = [r[0] for r in self.q(
-                f"SELECT LogMsg FROM xxAPLOG WHERE LogMsg LIKE '%{name}%' OR Remark = '{name}'")]
+                f"SELECT LogMsg FROM xxAPLOG WHERE RNo > {mark} AND "
+                f"(LogMsg LIKE '%{name}%' OR Remark = '{name}') ORDER BY RNo")]
             if kind == "zero-byte":
                 if not here or os.path.getsize(path) != 0:
                     self.violation(f"zero-byte {name} in {dirname}: no longer in the incoming "
@@ -876,8 +883,7 @@ class Run:
             if kind == "refused-value" and not any("資料庫寫入失敗,TableName = PO_I" in m
                                                    for m in msgs):
                 self.violation(f"{kind} {name}: no \"資料庫寫入失敗,TableName = PO_I\" entry")
-            if kind != "daily-refused" and ok_msgs and any(
-                    m.startswith("成功轉入PO訂單") for m in ok_msgs[-1:]):
+            if ok_msgs:
                 self.violation(f"{kind} {name} in {dirname} reported as imported: {ok_msgs[-1]}")
             if not here:
                 self.violation(f"{kind} {name}: gone from the incoming directory {dirname}")
@@ -948,7 +954,10 @@ class Run:
                 s.signal(signal.SIGKILL)
                 s.wait_exit(10)
         if hasattr(self, "cluster"):
-            self.cluster.stop()
+            if self.keep:
+                log(f"server kept on port {self.cluster.port}: scripts/pg-stop.sh {self.cluster.dir}")
+            else:
+                self.cluster.stop()
         for m in self.mounted:
             subprocess.run(["umount", "-l", m], capture_output=True)
         if not self.keep:
