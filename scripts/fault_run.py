@@ -753,10 +753,13 @@ class Run:
             time.sleep(0.3)
         ok = self.drain(max(10, deadline - time.monotonic()), "after the schedule")
         # The days made owed: a completed transfer line for each, or the limit.
+        # and every service healthy again.
         while time.monotonic() < deadline:
-            if all(self.transfer_count(d) >= 1 for d in self.crossed) and self.holders_ok():
+            if all(self.transfer_count(d) >= 1 for d in self.crossed) and self.holders_ok() \
+                    and all(self.healthy(s) for s in self.services):
                 break
             time.sleep(1)
+        log(f"settled after {SETTLE_LIMIT - (deadline - time.monotonic()):.0f} s")
         return ok
 
     def transfer_count(self, day):
@@ -880,7 +883,8 @@ class Run:
             if not failed:
                 self.violation(f"{kind} {name} in {dirname}: no failure in xxAPLOG"
                                + (f" (last: {msgs[-1]})" if msgs else ""))
-            if kind == "refused-value" and not any("資料庫寫入失敗,TableName = PO_I" in m
+            # (the application log keeps its messages without commas)
+            if kind == "refused-value" and not any(m.startswith("資料庫寫入失敗") and "PO_I" in m
                                                    for m in msgs):
                 self.violation(f"{kind} {name}: no \"資料庫寫入失敗,TableName = PO_I\" entry")
             if ok_msgs:
