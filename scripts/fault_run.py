@@ -482,14 +482,16 @@ class Run:
                 return
             o = Order(store, f"{self.day:%y%m%d}S{store}-{b}", self.day, ship, b)
             o.items, o.term = self.random_items(), self.rng.choice("123")
-            self.send_order(o)
-            self.orders[o.number] = o
+            if self.send_order(o):
+                self.orders[o.number] = o
         elif r < 0.55:  # re-sent, changed, sometimes cancelled
             o = self.rng.choice(changeable)
+            before = (o.items, o.term, o.status)
             o.items = self.random_items()
             o.term = self.rng.choice("123")
             o.status = "已取消" if self.rng.random() < 0.25 else "新訂單"
-            self.send_order(o)
+            if not self.send_order(o):
+                o.items, o.term, o.status = before
         elif r < 0.62:  # deleted at the store
             o = self.rng.choice(changeable)
             if self.put(dirname, o.name(), encode(["TABLECSV_DELETE"])):
@@ -503,6 +505,7 @@ class Run:
             d = self.dailies.get(key) or Daily(*key)
             if d.frozen or self.file_waiting(dirname, d.name()):
                 return
+            before = (d.version, d.checks, d.cards)
             d.version += 1
             d.checks = [(f"{store}{d.version:02d}{n:03d}", self.rng.randint(50, 900))
                         for n in range(self.rng.randint(1, 25))]
@@ -512,6 +515,8 @@ class Run:
             if self.put(dirname, d.name(), data):
                 d.good_text = data
                 self.dailies[key] = d
+            else:
+                d.version, d.checks, d.cards = before
         else:
             self.send_bad(store, dirname, changeable)
 
@@ -520,6 +525,9 @@ class Run:
         data = encode(o.lines())
         if self.put(STORES[o.store][0], o.name(), data):
             o.good_text = data
+            return True
+        o.version -= 1
+        return False
 
     def send_bad(self, store, dirname, changeable):
         kind = self.rng.choice(["garbled", "zero-byte", "refused-value", "daily-refused"])
@@ -571,6 +579,13 @@ class Run:
 
     def apply_fault(self, kind):
         """Applies a fault; returns (seconds it lasts, the function that ends it)."""
+        # A slow upload must not pause for the size check's 3 seconds while
+        # the fault blocks this loop (a restart of the server) or fills the
+        # disk under it: uploads in progress end first.
+        for _ in range(100):
+            if not self.slow or self.full or self.moved:
+                break
+            self.slow_step()
         svc = self.frng.choice(self.services)
         if kind == "kill":
             self.fault(f"SIGKILL {svc.name}")
