@@ -587,6 +587,7 @@ class Run:
                 break
             self.slow_step()
         svc = self.frng.choice(self.services)
+        self.last_target = svc if kind in ("kill", "term") else None
         if kind == "kill":
             self.fault(f"SIGKILL {svc.name}")
             svc.signal(signal.SIGKILL)
@@ -675,6 +676,15 @@ class Run:
         self.fault(f"{svc.name} started again")
         svc.start()
 
+    def watch_exits(self, down):
+        """A service that ended without being told to is a violation; it is
+        started again so that the run goes on."""
+        for s in self.services:
+            if s is not down and s.proc is not None and s.proc.poll() is not None:
+                self.violation(f"{s.name} ended by itself with exit code {s.proc.returncode} "
+                               f"(see {s.home}/stdout.log and Tovrak.ERR)")
+                s.start()
+
     # -- waiting
     def staying(self, dirname):
         """Names that must stay in an incoming directory: the bad files."""
@@ -739,7 +749,8 @@ class Run:
                     next_fault = now + self.frng.uniform(2, 8)
                 if not active and now >= next_fault:
                     hold, end = self.apply_fault(self.choose_fault())
-                    active = (time.monotonic() + hold, end)
+                    active = (time.monotonic() + hold, end, self.last_target)
+                self.watch_exits(active[2] if active else None)
                 if now >= next_upload:
                     self.generate()
                     next_upload = now + self.rng.uniform(0.3, 2.0)
