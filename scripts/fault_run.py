@@ -550,7 +550,12 @@ class Run:
         if not changeable:
             return
         o = self.rng.choice(changeable)
-        if kind == "garbled":
+        if kind == "garbled" and self.rng.random() < 0.5:
+            kind = "garbled-text"
+            # Readable text without any section header (an upload cut short,
+            # an error page saved under the order's name).
+            data = encode(["<html><body>550 傳輸中斷</body></html>", o.number])
+        elif kind == "garbled":
             junk = bytes(self.rng.randrange(256) for _ in range(self.rng.randint(20, 300)))
             data = junk.replace(b"TABLECSV", b"tablecsv").replace(b"\r\n", b"\n") + b"\r\n"
         elif kind == "zero-byte":
@@ -1029,8 +1034,11 @@ def main():
     print(f"\nseed {seed}: {len(run.faults)} faults and clock moves applied:")
     for f in run.faults:
         print("  " + f)
+    kinds = {}
+    for b in run.bad_files:
+        kinds[b[2]] = kinds.get(b[2], 0) + 1
     print(f"orders {len(run.orders)}, daily files {len(run.dailies)}, bad files "
-          f"{len(run.bad_files)}, days transferred {len(run.crossed)}")
+          f"{len(run.bad_files)} {kinds or ''}, days transferred {len(run.crossed)}")
     if run.violations:
         print(f"\n{len(run.violations)} violations (reproduce: scripts/fault-run.sh {seed} "
               f"{minutes:g}):")
