@@ -19,6 +19,13 @@ class Clock {
 };
 
 // The clock in use: the system clock unless a test installed another.
+//
+// Test only: when the environment variable TOVRAK_TEST_CLOCK_OFFSET_FILE
+// names a file, the system clock's Now() adds the whole number of seconds
+// that file holds (re-read at most every 200 ms; missing or not a number:
+// 0), so that an end-to-end run can move a running program's wall clock,
+// e.g. to just before POTime of another day. Monotonic() and Sleep() are
+// never moved. No installed program sets the variable.
 Clock& GetClock();
 // Installs `clock` (not owned; must outlive its use); nullptr restores the system clock.
 void SetClock(Clock* clock);
