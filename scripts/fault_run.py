@@ -942,6 +942,10 @@ class Run:
             if got != want:
                 self.violation(f"ORDERSUM of {day:%Y/%m/%d}: {len(got)} rows, {pieces(got):g} "
                                f"pieces; the orders give {len(want)} rows, {pieces(want):g} pieces")
+            book = self.q(f"SELECT Status FROM TovrakTransfer WHERE OPDate = '{day}'")
+            if [tuple(r) for r in book] != [("done",)]:
+                self.violation(f"TovrakTransfer of {day:%Y/%m/%d}: {book}, expected one row "
+                               "'done'")
             n = self.transfer_count(day)
             if n != 1:
                 self.violation(f"the day {day:%Y/%m/%d} was transferred {n} times "
