@@ -723,12 +723,18 @@ class Run:
 
     # -- the schedule
     def schedule(self):
+        # MINUTES is the schedule's wall time, the waits for each day's
+        # uploads included: days of 30 s of uploads and faults (shorter for
+        # a run under a minute) follow each other until it is spent, at
+        # least two of them.
         total = self.minutes * 60
-        segments = max(2, int(total // 30))
-        seg_len = total / segments
+        seg_len = min(30.0, total / 2)
+        started = time.monotonic()
         active = None  # (ends at, end function)
         next_fault = time.monotonic() + self.frng.uniform(2, 6)
-        for k in range(segments):
+        k = -1
+        while k < 1 or time.monotonic() - started + seg_len <= total:
+            k += 1
             # Before the next day: the uploads of this day imported, then the
             # clock 10 s before POTime of the day after.
             if active:

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config g++ clang clang-format
+  build-essential cmake ninja-build pkg-config g++ ccache clang clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsystemd-dev
   libpq-dev postgresql-15 postgresql-client-15

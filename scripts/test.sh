@@ -11,15 +11,16 @@ bash scripts/check-format.sh
 bash scripts/check-layers.sh
 
 bash scripts/build.sh
+source scripts/launcher.sh
 
 # The core must build without Qt: a second build with the window turned off.
-cmake -S . -B build-core -G Ninja -DTOVRAK_UI=OFF -DTOVRAK_TESTS=OFF -DTOVRAK_WERROR=ON >/dev/null
+cmake -S . -B build-core -G Ninja -DTOVRAK_UI=OFF -DTOVRAK_TESTS=OFF -DTOVRAK_WERROR=ON "${LAUNCHER[@]}" >/dev/null
 cmake --build build-core >/dev/null
 
 # A user's plain Release build (-O3, warnings not errors) must build too.
 echo "Release build of the core (build-release)"
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVRAK_UI=OFF \
-  -DTOVRAK_TESTS=OFF >/dev/null
+  -DTOVRAK_TESTS=OFF "${LAUNCHER[@]}" >/dev/null
 cmake --build build-release >build-release/build.log 2>&1 || { tail -40 build-release/build.log; exit 1; }
 
 # The database tests run against a private PostgreSQL started here and
