@@ -174,7 +174,13 @@ void Scheduler::TransferOwedDays() {
   std::map<std::string, std::string> told;
   for (const std::string& day : days) {  // "YYYY/MM/DD": oldest first
     ErrorInfo error;
-    if (hooks_.transferOwed(state_, day, error) != TransferOutcome::Failed) {
+    // Seen as under way while it runs: no pass runs meanwhile.
+    state_.transferSinceMono = GetClock().Monotonic().count();
+    Changed();
+    const TransferOutcome outcome = hooks_.transferOwed(state_, day, error);
+    state_.transferSinceMono = -1;
+    state_.lastTransferEndMono = GetClock().Monotonic().count();
+    if (outcome != TransferOutcome::Failed) {
       owedHere_.erase(day);
       continue;
     }
@@ -244,8 +250,10 @@ void Scheduler::Tick() {
     ++TickCount;
     ++ticks_;
   } catch (...) {
-    // A tick that failed must not leave the service believing a pass still runs.
+    // A tick that failed must not leave the service believing a pass or a
+    // transfer still runs.
     InCycle = false;
+    state_.transferSinceMono = -1;
     LogError(kTimer1TimerLabel, CurrentError());
   }
   inTick_ = false;

@@ -55,6 +55,10 @@ struct ServiceState {
   // When the step of the pass under way began (the listing with its size
   // check, or the file being handled), monotonic ms; -1 between passes.
   long long passStepMono = -1;
+  // When the daily transfer under way began (the rest of its minute waited
+  // out included), monotonic ms; -1 when none runs. When the last one ended.
+  long long transferSinceMono = -1;
+  long long lastTransferEndMono = -1;
   Grid factories;      // "代號|工廠別", as loaded with the headquarters connection
   StatusPanel status;  // one short message: the last start, pause or refusal
 

@@ -382,6 +382,13 @@ Health HealthOf(const StatusSnapshot* status, long long nowMono) {
   if (s.orderDirMissing) return {false, "接收目錄不存在: " + s.orderDir};
   // A standby runs no passes: its database answering is all it needs.
   if (s.lease == LeaseState::Standby) return {true, "待命中,資料庫可連線"};
+  if (s.transferSinceMono >= 0) {
+    // The transfer's statements, then the rest of its minute waited out.
+    const long long limit = s.passStepLimitSeconds;
+    if (limit > 0 && nowMono - s.transferSinceMono > (limit + 60) * 1000)
+      return {false, "轉入銷售進行中,超過" + std::to_string(limit + 60) + "秒沒有結束"};
+    return {true, "正常,轉入銷售中"};
+  }
   if (s.passRunning) {
     // A step longer than its statements may take is a pass that hangs.
     const long long limit = s.passStepLimitSeconds;
@@ -390,8 +397,9 @@ Health HealthOf(const StatusSnapshot* status, long long nowMono) {
     return {true, "正常,檢查進行中"};
   }
   const long long limitSeconds = 3LL * std::max(s.checkIntervalSeconds, 1);
-  // Counted from the last pass's end, or from the start when none ended since.
-  long long since = std::max(s.lastPassEndMono, s.runningSinceMono);
+  // Counted from the last pass's end, or from the start when none ended
+  // since, or from the end of a transfer, which holds the passes back.
+  long long since = std::max({s.lastPassEndMono, s.runningSinceMono, s.lastTransferEndMono});
   if (since < 0) since = s.publishedMono;
   if (nowMono - since > limitSeconds * 1000)
     return {false, "超過" + std::to_string(limitSeconds) + "秒沒有完成檢查"};

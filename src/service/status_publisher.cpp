@@ -38,6 +38,8 @@ void StatusPublisher::Publish(const ServiceState& state) {
               state.passCount,
               state.lastPassEndMono,
               state.runningSinceMono,
+              state.transferSinceMono,
+              state.lastTransferEndMono,
               state.filesWaiting,
               0,
               state.settings};
@@ -71,6 +73,8 @@ void StatusPublisher::Publish(const ServiceState& state) {
   s->lastPass = state.pass.LastCheckTime;
   s->lastPassEndMono = state.lastPassEndMono;
   s->runningSinceMono = state.runningSinceMono;
+  s->transferSinceMono = state.transferSinceMono;
+  s->lastTransferEndMono = state.lastTransferEndMono;
   s->passCount = state.passCount;
   s->checkIntervalSeconds = std::max(1, static_cast<int>(Val(state.settings.CheckInterval)));
   s->filesWaiting = state.filesWaiting;

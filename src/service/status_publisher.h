@@ -46,6 +46,8 @@ class StatusPublisher {
     long passCount = 0;
     long long lastPassEndMono = -1;
     long long runningSinceMono = -1;
+    long long transferSinceMono = -1;
+    long long lastTransferEndMono = -1;
     int filesWaiting = 0;
     long activitySeen = 0;
     Settings settings;

@@ -60,6 +60,11 @@ struct StatusSnapshot {
   // The longest a step may run before the pass counts as stuck
   // (PassStepLimitSeconds); 0: no limit.
   int passStepLimitSeconds = 0;
+  // When the daily transfer under way began (its minute waited out
+  // included), monotonic ms; -1 when none runs. When the last one ended,
+  // -1: none. No pass runs meanwhile.
+  long long transferSinceMono = -1;
+  long long lastTransferEndMono = -1;
   long passCount = 0;
   int checkIntervalSeconds = 5;
   int filesWaiting = 0;                // incoming files of the kinds a pass handles, when published

@@ -558,6 +558,42 @@ TEST_F(SchedulerTest, TheStatusSnapshotFollowsStartsTicksPassesAndPauses) {
   EXPECT_EQ(HealthOf(now.get(), now->publishedMono).reason, "服務已暫停");
 }
 
+// The transfer runs inside a tick and waits out the rest of its minute: no
+// pass runs for up to a minute. The page must see it as under way, with the
+// lease this very tick found, and the service healthy right after it.
+TEST_F(SchedulerTest, ATransferUnderWayIsSeenWithTheLeaseOfItsTick) {
+  StatusSnapshots snapshots;
+  StatusPublisher publisher(activity, snapshots);
+  LeaseState lease = LeaseState::Unknown;
+  hooks.holdLease = [&](ServiceState&) { return lease; };
+  state.settings.CheckInterval = "5";
+  state.settings.POTime = "08:00";
+  clock.Set({2024, 3, 1, 7, 59, 50});
+  std::shared_ptr<const StatusSnapshot> during;
+  const auto transfer = hooks.transferOwed;
+  hooks.transferOwed = [&](ServiceState& s, const std::string& day, ErrorInfo& e) {
+    during = snapshots.Latest();
+    clock.Advance(59);  // the rest of the transfer minute waited out
+    return transfer(s, day, e);
+  };
+  scheduler = std::make_unique<Scheduler>(state, hq, activity, hooks);
+  scheduler->changed = [&](const ServiceState& s) { publisher.Publish(s); };
+  scheduler->Start();
+  RunFor(3);  // the lease unknown: the database seemed lost
+  lease = LeaseState::Active;
+  for (int i = 0; i < 15 && transfers.empty(); ++i) {
+    clock.Advance(1);
+    RunFor(1);
+  }
+  ASSERT_EQ(transfers.size(), 1u);
+  ASSERT_TRUE(during);
+  EXPECT_EQ(during->lease, LeaseState::Active);
+  EXPECT_EQ(HealthOf(during.get(), during->publishedMono + 58000).reason, "正常,轉入銷售中");
+  const auto after = snapshots.Latest();
+  EXPECT_EQ(after->transferSinceMono, -1);
+  EXPECT_EQ(HealthOf(after.get(), after->publishedMono).reason, "正常");
+}
+
 TEST_F(SchedulerTest, WithoutALeaseTheServiceHoldsTheDirectoryFromItsStart) {
   Start();
   EXPECT_EQ(state.lease, LeaseState::Active);

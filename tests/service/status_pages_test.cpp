@@ -175,6 +175,21 @@ TEST(StatusHealthTest, AnswersByStateDatabaseDirectoryAndPass) {
          s.passStepLimitSeconds = 0;
        },
        90000000, true, "正常,檢查進行中"},
+      // The daily transfer holds the passes back, its minute waited out included.
+      {"a transfer under way long after the last pass",
+       [](StatusSnapshot& s) {
+         s.transferSinceMono = 200000;
+         s.passStepLimitSeconds = 1260;
+       },
+       200000 + 1320000, true, "正常,轉入銷售中"},
+      {"a transfer past its statements and its minute",
+       [](StatusSnapshot& s) {
+         s.transferSinceMono = 200000;
+         s.passStepLimitSeconds = 1260;
+       },
+       200000 + 1320001, false, "轉入銷售進行中,超過1320秒沒有結束"},
+      {"just after a transfer, before the next pass",
+       [](StatusSnapshot& s) { s.lastTransferEndMono = 200000; }, 210000, true, "正常"},
       {"the directory missing while the database answers",
        [](StatusSnapshot& s) {
          s.lease = LeaseState::Unknown;
