@@ -51,7 +51,7 @@ double ImportOrderOf(BenchEnv& env, int items, int run) {
                   OrderFileLines(orderNo, "L01", day, ship, day + " 10:00:00", list));
   env.model.cmdClear_Click();
   const auto t0 = std::chrono::steady_clock::now();
-  RunReceivePass(env.model, env.hq, env.activity);
+  RunReceivePass(env.state, env.hq, env.activity);
   const double seconds = SecondsSince(t0);
   const std::string where = "WHERE OrderNo = '" + orderNo + "'";
   const long stored = env.QueryLong("SELECT count(*) FROM PO_I " + where);

@@ -7,11 +7,13 @@
 // B01..B50, factory codes for half of the stores and the item-to-factory
 // settings of every store and item ("F0" for every other item).
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -145,6 +147,18 @@ double Replay(BenchEnv& env, const std::vector<std::pair<std::string, std::strin
   return SecondsSince(t0);
 }
 
+// An insert into PO_H or PO_I however the table's name is written: as the
+// file names it, or quoted ("po_h", [PO_I]) as the import may send it.
+bool IsOrderRowInsert(const std::string& sql) {
+  constexpr std::string_view kInsert = "INSERT INTO ";
+  if (sql.size() < kInsert.size() + 6 || sql.compare(0, kInsert.size(), kInsert) != 0) return false;
+  size_t at = kInsert.size();
+  if (sql[at] == '"' || sql[at] == '[') ++at;
+  std::string table = sql.substr(at, 4);
+  for (char& c : table) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return table == "PO_H" || table == "PO_I";
+}
+
 // The import's own statements for headquarters (the deletions of the old
 // order and the rows of PO_H and PO_I), file by file, from a recorded run.
 std::vector<std::vector<std::string>> OrderRowsByFile(
@@ -153,8 +167,7 @@ std::vector<std::vector<std::string>> OrderRowsByFile(
   for (const auto& [db, sql] : statements) {
     if (db != "ZHQ") continue;
     if (sql.starts_with("Delete from PO_I ")) files.emplace_back();
-    if (!files.empty() &&
-        (sql.starts_with("Delete from PO_") || sql.starts_with("INSERT INTO PO_")))
+    if (!files.empty() && (sql.starts_with("Delete from PO_") || IsOrderRowInsert(sql)))
       files.back().push_back(sql);
   }
   return files;
@@ -213,7 +226,7 @@ int main(int argc, char** argv) {
             statements.emplace_back(DatabaseOf(conn), sql);
           });
     const auto t0 = std::chrono::steady_clock::now();
-    RunReceivePass(env.model, env.hq, env.activity);
+    RunReceivePass(env.state, env.hq, env.activity);
     if (r < kRuns) runs.push_back(SecondsSince(t0));
     Connection::SetStatementObserver(nullptr);
     Verify(env, 1);

@@ -29,7 +29,7 @@ constexpr double kCheckIntervalSeconds = 5;  // the default "CheckInterval"
 
 double TimedPasses(BenchEnv& env, int passes) {
   const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < passes; ++i) RunReceivePass(env.model, env.hq, env.activity);
+  for (int i = 0; i < passes; ++i) RunReceivePass(env.state, env.hq, env.activity);
   return SecondsSince(t0);
 }
 

@@ -8,9 +8,11 @@ ROWS="${1:-20000}"
 MEMROWS="${2:-1000000}"
 ORDERRUNS="${3:-3}"
 # A build of its own, without tests and window, so that it never disturbs build/.
+source scripts/launcher.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRAK_BENCH=ON \
-  -DTOVRAK_TESTS=OFF -DTOVRAK_UI=OFF >/dev/null
-cmake --build build-bench --target se_load_bench orders_bench big_order_bench pass_bench board_bench status_bench Tovrak -j2 >/dev/null
+  -DTOVRAK_TESTS=OFF -DTOVRAK_UI=OFF "${LAUNCHER[@]}" >/dev/null
+# A build that fails says why.
+cmake --build build-bench -j2 >build-bench/build.log 2>&1 || { tail -40 build-bench/build.log; exit 1; }
 # A durable server, as at headquarters: every commit waits for the disk.
 PGENV="$(TOVRAK_PG_DURABLE=1 bash scripts/pg-start.sh)"
 eval "$PGENV"

@@ -23,6 +23,13 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVRAK_UI=OFF 
   -DTOVRAK_TESTS=OFF "${LAUNCHER[@]}" >/dev/null
 cmake --build build-release >build-release/build.log 2>&1 || { tail -40 build-release/build.log; exit 1; }
 
+# Every benchmark builds (they are run by scripts/bench.sh, not here), so
+# that none rots unseen.
+echo "Build of the benchmarks (build-bench)"
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVRAK_BENCH=ON \
+  -DTOVRAK_TESTS=OFF -DTOVRAK_UI=OFF -DTOVRAK_WERROR=ON "${LAUNCHER[@]}" >/dev/null
+cmake --build build-bench >build-bench/build.log 2>&1 || { tail -40 build-bench/build.log; exit 1; }
+
 # The database tests run against a private PostgreSQL started here and
 # stopped on any exit; they fail, never skip, without it.
 PGENV="$(bash scripts/pg-start.sh)"
