@@ -18,6 +18,7 @@ import ctypes
 import datetime
 import os
 import random
+import re
 import shutil
 import signal
 import socket
@@ -195,6 +196,16 @@ class Service:
                 k, _, v = line.rpartition(" ")
                 values[k] = v
         return values
+
+    def activity_text(self):
+        # Standard output over every start: the activity log's lines. The
+        # trace log cannot count them: the program empties it once it
+        # passes 100 KB, at each turn of the day.
+        try:
+            with open(os.path.join(self.home, "stdout.log"), "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except OSError:
+            return ""
 
     def trace_text(self):
         try:
@@ -792,7 +803,8 @@ class Run:
         # The days made owed: a completed transfer line for each, or the limit.
         # and every service healthy again.
         while time.monotonic() < deadline:
-            if all(self.transfer_count(d) >= 1 for d in self.crossed) and self.holders_ok() \
+            done = self.days_done()
+            if all(f"{d:%Y-%m-%d}" in done for d in self.crossed) and self.holders_ok() \
                     and all(self.healthy(s) for s in self.services):
                 break
             time.sleep(1)
@@ -800,8 +812,20 @@ class Run:
         return ok
 
     def transfer_count(self, day):
+        # A line folded by the terminal ("(重複 N 次,…") stands for N of them.
         mark = f"已將{day:%Y/%m/%d}的訂貨資料轉入銷售檔"
-        return sum(s.trace_text().count(mark) for s in self.services)
+        n = 0
+        for s in self.services:
+            for line in s.activity_text().splitlines():
+                if mark in line:
+                    folded = re.search(r"\(重複 (\d+) 次", line)
+                    n += int(folded.group(1)) - 1 if folded else 1
+        return n
+
+    def days_done(self):
+        rows = self.cluster.psql("SELECT to_char(OPDate, 'YYYY-MM-DD') FROM TovrakTransfer "
+                                 "WHERE Status = 'done'", "ZHQ") or []
+        return {r[0] for r in rows}
 
     def check(self):
         self.check_orders()
@@ -948,12 +972,14 @@ class Run:
             if got != want:
                 self.violation(f"ORDERSUM of {day:%Y/%m/%d}: {len(got)} rows, {pieces(got):g} "
                                f"pieces; the orders give {len(want)} rows, {pieces(want):g} pieces")
-            book = self.q(f"SELECT Status FROM TovrakTransfer WHERE OPDate = '{day}'")
-            if [tuple(r) for r in book] != [("done",)]:
+            book = self.q(f"SELECT Status, SumRows FROM TovrakTransfer WHERE OPDate = '{day}'")
+            if [tuple(r) for r in book] != [("done", str(len(got)))]:
                 self.violation(f"TovrakTransfer of {day:%Y/%m/%d}: {book}, expected one row "
-                               "'done'")
+                               f"'done' with {len(got)} rows")
+            # A service killed between the commit and its line leaves none:
+            # the day's row above is the proof; two lines are two transfers.
             n = self.transfer_count(day)
-            if n != 1:
+            if n > 1:
                 self.violation(f"the day {day:%Y/%m/%d} was transferred {n} times "
                                "(\"已將…轉入銷售檔\" lines of all services), expected once")
 
