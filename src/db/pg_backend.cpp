@@ -8,12 +8,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string_view>
 
 #include "base/ui_port.h"
 #include "db/backend.h"
 #include "db/connection_string.h"
+#include "db/literal_parameters.h"
 #include "db/plain_road.h"
 #include "db/server_text.h"
 
@@ -63,6 +65,18 @@ struct ResultDeleter {
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 class PgBackend : public ConnectionBackend {
+  // A text prepared on this session under `name`, once the server said so.
+  struct Prepared {
+    std::string name;
+    bool ready = false;
+    long pipeline = 0;  // the pipeline that last sent its preparation
+  };
+  // A preparation sent in a pipeline: the key of its text and the name.
+  struct Preparation {
+    const std::string* key = nullptr;
+    std::string name;
+  };
+
  public:
   PgBackend(PGconn* conn, bool letEventsRun) : conn_(conn), letEventsRun_(letEventsRun) {
     // Sending never blocks either: a server that stops reading is waited
@@ -228,20 +242,36 @@ class PgBackend : public ConnectionBackend {
   std::vector<StatementOutcome> Pipeline(const std::vector<std::string>& sqls, bool inTransaction) {
     std::vector<StatementOutcome> out(sqls.size());
     if (sqls.empty()) return out;
+    // What each statement prepares on its way, if anything.
+    std::vector<Preparation> preparing(sqls.size());
+    ++pipelineCount_;
     if (!PQenterPipelineMode(conn_)) Check(nullptr);
     try {
-      for (const std::string& sql : sqls) {
-        if (!PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
-          Check(nullptr);
+      for (size_t i = 0; i < sqls.size(); ++i) {
+        preparing[i] = Send(sqls[i], inTransaction);
         if (!inTransaction && !PQpipelineSync(conn_)) Check(nullptr);
       }
       if (inTransaction && !PQpipelineSync(conn_)) Check(nullptr);
       if (!Flush()) Check(nullptr);
       for (size_t i = 0; i < sqls.size(); ++i) {
+        if (const Preparation& p = preparing[i]; p.key) {
+          // The preparation's answer; a text the server refuses to prepare
+          // is the statement's refusal, and its execution is skipped.
+          Result r = AwaitNext();
+          if (!r) Check(nullptr);
+          const auto st = PQresultStatus(r.get());
+          Prepared& kept = prepared_[*p.key];
+          if (kept.name == p.name) kept.ready = st == PGRES_COMMAND_OK;
+          if (st != PGRES_COMMAND_OK && st != PGRES_PIPELINE_ABORTED)
+            out[i].error = Describe(r.get());
+          if (AwaitNext()) Check(nullptr);
+        }
         Result r = AwaitNext();
         if (!r) Check(nullptr);  // the connection failed
         const auto st = PQresultStatus(r.get());
-        if (st == PGRES_PIPELINE_ABORTED) {
+        if (out[i].error) {
+          // refused at its preparation
+        } else if (st == PGRES_PIPELINE_ABORTED) {
           out[i].skipped = true;
         } else if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY) {
           out[i].rows = Rows(r.get(), &out[i].rowsAffected);
@@ -258,6 +288,54 @@ class PgBackend : public ConnectionBackend {
       throw;
     }
     return out;
+  }
+
+  // Sends one statement of a pipeline. A statement whose literals can be
+  // set apart (db/literal_parameters.h) goes as its prepared text with the
+  // values as parameters, the text prepared on this session the first time
+  // it is met; returns what it prepared on the way (whose answer comes
+  // first), if anything. Any other statement goes as it is.
+  Preparation Send(const std::string& sql, bool inTransaction) {
+    const auto bound = ParameterizeLiterals(sql);
+    if (!bound) {
+      if (!PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+        Check(nullptr);
+      return {};
+    }
+    const int n = static_cast<int>(bound->values.size());
+    std::vector<const char*> values(bound->values.size());
+    for (size_t v = 0; v < values.size(); ++v) values[v] = bound->values[v].c_str();
+    std::vector<Oid> types(bound->types.begin(), bound->types.end());
+    std::string key = bound->text;
+    for (const Oid t : types) key += "\x01" + std::to_string(t);
+    auto found = prepared_.find(key);
+    Preparation preparing;
+    const bool sentHere = found != prepared_.end() && found->second.pipeline == pipelineCount_;
+    // Inside a transaction a text prepared earlier in the same pipeline is
+    // used at once: should its preparation fail, nothing after it runs.
+    // Outside one, each statement stands alone and prepares for itself.
+    if (found == prepared_.end() || !(found->second.ready || (sentHere && inTransaction))) {
+      if (prepared_.size() >= kMostPrepared && found == prepared_.end()) {
+        // Enough texts kept on the session: this one goes unprepared.
+        if (!PQsendQueryParams(conn_, bound->text.c_str(), n, types.data(), values.data(), nullptr,
+                               nullptr, 0))
+          Check(nullptr);
+        return {};
+      }
+      // A new name each time: a preparation whose answer was never read
+      // (a cancelled pipeline) may still exist on the server.
+      if (found == prepared_.end()) found = prepared_.emplace(std::move(key), Prepared{}).first;
+      found->second.name = "tovrak_" + std::to_string(++preparedCount_);
+      found->second.pipeline = pipelineCount_;
+      if (!PQsendPrepare(conn_, found->second.name.c_str(), bound->text.c_str(), n, types.data()))
+        Check(nullptr);
+      found->second.ready = false;
+      preparing = {&found->first, found->second.name};
+    }
+    if (!PQsendQueryPrepared(conn_, found->second.name.c_str(), n, values.data(), nullptr, nullptr,
+                             0))
+      Check(nullptr);
+    return preparing;
   }
 
   // The rows of a COPY under way, in COPY's text format, gathered into
@@ -405,6 +483,10 @@ class PgBackend : public ConnectionBackend {
     PQsetnonblocking(conn_, 1);
   }
 
+  static constexpr size_t kMostPrepared = 2000;
+  std::map<std::string, Prepared> prepared_;  // by text and parameter types
+  long preparedCount_ = 0;
+  long pipelineCount_ = 0;
   static constexpr int kMomentMs = 100;
   static constexpr size_t kCopyChunk = 64 * 1024;
   PGconn* conn_;
