@@ -32,9 +32,15 @@ StoreConnectionCache::~StoreConnectionCache() {
 Connection* StoreConnectionCache::Find(const std::string& connStr) {
   const auto it = kept_.find(connStr);
   if (it == kept_.end()) return nullptr;
-  if (Usable(*it->second)) return it->second.get();
-  CloseQuietly(*it->second);
+  Connection& conn = *it->second;
+  if (checked_.count(connStr) && conn.State() == adStateOpen && !conn.InTransaction()) return &conn;
+  if (Usable(conn)) {
+    checked_.insert(connStr);
+    return &conn;
+  }
+  CloseQuietly(conn);
   kept_.erase(it);
+  checked_.erase(connStr);
   return nullptr;
 }
 
@@ -43,6 +49,7 @@ Connection* StoreConnectionCache::Keep(const std::string& connStr,
   auto& slot = kept_[connStr];
   if (slot) CloseQuietly(*slot);
   slot = std::move(conn);
+  checked_.insert(connStr);  // just opened
   return slot.get();
 }
 

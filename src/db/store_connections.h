@@ -14,12 +14,14 @@ namespace tovrak {
 
 // One per pass, made by the pass and handed down in its PassContext:
 // ImportOrder keeps each store connection it opened here and lends it to
-// the later files of the same database instead of opening it again. A connection is
-// lent only when it still answers and holds no open transaction; otherwise
-// it is closed and the file opens the database as if for the first time
-// (with the same message when that fails). Failed opens are not kept. The
-// destructor closes every kept connection. A store database found to be
-// the headquarters database itself is remembered without a connection.
+// the later files of the same database instead of opening it again. A
+// connection is lent only while it holds no open transaction, and is asked
+// whether it still answers the first time it is lent and again after an
+// import on it failed (Recheck); one that does not answer is closed and the
+// file opens the database as if for the first time (with the same message
+// when that fails). Failed opens are not kept. The destructor closes every
+// kept connection. A store database found to be the headquarters database
+// itself is remembered without a connection.
 // The query that tells whether a kept store connection still answers.
 inline constexpr char kStoreProbe[] = "SELECT 1";
 
@@ -34,6 +36,8 @@ class StoreConnectionCache {
   Connection* Find(const std::string& connStr);
   // Keeps `conn` (open) under `connStr`; returns it, still owned here.
   Connection* Keep(const std::string& connStr, std::unique_ptr<Connection> conn);
+  // The next Find for `connStr` asks the server first (an import failed on it).
+  void Recheck(const std::string& connStr) { checked_.erase(connStr); }
 
   // Remembers that `connStr` reaches the headquarters database.
   void KeepHeadquarters(const std::string& connStr) { headquarters_.insert(connStr); }
@@ -44,6 +48,7 @@ class StoreConnectionCache {
  private:
   std::map<std::string, std::unique_ptr<Connection>> kept_;
   std::set<std::string> headquarters_;
+  std::set<std::string> checked_;  // kept connections known to answer
 };
 
 }  // namespace tovrak

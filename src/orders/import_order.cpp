@@ -67,7 +67,19 @@ void Report(Connection* hq, const std::string& action, const std::string& messag
 struct StoreLink {
   std::unique_ptr<Connection> owned;
   Connection* conn = nullptr;
+  std::string connStr;  // the key of a lent connection in the pass's cache
 };
+
+// A lent store connection found lost at its first statement of the file:
+// the pass lent it without asking the server, so the file is tried again
+// on the database opened anew, and nothing is reported for this try.
+struct StoreLost {};
+
+// True for the error of a connection the server no longer holds.
+bool IsLostConnection(const ErrorInfo& e) {
+  const std::string_view d = e.description;
+  return d.starts_with("[08") || d.starts_with("[57P0");
+}
 
 // Opens the store's database named by `compNo` (its Store.CompNo) and makes sure it has
 // the order tables; within a pass, a database opened for an earlier file is
@@ -94,7 +106,7 @@ StoreLink OpenStoreDatabase(PassContext& ctx, const std::string& compNo,
   StoreConnectionCache* cache = ctx.stores;
   if (cache && !connStr->empty()) {
     if (cache->IsHeadquarters(*connStr)) return {};
-    if (Connection* kept = cache->Find(*connStr)) return {nullptr, kept};
+    if (Connection* kept = cache->Find(*connStr)) return {nullptr, kept, *connStr};
   }
   if (!connStr->empty())
     opened =
@@ -114,9 +126,9 @@ StoreLink OpenStoreDatabase(PassContext& ctx, const std::string& compNo,
   }
   CheckPO_H(*store);
   CheckPO_I(*store);
-  if (cache) return {nullptr, cache->Keep(*connStr, std::move(store))};
+  if (cache) return {nullptr, cache->Keep(*connStr, std::move(store)), *connStr};
   Connection* conn = store.get();
-  return {std::move(store), conn};
+  return {std::move(store), conn, {}};
 }
 
 // The first row's `field`, "" when there is none.
@@ -195,8 +207,9 @@ struct QueuedRows {
 // anything else for an unexpected one. One reader reads one file.
 class OrderFileReader {
  public:
-  OrderFileReader(PassContext& ctx, const OrderFileName& name, Connection& hq, Connection* store)
-      : ctx_(ctx), name_(name), hq_(hq), store_(store) {}
+  OrderFileReader(PassContext& ctx, const OrderFileName& name, Connection& hq, Connection* store,
+                  bool storeLent)
+      : ctx_(ctx), name_(name), hq_(hq), store_(store), storeLent_(storeLent) {}
 
   void Read(const std::string& path, const std::string& previousStatus) {
     DeleteOrder();
@@ -214,6 +227,8 @@ class OrderFileReader {
     const auto refused =
         RunOnBoth(hq_, store_, {DeleteOrderItems(orderNo), DeleteOrderHeader(orderNo)});
     if (!refused) return;
+    if (refused->atStore && refused->index == 0 && storeLent_ && IsLostConnection(refused->error))
+      throw StoreLost{};
     const bool items = refused->index == 0;
     const std::string what = items ? "原有的訂單明細" : "原有的訂單";
     const std::string keys = orderNo + " ,店代號:" + name_.storeID;
@@ -340,6 +355,7 @@ class OrderFileReader {
   const OrderFileName& name_;
   Connection& hq_;
   Connection* const store_;
+  const bool storeLent_;  // lent by the pass, possibly unused since its server went away
   std::optional<TextFileReader> reader_;
   TextFileReader::Line line_;
   long linesRead_ = 0;  // number of the last line read
@@ -350,10 +366,12 @@ class OrderFileReader {
 };
 
 // One transaction per database for the whole file; both commit or the
-// import is false and is repeated whole by a later pass.
+// import is false and is repeated whole by a later pass. A store connection
+// lent by the pass (`storeLent`) and found lost at once sets `storeLost`
+// and reports nothing: the caller tries again on the database opened anew.
 bool ImportOrderFile(PassContext& ctx, const std::string& path, const std::string& fileName,
                      const OrderFileName& name, const std::string& previousStatus,
-                     Connection* store, long* rows) {
+                     Connection* store, bool storeLent, bool* storeLost, long* rows) {
   Headquarters& headquarters = ctx.hq;
   std::optional<Failure> failure;
   std::optional<ErrorInfo> unexpected;
@@ -362,7 +380,7 @@ bool ImportOrderFile(PassContext& ctx, const std::string& path, const std::strin
     hq = &headquarters.Require();
     hq->BeginTrans();
     if (store) store->BeginTrans();
-    OrderFileReader reader(ctx, name, *hq, store);
+    OrderFileReader reader(ctx, name, *hq, store, storeLent);
     reader.Read(path, previousStatus);
     // The store first: when headquarters holds the order, the store does too.
     if (store) store->CommitTrans();
@@ -371,6 +389,11 @@ bool ImportOrderFile(PassContext& ctx, const std::string& path, const std::strin
     return true;
   } catch (const ImportStop& stop) {
     failure = stop.failure;
+  } catch (const StoreLost&) {
+    if (store) store->RollbackQuietly();
+    if (hq) hq->RollbackQuietly();
+    if (storeLost) *storeLost = true;
+    return false;
   } catch (...) {
     unexpected = CurrentError();
   }
@@ -448,6 +471,7 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
   std::string dir, path, previousStatus;
   OrderFileName name;
   StoreLink store;
+  std::string compNo;
   // The name's bytes open and move the file; logs and rows get its text.
   const std::string shown = DisplayName(fileName);
   try {
@@ -470,8 +494,10 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
     if (name.isStoreOrder) lookups.push_back(StoreCompNoQuery(name.storeID));
     if (together || lookups.empty()) lookups.push_back(OrderStatusQuery(name.orderNo));
     std::vector<StatementOutcome> found = ctx.hq.Require().ExecuteBatch(lookups);
-    if (name.isStoreOrder)
-      store = OpenStoreDatabase(ctx, FirstText(RowsOf(found.front()), "compno"), shown);
+    if (name.isStoreOrder) {
+      compNo = FirstText(RowsOf(found.front()), "compno");
+      store = OpenStoreDatabase(ctx, compNo, shown);
+    }
     storeID = name.storeID;
     orderNo = name.orderNo;
     if (found.size() < 2 && name.isStoreOrder)
@@ -497,9 +523,28 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
     return false;
   }
 
-  const bool ok = name.isOrder
-                      ? ImportOrderFile(ctx, path, shown, name, previousStatus, store.conn, rows)
-                      : ImportPickUp(ctx.hq, shown, name);
+  bool storeLost = false;
+  bool ok = name.isOrder ? ImportOrderFile(ctx, path, shown, name, previousStatus, store.conn,
+                                           !store.connStr.empty(), &storeLost, rows)
+                         : ImportPickUp(ctx.hq, shown, name);
+  if (storeLost && ctx.stores) {
+    // The kept connection had lost its server: the pass asks before it
+    // lends it again, so the store's database is opened anew (or said to
+    // be unreachable, as for a first file).
+    ctx.stores->Recheck(store.connStr);
+    CloseQuietly(store);
+    try {
+      store = OpenStoreDatabase(ctx, compNo, shown);
+      ok =
+          ImportOrderFile(ctx, path, shown, name, previousStatus, store.conn, false, nullptr, rows);
+    } catch (...) {
+      LogError(kLabel, CurrentError());
+      ok = false;
+    }
+  }
+  // A store connection that failed may have lost its server: asked again
+  // before the pass lends it to another file.
+  if (!ok && store.conn && ctx.stores && !store.connStr.empty()) ctx.stores->Recheck(store.connStr);
   CloseQuietly(store);
   if (ok && after == AfterImport::MoveFile) {
     try {

@@ -57,20 +57,28 @@ TEST_F(StoreConnectionsTest, OrdersOfOneStoreShareOneConnectionUntilThePassEnds)
     StoreConnectionCache pass;
     stores = &pass;  // what a pass hands its handlings
     EXPECT_EQ(Ctx().stores, &pass);
+    // A connection that answered is lent on without asking the server again.
+    int probes = 0;
+    Connection::SetStatementObserver([&probes](const Connection&, const std::string& sql) {
+      probes += sql == kStoreProbe;
+    });
     ImportOrderOf(store, 1);
     const Rows first = Backends(db.name(), 1);
     ASSERT_EQ(first.size(), 1u);
     ImportOrderOf(store, 2);
+    ImportOrderOf(store, 3);
+    Connection::SetStatementObserver(nullptr);
+    EXPECT_EQ(probes, 0);
     EXPECT_EQ(Backends(db.name(), 1), first);
-    EXPECT_EQ(StoreRows(db), 2);
+    EXPECT_EQ(StoreRows(db), 3);
     stores = nullptr;
   }
   EXPECT_EQ(Ctx().stores, nullptr);
   EXPECT_TRUE(Backends(db.name(), 0).empty());
   // Outside a pass every import opens and closes its own.
-  ImportOrderOf(store, 3);
+  ImportOrderOf(store, 4);
   EXPECT_TRUE(Backends(db.name(), 0).empty());
-  EXPECT_EQ(StoreRows(db), 3);
+  EXPECT_EQ(StoreRows(db), 4);
   EXPECT_TRUE(ActivityLog().empty());
 }
 
