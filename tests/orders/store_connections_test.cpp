@@ -59,9 +59,8 @@ TEST_F(StoreConnectionsTest, OrdersOfOneStoreShareOneConnectionUntilThePassEnds)
     EXPECT_EQ(Ctx().stores, &pass);
     // A connection that answered is lent on without asking the server again.
     int probes = 0;
-    Connection::SetStatementObserver([&probes](const Connection&, const std::string& sql) {
-      probes += sql == kStoreProbe;
-    });
+    Connection::SetStatementObserver(
+        [&probes](const Connection&, const std::string& sql) { probes += sql == kStoreProbe; });
     ImportOrderOf(store, 1);
     const Rows first = Backends(db.name(), 1);
     ASSERT_EQ(first.size(), 1u);
