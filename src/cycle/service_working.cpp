@@ -179,6 +179,7 @@ void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& ha
         if (ctx.lease && !ctx.lease->StillHeld(ctx.hq, ctx.settings, ctx.activity)) break;
         pass.name = status.FileList[i].name;
         pass.rows = 0;
+        pass.apLogWritten = false;
         status.ImportFile = GetFileNameNoExt(DisplayName(pass.name));
         if (step) step();
         // Before the handling: a daily data file's name becomes its path.
@@ -192,7 +193,8 @@ void ServiceWorking(PassContext& ctx, PassStatus& status, const KindHandlers& ha
         }
         if (!pass.message.empty()) {
           ctx.activity.Write(kActionImported, pass.message);
-          WriteAPLog(ctx.hq.get(), App().exeName, kActionImported, pass.message, pass.storeID);
+          if (!pass.apLogWritten)
+            WriteAPLog(ctx.hq.get(), App().exeName, kActionImported, pass.message, pass.storeID);
           CountHandledFile(status.counts, kind, pass.message, pass.rows,
                            FormatDate(ctx.clock.Now(), "YYYY/MM/DD HH:mm:SS"));
         }

@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "db/dialect.h"
 #include "db/error_labels.h"
+#include "db/guarded.h"
 
 namespace tovrak {
 
@@ -38,8 +39,9 @@ void WriteAPLog(Connection* hq, std::string_view progID, std::string_view action
                 std::string_view logMsg, std::optional<std::string_view> remark) {
   try {
     Connection& conn = Require(hq);
-    conn.Execute(
-        APLogStatement(conn.Dialect(), GlobalSettings.UserID, progID, actionID, logMsg, remark));
+    const std::string sql =
+        APLogStatement(conn.Dialect(), GlobalSettings.UserID, progID, actionID, logMsg, remark);
+    RunGuarded(conn, "tovrak_aplog", [&] { conn.Execute(sql); });
   } catch (...) {
     LogError(kWriteAPLogLabel, CurrentError());
   }
@@ -51,7 +53,8 @@ void WriteAPLogUser(Connection* hq, std::string_view progID, std::string_view ac
   try {
     const std::string user(userID ? *userID : std::string_view(GlobalSettings.UserID));
     Connection& conn = Require(hq);
-    conn.Execute(APLogStatement(conn.Dialect(), user, progID, actionID, logMsg, remark));
+    const std::string sql = APLogStatement(conn.Dialect(), user, progID, actionID, logMsg, remark);
+    RunGuarded(conn, "tovrak_aplog", [&] { conn.Execute(sql); });
   } catch (...) {
     LogError(kWriteAPLogLabel, CurrentError());
   }

@@ -17,7 +17,8 @@ class Connection;
 
 // Appends one xxAPLOG row with the user and computer of GlobalSettings;
 // the Remark column only when `remark` is given. Errors are logged
-// ("WriteAPLog") and otherwise ignored.
+// ("WriteAPLog") and otherwise ignored; inside a transaction the row goes
+// behind a savepoint, so that a refused row leaves the transaction going.
 void WriteAPLog(Connection* hq, std::string_view progID, std::string_view actionID,
                 std::string_view logMsg, std::optional<std::string_view> remark = std::nullopt);
 

@@ -59,6 +59,9 @@ struct PassFile {
   // Data rows the file wrote into the headquarters database, set by its
   // import once the file committed; 0 otherwise.
   long rows = 0;
+  // The file's handling wrote its outcome's application-log row itself,
+  // inside the transaction of its import: the pass writes no other.
+  bool apLogWritten = false;
 };
 
 }  // namespace tovrak

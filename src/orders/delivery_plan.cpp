@@ -416,17 +416,21 @@ std::variant<PlanOutcome, PlanRequest> DecidePlan(PassContext& ctx, Connection& 
 // Replaces the plan `request` names in one transaction: the old rows go,
 // `builder` (made here) adds the new ones. Throws on any failure; the
 // caller rolls back and reads the builder's reports.
+// Inside a transaction of the caller's (`inside`) the plan neither begins
+// nor commits: it is part of that transaction.
 void WritePlan(PassContext& ctx, Connection& hq, PlanRequest request, const std::string& orderNo,
-               std::optional<PlanBuilder>& builder) {
+               std::optional<PlanBuilder>& builder, bool inside) {
   const std::string deletion =
       DeletePlan(hq.Dialect(), request.base.OrderDate, request.base.StoreID, request.base.BatchID);
   builder.emplace(ctx, hq, std::move(request.items), std::move(request.base), orderNo);
-  hq.BeginTrans();
+  if (!inside) hq.BeginTrans();
   hq.Execute(deletion);
   ctx.ui.ProcessEvents();
   builder->Build();
-  hq.CommitTrans();
+  if (!inside) hq.CommitTrans();
 }
+
+const char kPlanSavepoint[] = "tovrak_plan";
 
 }  // namespace
 
@@ -439,17 +443,35 @@ PlanOutcome PlanOrder(PassContext& ctx, const std::string& orderNo, std::string&
   auto writeReports = [&] {
     if (builder) WriteItemReports(ctx, builder->Reports());
   };
+  bool inside = false;
   try {
     hq = &ctx.hq.Require();
+    inside = hq->InTransaction();
+    if (inside) hq->Savepoint(kPlanSavepoint);
     auto decision = DecidePlan(ctx, *hq, orderNo, message);
-    if (const PlanOutcome* outcome = std::get_if<PlanOutcome>(&decision)) return *outcome;
-    WritePlan(ctx, *hq, std::move(std::get<PlanRequest>(decision)), orderNo, builder);
+    if (const PlanOutcome* outcome = std::get_if<PlanOutcome>(&decision)) {
+      if (inside) hq->ReleaseSavepoint(kPlanSavepoint);
+      return *outcome;
+    }
+    WritePlan(ctx, *hq, std::move(std::get<PlanRequest>(decision)), orderNo, builder, inside);
+    if (inside) hq->ReleaseSavepoint(kPlanSavepoint);
   } catch (...) {
     const ErrorInfo err = CurrentError();
-    if (hq) hq->RollbackQuietly();
+    // The caller's transaction goes on as it was before the plan; one that
+    // cannot has lost its connection.
+    bool lost = false;
+    if (hq && inside) {
+      try {
+        hq->RollbackToSavepoint(kPlanSavepoint);
+      } catch (...) {
+        lost = true;
+      }
+    } else if (hq) {
+      hq->RollbackQuietly();
+    }
     // Only a database that failed for now gets the plan again; whatever the
     // server refused (a trigger's refusal included) is refused for good.
-    const bool again = IsPassingFailure(err) || !ctx.hq.Answers();
+    const bool again = IsPassingFailure(err) || lost || !ctx.hq.Answers();
     // The items were reported before the failure: their reports come first.
     if (!again) writeReports();
     LogError(kAutoGenLabel, err);

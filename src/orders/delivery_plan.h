@@ -54,6 +54,9 @@ enum class PlanOutcome {
 // not at all for NotWritten: the call that writes the plan reports its
 // items, so a plan tried again reports each item once. Item names are
 // compared as they are written, without blanks at either end.
+// Called inside a transaction of headquarters, the plan is part of it,
+// behind a savepoint: whatever ends the plan undoes the plan alone, the
+// reports are written inside that transaction, and the caller commits.
 PlanOutcome PlanOrder(PassContext& ctx, const std::string& orderNo, std::string& message);
 
 // PlanOrder: true when Written, false otherwise.

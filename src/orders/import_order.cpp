@@ -35,7 +35,7 @@ namespace tovrak {
 
 namespace {
 
-const char kLabel[] = "fmTovrak_ImportOrder";
+const char* const kLabel = kImportOrderLabel;
 
 // What a failed import tells: one application-log row and one trace line,
 // written only after the rollback so that they are not undone with it.
@@ -365,13 +365,15 @@ class OrderFileReader {
   long rows_ = 0;  // lines queued for headquarters; all written once the file commits
 };
 
-// One transaction per database for the whole file; both commit or the
-// import is false and is repeated whole by a later pass. A store connection
+// One transaction per database for the whole file; both commit (headquarters'
+// only when `commitHq`, else left open for the caller) or the import is
+// false and is repeated whole by a later pass. A store connection
 // lent by the pass (`storeLent`) and found lost at once sets `storeLost`
 // and reports nothing: the caller tries again on the database opened anew.
 bool ImportOrderFile(PassContext& ctx, const std::string& path, const std::string& fileName,
                      const OrderFileName& name, const std::string& previousStatus,
-                     Connection* store, bool storeLent, bool* storeLost, long* rows) {
+                     Connection* store, bool storeLent, bool* storeLost, bool commitHq,
+                     long* rows) {
   Headquarters& headquarters = ctx.hq;
   std::optional<Failure> failure;
   std::optional<ErrorInfo> unexpected;
@@ -384,7 +386,7 @@ bool ImportOrderFile(PassContext& ctx, const std::string& path, const std::strin
     reader.Read(path, previousStatus);
     // The store first: when headquarters holds the order, the store does too.
     if (store) store->CommitTrans();
-    hq->CommitTrans();
+    if (commitHq) hq->CommitTrans();
     if (rows) *rows = reader.rows();
     return true;
   } catch (const ImportStop& stop) {
@@ -524,8 +526,9 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
   }
 
   bool storeLost = false;
+  const bool commitHq = after != AfterImport::KeepTransaction;
   bool ok = name.isOrder ? ImportOrderFile(ctx, path, shown, name, previousStatus, store.conn,
-                                           !store.connStr.empty(), &storeLost, rows)
+                                           !store.connStr.empty(), &storeLost, commitHq, rows)
                          : ImportPickUp(ctx.hq, shown, name);
   if (storeLost && ctx.stores) {
     // The kept connection had lost its server: the pass asks before it
@@ -535,8 +538,8 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
     CloseQuietly(store);
     try {
       store = OpenStoreDatabase(ctx, compNo, shown);
-      ok =
-          ImportOrderFile(ctx, path, shown, name, previousStatus, store.conn, false, nullptr, rows);
+      ok = ImportOrderFile(ctx, path, shown, name, previousStatus, store.conn, false, nullptr,
+                           commitHq, rows);
     } catch (...) {
       LogError(kLabel, CurrentError());
       ok = false;

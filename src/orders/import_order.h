@@ -51,10 +51,16 @@ struct PassContext;
 //
 // With AfterImport::LeaveFile an imported file stays in the incoming
 // directory for the caller to finish its work and then MoveImportedFile.
+// AfterImport::KeepTransaction leaves the file too, and when the order file
+// is imported (true) leaves headquarters' transaction open once the store's
+// has committed: the caller adds its own work and commits it, or rolls it
+// back (then headquarters holds nothing of the file). A pick-up notice
+// commits as it always does.
 // `rows`, when given, receives the order lines written into the
 // headquarters database by a file that committed (0 otherwise, and for a
 // pick-up notice, which only marks its order).
-enum class AfterImport { MoveFile, LeaveFile };
+enum class AfterImport { MoveFile, LeaveFile, KeepTransaction };
+inline constexpr char kImportOrderLabel[] = "fmTovrak_ImportOrder";
 bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& storeID,
                  std::string& orderNo, AfterImport after = AfterImport::MoveFile,
                  long* rows = nullptr);

@@ -1,16 +1,78 @@
 #include "orders/order_handling.h"
 
 #include "base/app_info.h"
+#include "base/errors.h"
 #include "base/file_names.h"
 #include "base/logs.h"
 #include "db/app_log.h"
+#include "db/connection.h"
 #include "db/pass_context.h"
+#include "db/plain_road.h"
 #include "orders/delivery_plan.h"
 #include "orders/import_order.h"
 
 namespace tovrak {
 
+namespace {
+
+// The order, its plan and its log row in one transaction of headquarters
+// (the store's import committed before it): two durable commits a file.
+// The plan goes behind a savepoint, so a refused plan leaves the order
+// imported; the file leaves the incoming directory only after the commit.
+void HandlePOTogether(PassContext& ctx, PassFile& pass) {
+  if (!ImportOrder(ctx, pass.name, pass.storeID, pass.orderNo, AfterImport::KeepTransaction,
+                   &pass.rows)) {
+    pass.message = kPOFailed + DisplayName(pass.name);
+    WriteLog(pass.message);
+    return;
+  }
+  std::string reason;
+  const PlanOutcome plan = PlanOrder(ctx, pass.orderNo, reason);
+  if (plan == PlanOutcome::Refused) {
+    WriteAPLog(ctx.hq.get(), App().exeName, "產生配送檔", reason);
+    WriteLog(reason + ", 檔案:" + DisplayName(pass.name));
+  }
+  const std::string imported = kPOImported + DisplayName(pass.name);
+  if (plan != PlanOutcome::NotWritten) {
+    WriteAPLog(ctx.hq.get(), App().exeName, kActionImported, imported, pass.storeID);
+    pass.apLogWritten = true;
+  }
+  try {
+    Connection& hq = ctx.hq.Require();
+    if (hq.InTransaction()) hq.CommitTrans();
+  } catch (...) {
+    // Nothing of the file stays at headquarters: it is imported whole again.
+    LogError(kImportOrderLabel, CurrentError());
+    if (Connection* hq = ctx.hq.get()) hq->RollbackQuietly();
+    pass.rows = 0;
+    pass.apLogWritten = false;
+    // A plan the database failed to write says so, as when the order stayed.
+    if (plan != PlanOutcome::NotWritten) {
+      pass.message = kPOFailed + DisplayName(pass.name);
+      WriteLog(pass.message);
+      return;
+    }
+  }
+  if (plan == PlanOutcome::NotWritten) {
+    // The database failed, not the order: the file stays, and the next
+    // pass imports it again and writes the plan.
+    pass.message =
+        "PO訂單配送資料無法寫入資料庫,檔案保留待下次轉入, 檔名:" + DisplayName(pass.name);
+    WriteLog(pass.message);
+    return;
+  }
+  MoveImportedFile(ctx, pass.name, pass.storeID);
+  pass.message = imported;
+}
+
+}  // namespace
+
 void HandlePO(PassContext& ctx, PassFile& pass) {
+  if (!PlainRoad()) {
+    HandlePOTogether(ctx, pass);
+    return;
+  }
+  // The plain road: the order, then the plan, each committed on its own.
   // The file leaves the incoming directory only once the plan is built: a
   // program ended in between finds it again, and the next import replaces
   // the order and builds its plan.

@@ -39,7 +39,9 @@ TEST_F(OrderHandlingTest, ImportedOrderIsLoggedAsImportedEvenWhenItsPlanIsRefuse
   EXPECT_EQ(pass.orderNo, order);
   EXPECT_FALSE(std::filesystem::exists(inDir + "/" + pass.name)) << "a refused plan moves the file";
   const std::string reason = "超過時限,無法更新,訂單號:" + order;
-  EXPECT_EQ(APLog(order), Logged(Rows{{"產生配送檔", reason, "<none>"}}));
+  // The refused plan's row, then the order's own, both with the order.
+  EXPECT_EQ(APLog(order), Logged(Rows{{"產生配送檔", reason, "<none>"},
+                                      {"資料轉入", pass.message, pass.storeID}}));
   EXPECT_NE(Trace().find(reason + ", 檔案:" + pass.name + "\r\n"), std::string::npos);
 }
 
@@ -200,7 +202,43 @@ TEST_F(OrderHandlingTest, NonStoreOrderNeedsNoPlanAndNoReport) {
                  {"TABLECSV_PO_H", "OrderNo,OrderType", "'" + order + "','2'"});
   HandlePO(Ctx(), pass);
   EXPECT_EQ(pass.message, "成功轉入PO訂單,檔名:" + pass.name);
-  EXPECT_TRUE(APLog(order).empty());
+  EXPECT_EQ(APLog(order), Logged(Rows{{"資料轉入", pass.message, pass.storeID}}));
+}
+
+// The order, its plan and its log row commit together at headquarters: a
+// commit the server refuses leaves none of them, no success reported, and
+// the file where it was; the next pass imports it once.
+TEST_F(OrderHandlingTest, AnOrderWhoseCommitIsRefusedLeavesNothingAndItsFile) {
+  const std::string schema = Unique("commit");
+  Exec(*hq.get(), "CREATE SCHEMA " + schema + "; CREATE TABLE " + schema +
+                      ".xxAPLOG (LIKE public.xxAPLOG INCLUDING ALL); CREATE FUNCTION " + schema +
+                      ".refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION "
+                      "'refused at commit'; END$$; CREATE CONSTRAINT TRIGGER refuse AFTER INSERT "
+                      "ON " +
+                      schema +
+                      ".xxAPLOG DEFERRABLE INITIALLY DEFERRED FOR EACH ROW "
+                      "EXECUTE FUNCTION " +
+                      schema + ".refuse(); SET search_path = " + schema + ", public");
+  const std::string order = NewOrder();
+  pass.name = "PO" + order + ".txt";
+  WriteStoreFile(inDir + "/" + pass.name,
+                 {"TABLECSV_PO_H", "OrderNo,OrderType", "'" + order + "','2'"});
+  const std::string headers = "SELECT count(*) FROM public.PO_H WHERE OrderNo = " + QuotStr(order);
+  HandlePO(Ctx(), pass);
+  EXPECT_EQ(pass.message, "PO訂單轉入失敗, 檔名:" + pass.name);
+  EXPECT_FALSE(pass.apLogWritten);
+  EXPECT_EQ(pass.rows, 0);
+  EXPECT_TRUE(std::filesystem::exists(inDir + "/" + pass.name));
+  EXPECT_EQ(Query(*hq.get(), headers), (Rows{{"0"}}));
+  EXPECT_EQ(Query(*hq.get(), "SELECT count(*) FROM " + schema + ".xxAPLOG"), (Rows{{"0"}}));
+
+  Exec(*hq.get(), "DROP TRIGGER refuse ON " + schema + ".xxAPLOG");
+  HandlePO(Ctx(), pass);
+  EXPECT_EQ(pass.message, "成功轉入PO訂單,檔名:" + pass.name);
+  EXPECT_FALSE(std::filesystem::exists(inDir + "/" + pass.name));
+  EXPECT_EQ(Query(*hq.get(), headers), (Rows{{"1"}}));
+  EXPECT_EQ(Query(*hq.get(), "SELECT count(*) FROM " + schema + ".xxAPLOG"), (Rows{{"1"}}));
+  Exec(*hq.get(), "SET search_path = public; DROP SCHEMA " + schema + " CASCADE");
 }
 
 TEST_F(OrderHandlingTest, FailuresAreLoggedAndTraced) {
