@@ -226,6 +226,12 @@ std::optional<ParameterizedStatement> ParameterizeLiterals(std::string_view sql)
   const auto scanned = Scan(sql);
   if (!scanned) return std::nullopt;
   const Tokens t(sql, *scanned);
+  // Only statements without rows: a prepared query whose columns change
+  // (a column added to a table it reads with "*") fails on every later run.
+  if (!t.IsWord(0, "INSERT") && !t.IsWord(0, "UPDATE") && !t.IsWord(0, "DELETE"))
+    return std::nullopt;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (t.IsWord(i, "RETURNING")) return std::nullopt;
   std::vector<Span> spans;
   ValueSpans(t, spans);
   ComparisonSpans(t, spans);

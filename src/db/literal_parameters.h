@@ -1,6 +1,9 @@
 // A statement's literals set apart as typed parameters, so that PostgreSQL
 // parses and plans each distinct text once per session instead of once per
-// row. Only literals whose meaning cannot change are set apart:
+// row. Only statements that return no rows (INSERT, UPDATE and DELETE
+// without RETURNING) are prepared: a prepared query fails once the columns
+// it returns change. Only literals whose meaning cannot change are set
+// apart:
 //
 //   - the values of a one-row INSERT ... VALUES at the statement's top level,
 //     each of which the server coerces to its column;

@@ -71,10 +71,13 @@ class PgBackend : public ConnectionBackend {
     bool ready = false;
     long pipeline = 0;  // the pipeline that last sent its preparation
   };
-  // A preparation sent in a pipeline: the key of its text and the name.
+  // How a statement of a pipeline went: the key of its prepared text and
+  // the name it ran under (key null: sent as it is), and whether it was
+  // prepared on the way (then the preparation's answer comes first).
   struct Preparation {
     const std::string* key = nullptr;
     std::string name;
+    bool preparing = false;
   };
 
  public:
@@ -254,7 +257,8 @@ class PgBackend : public ConnectionBackend {
       if (inTransaction && !PQpipelineSync(conn_)) Check(nullptr);
       if (!Flush()) Check(nullptr);
       for (size_t i = 0; i < sqls.size(); ++i) {
-        if (const Preparation& p = preparing[i]; p.key) {
+        const Preparation& p = preparing[i];
+        if (p.preparing) {
           // The preparation's answer; a text the server refuses to prepare
           // is the statement's refusal, and its execution is skipped.
           Result r = AwaitNext();
@@ -277,6 +281,9 @@ class PgBackend : public ConnectionBackend {
           out[i].rows = Rows(r.get(), &out[i].rowsAffected);
         } else {
           out[i].error = Describe(r.get());
+          // A table changed under a prepared text (a column's type, say):
+          // the text is prepared anew the next time it is met.
+          if (p.key) ForgetIfChanged(*p.key, p.name, *out[i].error);
         }
         if (AwaitNext()) Check(nullptr);  // each statement's answers end with nothing
         if (!inTransaction) AwaitSync();
@@ -330,12 +337,24 @@ class PgBackend : public ConnectionBackend {
       if (!PQsendPrepare(conn_, found->second.name.c_str(), bound->text.c_str(), n, types.data()))
         Check(nullptr);
       found->second.ready = false;
-      preparing = {&found->first, found->second.name};
+      preparing.preparing = true;
     }
+    preparing.key = &found->first;
+    preparing.name = found->second.name;
     if (!PQsendQueryPrepared(conn_, found->second.name.c_str(), n, values.data(), nullptr, nullptr,
                              0))
       Check(nullptr);
     return preparing;
+  }
+
+  // Errors of analysis (class 42: a column's type no longer fits, say) and
+  // of a plan that no longer fits (0A000) may come from a table changed
+  // since the text was prepared under `name`.
+  void ForgetIfChanged(const std::string& key, const std::string& name, const ErrorInfo& error) {
+    const std::string_view d = error.description;
+    if (!d.starts_with("[42") && !d.starts_with("[0A")) return;
+    const auto it = prepared_.find(key);
+    if (it != prepared_.end() && it->second.name == name) it->second.ready = false;
   }
 
   // The rows of a COPY under way, in COPY's text format, gathered into

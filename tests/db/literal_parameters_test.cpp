@@ -36,25 +36,29 @@ TEST(LiteralParameters, OnlyValuesAndColumnComparisonsAreSetApart) {
        "INSERT INTO t (a, b) VALUES (now(), $1)",
        {".5"},
        {1700}},
-      {"select * from t where (a = 'x') and b <> 'y' and c like 'z%'",
-       "select * from t where (a = $1) and b <> 'y' and c like 'z%'",
+      {"delete from t where (a = 'x') and b <> 'y' and c like 'z%'",
+       "delete from t where (a = $1) and b <> 'y' and c like 'z%'",
        {"x"},
        {0}},
+      // A query keeps its literals: prepared, it would fail once a column
+      // is added to a table it reads with "*".
+      {"Select * from PO_H  Where orderno = 'x'", nullptr, {}, {}},
+      {"UPDATE t SET a = 'x' RETURNING a", nullptr, {}, {}},
       // Left where they stand: a literal whose type the server would take
       // from somewhere else than a column, and texts this scanner is not
       // sure of.
       {"select 'x' from t", nullptr, {}, {}},
-      {"select * from t where a = 'x' || 'y'", nullptr, {}, {}},
-      {"select * from t where a = 'x'::date", nullptr, {}, {}},
+      {"delete from t where a = 'x' || 'y'", nullptr, {}, {}},
+      {"delete from t where a = 'x'::date", nullptr, {}, {}},
       {"INSERT INTO t (a) VALUES ('a'), ('b')", nullptr, {}, {}},
       {"INSERT INTO t SELECT * FROM (VALUES ('a')) v", nullptr, {}, {}},
       {"INSERT INTO t (a) VALUES (E'x')", nullptr, {}, {}},
       {"INSERT INTO t (a) VALUES ('a\\')", nullptr, {}, {}},
       {"INSERT INTO t (a) VALUES (1e5)", nullptr, {}, {}},
-      {"select * from t where a = 'x' -- note", nullptr, {}, {}},
-      {"select * from t where a = 'x'; select 1", nullptr, {}, {}},
-      {"select * from t where a = $$x$$", nullptr, {}, {}},
-      {"select * from t where a = 'x'\n'y'", nullptr, {}, {}},
+      {"delete from t where a = 'x' -- note", nullptr, {}, {}},
+      {"delete from t where a = 'x'; select 1", nullptr, {}, {}},
+      {"delete from t where a = $$x$$", nullptr, {}, {}},
+      {"delete from t where a = 'x'\n'y'", nullptr, {}, {}},
   };
   for (const ScanCase& c : cases) {
     const auto got = ParameterizeLiterals(c.sql);
@@ -187,6 +191,18 @@ TEST_F(LiteralParametersTest, ATextPreparedInARolledBackOrFailedBatchServesTheNe
   EXPECT_EQ(FirstFailure(conn->ExecuteBatch({missing + "1 ) ", missing + "2 ) "})), 2u);
   conn->CommitTrans();
   EXPECT_EQ(conn->Execute("SELECT count(*) AS n FROM lp_later").Text("n"), "2");
+}
+
+// A column changed under a prepared text (its type, by an administrator):
+// at most one statement meets the change, the next is prepared anew and
+// stores what its literal text would.
+TEST_F(LiteralParametersTest, ATextWhoseTableChangedIsPreparedAnew) {
+  const std::string row = "INSERT INTO lp ( k, v )  Values ( ";
+  EXPECT_EQ(FirstFailure(conn->ExecuteBatch({row + "1,'12' ) "})), 1u);
+  conn->Execute("ALTER TABLE lp ALTER COLUMN v TYPE integer USING v::integer");
+  conn->ExecuteBatch({row + "2,'13' ) "});
+  EXPECT_EQ(FirstFailure(conn->ExecuteBatch({row + "3,'14' ) "})), 1u);
+  EXPECT_EQ(conn->Execute("SELECT v FROM lp WHERE k = 3").Text("v"), "14");
 }
 
 }  // namespace

@@ -210,8 +210,10 @@ TEST(KillTest, AKilledDeliveryPlanIsBuiltByTheNextRunFromTheFileThatWaited) {
   program.Kill();
   holder->RollbackTrans();
 
-  EXPECT_EQ(Count(*hq, "SELECT count(*) FROM PO_H WHERE OrderNo = '" + o.orderNo + "'"), 1)
-      << "the order was committed before the plan";
+  // The order commits together with its plan: a program ended in between
+  // leaves neither at headquarters.
+  EXPECT_EQ(Count(*hq, "SELECT count(*) FROM PO_H WHERE OrderNo = '" + o.orderNo + "'"), 0)
+      << "the order was committed without its plan";
   ASSERT_EQ(Slurp(incoming + "/" + o.name), o.bytes) << "the file must wait for the next run";
 
   program.Start();
