@@ -192,7 +192,7 @@ TEST(KillTest, AKilledDeliveryPlanIsBuiltByTheNextRunFromTheFileThatWaited) {
   auto hq = OpenDatabase("ZHQ");
   const PlannedOrder o = NewPlannedOrder(*hq, day, incoming);
   // An old plan of the same day and store, held by another session: the
-  // plan's removal of it waits there, after the order was committed.
+  // plan's removal of it waits there, inside the order's transaction.
   hq->Execute(
       "INSERT INTO PRODPLAN (OrderNo, BatchID, OrderDate, ItemName, StoreID) VALUES "
       "('old', '1', '" +
