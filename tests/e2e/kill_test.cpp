@@ -137,10 +137,13 @@ TEST_F(LargeDayKill, ATerminatedHeadlessServiceEndsWithZeroAndLeavesNoHalfImport
 
 // The program's session waits for a lock on a statement that mentions
 // `text` (its store id, say).
-bool WaitsForLock(Connection& conn, const std::string& text) {
+// Whether a session of `program` waits for a lock in a statement whose
+// text holds `text` (the statements go prepared: their values are not in it).
+bool WaitsForLock(Connection& conn, const RealProgram& program, const std::string& text) {
   return Count(conn,
                "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'"
-               " AND application_name LIKE 'Tovrak %' AND position(" +
+               " AND application_name LIKE " +
+                   QuotStr("Tovrak %:" + std::to_string(program.Pid()) + ":%") + " AND position(" +
                    QuotStr(text) + " in query) > 0") > 0;
 }
 
@@ -204,7 +207,8 @@ TEST(KillTest, AKilledDeliveryPlanIsBuiltByTheNextRunFromTheFileThatWaited) {
   RealProgram program(app, "TovrakPlanKill");
   program.WriteServiceIni(incoming);
   program.Start();
-  ASSERT_TRUE(Eventually(program, [&] { return WaitsForLock(*hq, o.store); }))
+  ASSERT_TRUE(
+      Eventually(program, [&] { return WaitsForLock(*hq, program, "Delete from prodplan"); }))
       << "the plan never started\n"
       << program.Output();
   program.Kill();
@@ -248,7 +252,7 @@ TEST(KillTest, AnExitAskedForWhileAStatementWaitsForALockEndsTheProgramAndTheFil
   RealProgram program(app, "TovrakLockExit");
   program.WriteServiceIni(incoming);
   program.Start();
-  ASSERT_TRUE(Eventually(program, [&] { return WaitsForLock(*hq, o.orderNo); }))
+  ASSERT_TRUE(Eventually(program, [&] { return WaitsForLock(*hq, program, "Delete from PO_I"); }))
       << "the import never started\n"
       << program.Output();
   // The lock stays: the program must not wait for it to end.

@@ -55,6 +55,8 @@ class RealProgram {
   // for this copy.
   void StartAsUnit(const std::string& unitFile);
   bool Running();
+  // The process id of the run under way (-1 before the first start).
+  pid_t Pid() const { return pid_; }
   // Everything the program printed so far (its activity log lines).
   std::string Output() const;
   std::string ErrorOutput() const;  // its standard error
