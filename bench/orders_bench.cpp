@@ -23,6 +23,7 @@
 #include "db/hq_connection.h"
 #include "order_file.h"
 #include "orders_bound.h"
+#include "server_cpu.h"
 #include "server_times.h"
 #include "service/receive_pass.h"
 
@@ -100,6 +101,9 @@ double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
+
+// Milliseconds per file of `seconds` spent over `runs` runs.
+double PerFileMs(double seconds, int runs) { return seconds / runs / kFiles * 1000; }
 
 void Verify(BenchEnv& env, int entriesBefore) {
   const long left = CountFiles(env.inDir);
@@ -192,6 +196,7 @@ int main(int argc, char** argv) {
   // The last run's statements are recorded for the bounds (the recording
   // costs a copy per statement, in that run only).
   std::vector<double> runs;
+  double serverCpu = 0, clientCpu = 0;  // of the timed runs
   std::vector<std::pair<std::string, std::string>> statements;
   for (int r = 0; r < kRuns + 1; ++r) {
     const DateTime today = env.clock.Now().DateOnly();
@@ -202,9 +207,14 @@ int main(int argc, char** argv) {
           [&statements](const Connection& conn, const std::string& sql) {
             statements.emplace_back(DatabaseOf(conn), sql);
           });
+    const double server0 = ServerCpuSeconds(), client0 = OwnCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     RunReceivePass(env.state, env.hq, env.activity);
-    if (r < kRuns) runs.push_back(SecondsSince(t0));
+    if (r < kRuns) {
+      runs.push_back(SecondsSince(t0));
+      serverCpu += ServerCpuSeconds() - server0;
+      clientCpu += OwnCpuSeconds() - client0;
+    }
     Connection::SetStatementObserver(nullptr);
     Verify(env, 1);
   }
@@ -213,7 +223,9 @@ int main(int argc, char** argv) {
           "median of %d",
           kFiles, kStores, kItems, kRuns),
       Fmt("%.2f s (first run %.2f)", pass, runs[0]), Fmt("%.0f files/s", kFiles / pass),
-      Fmt("%.1f ms per file; %.0f statements per file", pass / kFiles * 1000,
+      Fmt("%.1f ms per file; CPU per file: server %.1f ms, program %.1f ms; %.0f statements per "
+          "file",
+          pass / kFiles * 1000, PerFileMs(serverCpu, kRuns), PerFileMs(clientCpu, kRuns),
           static_cast<double>(statements.size()) / kFiles));
 
   // The bounds: the last run's statements sent again, each shape in turn,
@@ -225,38 +237,41 @@ int main(int argc, char** argv) {
   for (const FileStatements& f : replayed) sent += f.Count();
   struct Bound {
     BoundShape shape;
-    const char* what;
+    std::string what;
     const char* goal;
     std::vector<double> runs;
+    double serverCpu = 0, clientCpu = 0;
   };
+  const std::string statementsSent =
+      Fmt(" (%.0f statements per file)", static_cast<double>(sent) / kFiles);
   Bound bounds[] = {
       {BoundShape::kTodaysCommits,
-       "(a) the pass's statements, its 4 commits per file, each transaction pipelined",
+       "(a) the pass's statements" + statementsSent + " and its 4 commits per file, pipelined",
        "",
        {}},
-      {BoundShape::kTwoCommits,
-       "(b) the same, 2 commits per file (import, plan and log row at "
-       "headquarters in one transaction, the store's import in one), pipelined",
-       "",
-       {}},
+      {BoundShape::kTwoCommits, "(b) the same, 2 commits per file, pipelined", "", {}},
       {BoundShape::kPrepared,
        "(c) prepared statements, 2 commits per file, pipelined",
        " (goal <= 1.3)",
        {}},
       {BoundShape::kInFlight,
-       "(d) prepared statements, 2 commits per file, pipelined, 4 files of different stores in "
-       "flight",
+       "(d) as (c), 4 files of different stores in flight",
        " (goal with 4 workers <= 1.25)",
        {}},
   };
   for (int r = 0; r < kRuns; ++r)
-    for (Bound& b : bounds) b.runs.push_back(ReplayBound(replayed, b.shape));
+    for (Bound& b : bounds) {
+      const ReplayTimes t = ReplayBound(replayed, b.shape);
+      b.runs.push_back(t.seconds);
+      b.serverCpu += t.serverCpu;
+      b.clientCpu += t.clientCpu;
+    }
   for (const Bound& b : bounds) {
     const double t = Median(b.runs);
-    Row(Fmt("Orders: lower bound %s; %.0f statements per file, median of %d", b.what,
-            static_cast<double>(sent) / kFiles, kRuns),
-        Fmt("%.2f s", t), Fmt("%.0f files/s", kFiles / t),
-        Fmt("the pass takes %.1f x this bound%s", pass / t, b.goal));
+    Row(Fmt("Orders: lower bound %s, median of %d", b.what.c_str(), kRuns), Fmt("%.2f s", t),
+        Fmt("%.0f files/s", kFiles / t),
+        Fmt("the pass takes %.1f x this bound%s; CPU per file: server %.1f ms, bound %.1f ms",
+            pass / t, b.goal, PerFileMs(b.serverCpu, kRuns), PerFileMs(b.clientCpu, kRuns)));
   }
   const ServerTimes server = MeasureServerTimes(200);
   Row("Server: a durable commit (BEGIN; INSERT of one row; COMMIT, as one text), median of 200",

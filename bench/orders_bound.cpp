@@ -10,6 +10,7 @@
 #include "bench_env.h"
 #include "literal_params.h"
 #include "pg_pipeline.h"
+#include "server_cpu.h"
 
 namespace tovrak::bench {
 
@@ -125,7 +126,8 @@ class Replayer {
     for (Worker& w : workers_) w.hq = std::make_unique<PipelineConn>("ZHQ");
   }
 
-  double Run() {
+  ReplayTimes Run() {
+    const double server0 = ServerCpuSeconds(), client0 = OwnCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
     for (Worker& w : workers_)
@@ -133,7 +135,8 @@ class Replayer {
         for (size_t n : w.files) File(w, n);
       });
     for (std::thread& t : threads) t.join();
-    return SecondsSince(t0);
+    const double seconds = SecondsSince(t0);
+    return {seconds, ServerCpuSeconds() - server0, OwnCpuSeconds() - client0};
   }
 
   PipelineConn& Headquarters() { return *workers_.front().hq; }
@@ -224,10 +227,10 @@ Counts Count(Replayer& r) {
 
 }  // namespace
 
-double ReplayBound(const std::vector<FileStatements>& files, BoundShape shape) {
+ReplayTimes ReplayBound(const std::vector<FileStatements>& files, BoundShape shape) {
   Replayer replayer(files, shape);
   const Counts before = Count(replayer);
-  const double seconds = replayer.Run();
+  const ReplayTimes times = replayer.Run();
   const Counts after = Count(replayer);
   long logs = 0;
   for (const FileStatements& f : files) logs += static_cast<long>(f.log.size());
@@ -240,7 +243,7 @@ double ReplayBound(const std::vector<FileStatements>& files, BoundShape shape) {
             static_cast<int>(shape), before.headers, after.headers, before.items, after.items,
             before.plan, after.plan, before.storeHeaders, after.storeHeaders, before.storeItems,
             after.storeItems, before.logRows, after.logRows, logs));
-  return seconds;
+  return times;
 }
 
 }  // namespace tovrak::bench

@@ -46,11 +46,17 @@ enum class BoundShape {
   kInFlight,
 };
 
-// Sends `files` again in `shape`; returns the seconds of the whole replay,
+// The wall time of a replay and the CPU the server and this process used
+// meanwhile, in seconds.
+struct ReplayTimes {
+  double seconds, serverCpu, clientCpu;
+};
+
+// Sends `files` again in `shape`; returns the times of the whole replay,
 // connections opened before. Ends the benchmark when a statement is
 // refused or the rows counted after it differ from those before it (the
 // order, the plan and the stores' rows the same; one log row more per
 // file).
-double ReplayBound(const std::vector<FileStatements>& files, BoundShape shape);
+ReplayTimes ReplayBound(const std::vector<FileStatements>& files, BoundShape shape);
 
 }  // namespace tovrak::bench
