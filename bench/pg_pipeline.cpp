@@ -84,7 +84,8 @@ void PipelineConn::Drain() {
 
 long PipelineConn::QueryLong(const std::string& sql) {
   if (!expected_.empty()) Fail("pipeline: QueryLong with answers unread");
-  PQexitPipelineMode(conn_);
+  if (PQexitPipelineMode(conn_) != 1)
+    Fail(std::string("pipeline: cannot leave pipeline mode: ") + PQerrorMessage(conn_));
   PGresult* res = PQexec(conn_, sql.c_str());
   if (PQresultStatus(res) != PGRES_TUPLES_OK) {
     const std::string error = PQresultErrorMessage(res);
