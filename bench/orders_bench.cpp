@@ -10,8 +10,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
-#include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +22,9 @@
 #include "db/dialect.h"
 #include "db/hq_connection.h"
 #include "order_file.h"
+#include "orders_bound.h"
+#include "server_cpu.h"
+#include "server_times.h"
 #include "service/receive_pass.h"
 
 using namespace tovrak;
@@ -101,6 +102,9 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// Milliseconds per file of `seconds` spent over `runs` runs.
+double PerFileMs(double seconds, int runs) { return seconds / runs / kFiles * 1000; }
+
 void Verify(BenchEnv& env, int entriesBefore) {
   const long left = CountFiles(env.inDir);
   const int entries = env.model.fgSysLog.Rows() - entriesBefore;
@@ -122,29 +126,6 @@ std::string DatabaseOf(const Connection& conn) {
   if (at == std::string::npos) return "ZHQ";
   const size_t end = text.find(';', at);
   return text.substr(at + 9, end == std::string::npos ? std::string::npos : end - at - 9);
-}
-
-// The statements of one run, each sent again on its own, autocommitted, one
-// round trip each, to the database it went to: what a statement-by-statement
-// import without transactions would cost on the same server.
-double Replay(BenchEnv& env, const std::vector<std::pair<std::string, std::string>>& statements) {
-  std::map<std::string, std::unique_ptr<Connection>> conns;
-  for (const auto& [db, sql] : statements) {
-    auto& conn = conns[db];
-    if (conn) continue;
-    const auto text = ServerConnectionString(env.state.settings, db);
-    if (!text || !ConnectADO(*text, conn, env.state.settings.SQLDriver))
-      Fail("replay: cannot open " + db);
-  }
-  const auto t0 = std::chrono::steady_clock::now();
-  for (const auto& [db, sql] : statements) {
-    try {
-      conns[db]->Execute(sql);
-    } catch (...) {
-      Fail("replay: refused: " + sql.substr(0, 200));
-    }
-  }
-  return SecondsSince(t0);
 }
 
 // An insert into PO_H or PO_I however the table's name is written: as the
@@ -212,9 +193,10 @@ int main(int argc, char** argv) {
   // The first run finds the stores' order tables missing and creates them;
   // the later ones replace orders that exist, as a store sending its day
   // again would.
-  // The last run's statements are recorded for the replay (the recording
+  // The last run's statements are recorded for the bounds (the recording
   // costs a copy per statement, in that run only).
   std::vector<double> runs;
+  double serverCpu = 0, clientCpu = 0;  // of the timed runs
   std::vector<std::pair<std::string, std::string>> statements;
   for (int r = 0; r < kRuns + 1; ++r) {
     const DateTime today = env.clock.Now().DateOnly();
@@ -225,25 +207,78 @@ int main(int argc, char** argv) {
           [&statements](const Connection& conn, const std::string& sql) {
             statements.emplace_back(DatabaseOf(conn), sql);
           });
+    const double server0 = ServerCpuSeconds(), client0 = OwnCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     RunReceivePass(env.state, env.hq, env.activity);
-    if (r < kRuns) runs.push_back(SecondsSince(t0));
+    if (r < kRuns) {
+      runs.push_back(SecondsSince(t0));
+      serverCpu += ServerCpuSeconds() - server0;
+      clientCpu += OwnCpuSeconds() - client0;
+    }
     Connection::SetStatementObserver(nullptr);
     Verify(env, 1);
   }
-  const double replay = Replay(env, statements);
-  const double pass = Median(runs), perFile = pass / kFiles;
+  const double pass = Median(runs);
   Row(Fmt("Orders: one pass over %d order files (%d stores, %d items each) with delivery plans, "
           "median of %d",
           kFiles, kStores, kItems, kRuns),
       Fmt("%.2f s (first run %.2f)", pass, runs[0]), Fmt("%.0f files/s", kFiles / pass),
-      Fmt("%.2f x the goal of 200 files/s (%.1f ms per file, goal 5); %.1f x the replay "
-          "(goal >= 10)",
-          (kFiles / pass) / 200.0, perFile * 1000, replay / pass));
-  Row(Fmt("Orders: the same %d files' %zu statements replayed, one autocommitted statement per "
-          "round trip",
-          kFiles, statements.size()),
-      Fmt("%.2f s", replay), Fmt("%.0f files/s", kFiles / replay), "");
+      Fmt("%.1f ms per file; CPU per file: server %.1f ms, program %.1f ms; %.0f statements per "
+          "file",
+          pass / kFiles * 1000, PerFileMs(serverCpu, kRuns), PerFileMs(clientCpu, kRuns),
+          static_cast<double>(statements.size()) / kFiles));
+
+  // The bounds: the last run's statements sent again, each shape in turn,
+  // run after run, on the same server.
+  const std::vector<FileStatements> replayed = SplitByFile(statements);
+  if (replayed.size() != static_cast<size_t>(kFiles))
+    Fail(Fmt("bound: %zu files in the recording, not %d", replayed.size(), kFiles));
+  size_t sent = 0;
+  for (const FileStatements& f : replayed) sent += f.Count();
+  struct Bound {
+    BoundShape shape;
+    std::string what;
+    const char* goal;
+    std::vector<double> runs;
+    double serverCpu = 0, clientCpu = 0;
+  };
+  const std::string statementsSent =
+      Fmt(" (%.0f statements per file)", static_cast<double>(sent) / kFiles);
+  Bound bounds[] = {
+      {BoundShape::kTodaysCommits,
+       "(a) the pass's statements" + statementsSent + " and its 4 commits per file, pipelined",
+       "",
+       {}},
+      {BoundShape::kTwoCommits, "(b) the same, 2 commits per file, pipelined", "", {}},
+      {BoundShape::kPrepared,
+       "(c) prepared statements, 2 commits per file, pipelined",
+       " (goal <= 1.3)",
+       {}},
+      {BoundShape::kInFlight,
+       "(d) as (c), 4 files of different stores in flight",
+       " (goal with 4 workers <= 1.25)",
+       {}},
+  };
+  for (int r = 0; r < kRuns; ++r)
+    for (Bound& b : bounds) {
+      const ReplayTimes t = ReplayBound(replayed, b.shape);
+      b.runs.push_back(t.seconds);
+      b.serverCpu += t.serverCpu;
+      b.clientCpu += t.clientCpu;
+    }
+  for (const Bound& b : bounds) {
+    const double t = Median(b.runs);
+    Row(Fmt("Orders: lower bound %s, median of %d", b.what.c_str(), kRuns), Fmt("%.2f s", t),
+        Fmt("%.0f files/s", kFiles / t),
+        Fmt("the pass takes %.1f x this bound%s; CPU per file: server %.1f ms, bound %.1f ms",
+            pass / t, b.goal, PerFileMs(b.serverCpu, kRuns), PerFileMs(b.clientCpu, kRuns)));
+  }
+  const ServerTimes server = MeasureServerTimes(200);
+  Row("Server: a durable commit (BEGIN; INSERT of one row; COMMIT, as one text), median of 200",
+      Fmt("%.3f ms", server.commitMs), "",
+      Fmt("%.3f ms above a round trip (the disk's flush)", server.commitMs - server.roundTripMs));
+  Row("Server: one round trip (SELECT 1), median of 200", Fmt("%.3f ms", server.roundTripMs), "",
+      "");
   const auto files = OrderRowsByFile(statements);
   std::vector<double> odbcBatched, odbcSingle;
   for (int r = 0; r < kRuns; ++r) {
