@@ -7,7 +7,10 @@
 //
 //   - a batch (Connection::ExecuteBatch, ExecuteGuardedBatch) runs its
 //     statements one by one, as Execute runs each;
-//   - BEGIN and savepoint commands are sent on their own when asked for;
+//   - BEGIN and savepoint commands are sent on their own when asked for,
+//     and every statement goes as its text, never prepared;
+//   - an order file's import commits before its delivery plan is written,
+//     the plan in a transaction of its own, its log row after both;
 //   - a daily data row goes as its row statement, never through BulkLoad,
 //     and the file is read on the caller's thread, line by line;
 //   - an order's rows go to headquarters and the store statement by

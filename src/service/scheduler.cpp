@@ -238,6 +238,11 @@ void Scheduler::Tick() {
     const LeaseState lease =
         ReconnectWhenLost(hooks_.holdLease ? hooks_.holdLease(state_) : LeaseState::Active);
     state_.lease = lease;
+    // The lease's statement answered on the service's connection: the
+    // database is there, whoever opened the connection again (a pass with
+    // files waiting opens it by itself), and its old failure no longer holds.
+    if (hooks_.holdLease && lease != LeaseState::Unknown && !state_.orderDirMissing)
+      state_.connectFailure.clear();
     DailyTransfer(lease);
     // The interval is read at every tick: a change in the window counts at once.
     if (lease != LeaseState::Standby &&

@@ -432,8 +432,9 @@ TEST_F(SchedulerTest, ALostConnectionIsOpenedAgainOnceAMinuteWithoutWaitingForAF
   std::vector<long> reconnectedAt;
   long tick = 0;
   hooks.holdLease = [&](ServiceState&) { return back ? LeaseState::Active : LeaseState::Unknown; };
-  hooks.reconnect = [&](ServiceState&) {
+  hooks.reconnect = [&](ServiceState& s) {
     reconnectedAt.push_back(tick);
+    if (!back) s.connectFailure = "主機 HQ 連接埠 1 資料庫 ZHQ: refused";
     return back ? LeaseState::Active : LeaseState::Unknown;
   };
   Start();
@@ -448,10 +449,13 @@ TEST_F(SchedulerTest, ALostConnectionIsOpenedAgainOnceAMinuteWithoutWaitingForAF
   run(90);
   EXPECT_EQ(reconnectedAt, (std::vector<long>{60, 120}));
   EXPECT_EQ(state.lease, LeaseState::Unknown);
+  // Opened again by a pass (its files waiting), not by the minute's try:
+  // the lease's answer on the connection says the database is back.
   back = true;
   run(40);
   EXPECT_EQ(reconnectedAt.size(), 2u);
   EXPECT_EQ(state.lease, LeaseState::Active);
+  EXPECT_EQ(state.connectFailure, "");
 }
 
 // A transfer that keeps failing is tried again after 1 minute, then after
