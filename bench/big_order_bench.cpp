@@ -79,7 +79,7 @@ int main() {
     Row(Fmt("Big order: one order of %d items, imported and planned (one pass)", items),
         Fmt("%.2f s", s), Fmt("%.0f us per item", perItem),
         items == kMaxItems
-            ? Fmt("%.2f x the cost per item at 1000 (linear: 1); goal <= 60 s",
+            ? Fmt("%.2f x the cost per item at 1000 (linear: 1); goal <= 15 s",
                   perItem / perItem1000)
             : Fmt("%.2f x the cost per item at 1000 (linear: 1)", perItem / perItem1000));
   }
