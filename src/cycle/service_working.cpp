@@ -76,21 +76,23 @@ std::string FtpUpdateDir(const Settings& settings) {
   return AddPathSep(dir, kPathSep);
 }
 
-// The pass's store connections live as long as the pass's file loop, and
-// so does the handlings' access to the refused names.
+// Store connections given by the caller (kept from pass to pass) are used
+// as they are; without them the pass's own live as long as its file loop.
+// The handlings' access to the refused names lives as long as the loop.
 class StoresOfPass {
  public:
-  StoresOfPass(PassContext& ctx, RefusedNames& refused) : ctx_(ctx) {
-    ctx_.stores = &cache_;
+  StoresOfPass(PassContext& ctx, RefusedNames& refused) : ctx_(ctx), given_(ctx.stores) {
+    if (!ctx_.stores) ctx_.stores = &cache_;
     ctx_.refused = &refused;
   }
   ~StoresOfPass() {
-    ctx_.stores = nullptr;
+    ctx_.stores = given_;
     ctx_.refused = nullptr;
   }
 
  private:
   PassContext& ctx_;
+  StoreConnectionCache* const given_;
   StoreConnectionCache cache_;
 };
 

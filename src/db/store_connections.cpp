@@ -11,18 +11,6 @@ void CloseQuietly(Connection& conn) {
   }
 }
 
-// Open, outside a transaction, and the server still answers: a store
-// database restarted since the last file must be opened again.
-bool Usable(Connection& conn) {
-  try {
-    if (conn.State() != adStateOpen || conn.InTransaction()) return false;
-    conn.Execute(kStoreProbe);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 }  // namespace
 
 StoreConnectionCache::~StoreConnectionCache() {
@@ -33,15 +21,17 @@ Connection* StoreConnectionCache::Find(const std::string& connStr) {
   const auto it = kept_.find(connStr);
   if (it == kept_.end()) return nullptr;
   Connection& conn = *it->second;
-  if (checked_.count(connStr) && conn.State() == adStateOpen && !conn.InTransaction()) return &conn;
-  if (Usable(conn)) {
-    checked_.insert(connStr);
-    return &conn;
-  }
+  if (conn.State() == adStateOpen && !conn.InTransaction()) return &conn;
   CloseQuietly(conn);
   kept_.erase(it);
-  checked_.erase(connStr);
   return nullptr;
+}
+
+void StoreConnectionCache::Forget(const std::string& connStr) {
+  const auto it = kept_.find(connStr);
+  if (it == kept_.end()) return;
+  CloseQuietly(*it->second);
+  kept_.erase(it);
 }
 
 Connection* StoreConnectionCache::Keep(const std::string& connStr,
@@ -49,7 +39,6 @@ Connection* StoreConnectionCache::Keep(const std::string& connStr,
   auto& slot = kept_[connStr];
   if (slot) CloseQuietly(*slot);
   slot = std::move(conn);
-  checked_.insert(connStr);  // just opened
   return slot.get();
 }
 

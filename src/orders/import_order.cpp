@@ -531,10 +531,9 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
                                            !store.connStr.empty(), &storeLost, commitHq, rows)
                          : ImportPickUp(ctx.hq, shown, name);
   if (storeLost && ctx.stores) {
-    // The kept connection had lost its server: the pass asks before it
-    // lends it again, so the store's database is opened anew (or said to
-    // be unreachable, as for a first file).
-    ctx.stores->Recheck(store.connStr);
+    // The kept connection had lost its server: the store's database is
+    // opened anew (or said to be unreachable, as for a first file).
+    ctx.stores->Forget(store.connStr);
     CloseQuietly(store);
     try {
       store = OpenStoreDatabase(ctx, compNo, shown);
@@ -545,9 +544,9 @@ bool ImportOrder(PassContext& ctx, const std::string& fileName, std::string& sto
       ok = false;
     }
   }
-  // A store connection that failed may have lost its server: asked again
-  // before the pass lends it to another file.
-  if (!ok && store.conn && ctx.stores && !store.connStr.empty()) ctx.stores->Recheck(store.connStr);
+  // A store connection an import failed on is not lent again: the next
+  // file opens the database and checks its tables anew.
+  if (!ok && store.conn && ctx.stores && !store.connStr.empty()) ctx.stores->Forget(store.connStr);
   CloseQuietly(store);
   if (ok && after == AfterImport::MoveFile) {
     try {

@@ -1,9 +1,11 @@
 #include "service/receive_pass.h"
 
 #include <chrono>
+#include <memory>
 
 #include "cycle/file_scan.h"
 #include "db/pass_context.h"
+#include "db/store_connections.h"
 
 namespace tovrak {
 
@@ -15,6 +17,8 @@ void RunReceivePass(ServiceState& state, Headquarters& hq, ActivityLog& activity
   {
     PassContext ctx(state.settings, hq, activity);
     ctx.lease = lease;
+    if (!state.storeConnections) state.storeConnections = std::make_shared<StoreConnectionCache>();
+    ctx.stores = state.storeConnections.get();
     const auto start = ctx.clock.Monotonic();
     const auto stepBegins = [&] {
       state.passStepMono = ctx.clock.Monotonic().count();

@@ -4,6 +4,7 @@
 // edits the settings between passes), no window is needed for it.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "base/grid.h"
@@ -21,6 +22,8 @@ struct TimerState {
   int interval = 0;  // milliseconds
   bool enabled = false;
 };
+
+class StoreConnectionCache;
 
 struct ServiceState {
   // The settings the service works with. A pass, the transfer and the
@@ -59,6 +62,10 @@ struct ServiceState {
   // out included), monotonic ms; -1 when none runs. When the last one ended.
   long long transferSinceMono = -1;
   long long lastTransferEndMono = -1;
+  // The stores' databases, opened by a pass and lent to the later passes'
+  // files of the same store, until the program ends.
+  // Made by the first pass.
+  std::shared_ptr<StoreConnectionCache> storeConnections;
   Grid factories;      // "代號|工廠別", as loaded with the headquarters connection
   StatusPanel status;  // one short message: the last start, pause or refusal
 

@@ -171,6 +171,8 @@ class DifferentialTest : public test::LoaderTest, public ::testing::WithParamInt
     Exec(sql);
     auto storeConn = storeDb->Open();
     test::Exec(*storeConn, "DROP TABLE IF EXISTS PO_H; DROP TABLE IF EXISTS PO_I");
+    // No store connection kept from the run before (its tables are gone).
+    state.storeConnections.reset();
 
     std::vector<fs::path> added;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path()))

@@ -259,6 +259,27 @@ TEST_F(WholePassTest, ADirectoryChangedDuringAPassCountsFromTheNextPass) {
 // Two passes over a day of files and an order file that fails: what the
 // metrics count by kind and outcome, the rows loaded, and what the status
 // page's snapshot shows of the activity.
+// The store's database opened by one pass is lent to the next pass's
+// order of that store: one session, not a login every pass.
+TEST_F(WholePassTest, AStoresDatabaseStaysOpenFromPassToPass) {
+  const std::string sessions =
+      "select pid from pg_stat_activity where datname = " + QuotStr(storeDb->name());
+  std::string first;
+  for (int batch = 1; batch <= 2; ++batch) {
+    const std::string order = "240131S" + store + "-" + std::to_string(batch);
+    std::vector<std::string> lines = test::FillTemplate(
+        "store_order.txt", {{"ORDERNO", order}, {"STORE", store}, {"STATUS", "新訂單"}});
+    lines.pop_back();
+    PutFile("PO" + order + ".txt", lines);
+    RunReceivePass(state, hq, activity);
+    ASSERT_EQ(Activity().front(), "成功轉入PO訂單,檔名:PO" + order + ".txt");
+    const std::vector<std::string> open = Rows(sessions);
+    ASSERT_EQ(open.size(), 1u) << "after pass " << batch;
+    if (batch == 1) first = open.front();
+    EXPECT_EQ(open.front(), first) << "the second pass logged in again";
+  }
+}
+
 TEST_F(WholePassTest, FilesAreCountedByKindAndOutcomeWithTheirRows) {
   StatusSnapshots snapshots;
   StatusPublisher publisher(activity, snapshots);

@@ -1,5 +1,6 @@
 // A pass keeps each store database it opened for the pass's later files of
-// that store, and gives up a kept connection that no longer answers.
+// that store, and gives up a kept connection that no longer answers or that
+// an import failed on.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,7 +21,7 @@ class StoreConnectionsTest : public OrdersTest {
  protected:
   // Imports a one-item order of `store` with batch `batch` (the shared
   // store-order template without its second item); its number.
-  std::string ImportOrderOf(const std::string& store, int batch) {
+  std::string ImportOrderOf(const std::string& store, int batch, bool imported = true) {
     const std::string order = "240131S" + store + "-" + std::to_string(batch);
     ordersToForget.push_back(order);
     const std::string file = "PO" + order + ".txt";
@@ -29,7 +30,7 @@ class StoreConnectionsTest : public OrdersTest {
     lines.pop_back();
     WriteStoreFile(inDir + "/" + file, lines);
     std::string storeID, orderNo;
-    EXPECT_TRUE(ImportOrder(Ctx(), file, storeID, orderNo)) << file;
+    EXPECT_EQ(ImportOrder(Ctx(), file, storeID, orderNo), imported) << file;
     return order;
   }
   // Server processes connected to database `db` once there are `expected`
@@ -57,17 +58,11 @@ TEST_F(StoreConnectionsTest, OrdersOfOneStoreShareOneConnectionUntilThePassEnds)
     StoreConnectionCache pass;
     stores = &pass;  // what a pass hands its handlings
     EXPECT_EQ(Ctx().stores, &pass);
-    // A connection that answered is lent on without asking the server again.
-    int probes = 0;
-    Connection::SetStatementObserver(
-        [&probes](const Connection&, const std::string& sql) { probes += sql == kStoreProbe; });
     ImportOrderOf(store, 1);
     const Rows first = Backends(db.name(), 1);
     ASSERT_EQ(first.size(), 1u);
     ImportOrderOf(store, 2);
     ImportOrderOf(store, 3);
-    Connection::SetStatementObserver(nullptr);
-    EXPECT_EQ(probes, 0);
     EXPECT_EQ(Backends(db.name(), 1), first);
     EXPECT_EQ(StoreRows(db), 3);
     stores = nullptr;
@@ -94,6 +89,22 @@ TEST_F(StoreConnectionsTest, KeptConnectionThatWasCutIsOpenedAgainWithoutAMessag
   EXPECT_EQ(StoreRows(db), 2);
   EXPECT_EQ(Backends(db.name(), 1).size(), 1u);
   EXPECT_TRUE(ActivityLog().empty());
+}
+
+// A store's tables dropped behind a kept connection: the file that meets
+// it fails, and the next one opens the database anew, whose tables are
+// made again.
+TEST_F(StoreConnectionsTest, AConnectionAnImportFailedOnIsOpenedAnewForTheNextFile) {
+  const std::string store = UniqueStoreID();
+  StoreDatabase db(hq, store);
+  StoreConnectionCache pass;
+  stores = &pass;
+  ImportOrderOf(store, 1);
+  Exec(*db.Open(), "DROP TABLE PO_I");
+  ImportOrderOf(store, 2, false);
+  ImportOrderOf(store, 3);
+  EXPECT_EQ(StoreRows(db), 2);
+  stores = nullptr;
 }
 
 TEST_F(StoreConnectionsTest, StoreDatabaseThatDoesNotOpenIsReportedForEveryFile) {

@@ -150,7 +150,6 @@ TEST(TsqlStatements, Database) {
   const SqlDialect& d = SqlServer();
   Add("factory list", kFactoryListQuery);
   Add("headquarters probe", kHeadquartersProbe);
-  Add("store connection probe", kStoreProbe);
   Add("last identity", d.newIdSql);
   Add("parameter read", ParamQuery(d, "LastFileDate"));
   Add("parameter update", ParamUpdate(d, "LastFileDate", "2024/01/31, O'Neil"));
