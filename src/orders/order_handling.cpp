@@ -1,5 +1,7 @@
 #include "orders/order_handling.h"
 
+#include <utility>
+
 #include "base/app_info.h"
 #include "base/errors.h"
 #include "base/file_names.h"
@@ -15,6 +17,26 @@ namespace tovrak {
 
 namespace {
 
+// The file's outcome, also in the trace log.
+void Tell(PassFile& pass, std::string message) {
+  pass.message = std::move(message);
+  WriteLog(pass.message);
+}
+
+void TellImportFailed(PassFile& pass) { Tell(pass, kPOFailed + DisplayName(pass.name)); }
+
+// The database failed, not the order: the file stays, and the next pass
+// imports it again (replacing the order's rows) and writes the plan, which
+// replaces whatever plan it finds.
+void TellPlanKept(PassFile& pass) {
+  Tell(pass, "PO訂單配送資料無法寫入資料庫,檔案保留待下次轉入, 檔名:" + DisplayName(pass.name));
+}
+
+void ReportRefusedPlan(PassContext& ctx, const PassFile& pass, const std::string& reason) {
+  WriteAPLog(ctx.hq.get(), App().exeName, "產生配送檔", reason);
+  WriteLog(reason + ", 檔案:" + DisplayName(pass.name));
+}
+
 // The order, its plan and its log row in one transaction of headquarters
 // (the store's import committed before it): two durable commits a file.
 // The plan goes behind a savepoint, so a refused plan leaves the order
@@ -22,16 +44,12 @@ namespace {
 void HandlePOTogether(PassContext& ctx, PassFile& pass) {
   if (!ImportOrder(ctx, pass.name, pass.storeID, pass.orderNo, AfterImport::KeepTransaction,
                    &pass.rows)) {
-    pass.message = kPOFailed + DisplayName(pass.name);
-    WriteLog(pass.message);
+    TellImportFailed(pass);
     return;
   }
   std::string reason;
   const PlanOutcome plan = PlanOrder(ctx, pass.orderNo, reason);
-  if (plan == PlanOutcome::Refused) {
-    WriteAPLog(ctx.hq.get(), App().exeName, "產生配送檔", reason);
-    WriteLog(reason + ", 檔案:" + DisplayName(pass.name));
-  }
+  if (plan == PlanOutcome::Refused) ReportRefusedPlan(ctx, pass, reason);
   const std::string imported = kPOImported + DisplayName(pass.name);
   if (plan != PlanOutcome::NotWritten) {
     WriteAPLog(ctx.hq.get(), App().exeName, kActionImported, imported, pass.storeID);
@@ -48,17 +66,12 @@ void HandlePOTogether(PassContext& ctx, PassFile& pass) {
     pass.apLogWritten = false;
     // A plan the database failed to write says so, as when the order stayed.
     if (plan != PlanOutcome::NotWritten) {
-      pass.message = kPOFailed + DisplayName(pass.name);
-      WriteLog(pass.message);
+      TellImportFailed(pass);
       return;
     }
   }
   if (plan == PlanOutcome::NotWritten) {
-    // The database failed, not the order: the file stays, and the next
-    // pass imports it again and writes the plan.
-    pass.message =
-        "PO訂單配送資料無法寫入資料庫,檔案保留待下次轉入, 檔名:" + DisplayName(pass.name);
-    WriteLog(pass.message);
+    TellPlanKept(pass);
     return;
   }
   MoveImportedFile(ctx, pass.name, pass.storeID);
@@ -78,8 +91,7 @@ void HandlePO(PassContext& ctx, PassFile& pass) {
   // the order and builds its plan.
   if (!ImportOrder(ctx, pass.name, pass.storeID, pass.orderNo, AfterImport::LeaveFile,
                    &pass.rows)) {
-    pass.message = kPOFailed + DisplayName(pass.name);
-    WriteLog(pass.message);
+    TellImportFailed(pass);
     return;
   }
   std::string reason;
@@ -87,16 +99,10 @@ void HandlePO(PassContext& ctx, PassFile& pass) {
     case PlanOutcome::Written:
       break;
     case PlanOutcome::Refused:
-      WriteAPLog(ctx.hq.get(), App().exeName, "產生配送檔", reason);
-      WriteLog(reason + ", 檔案:" + DisplayName(pass.name));
+      ReportRefusedPlan(ctx, pass, reason);
       break;
     case PlanOutcome::NotWritten:
-      // The database failed, not the order: the file stays, and the next
-      // pass imports it again (replacing the order's rows) and writes the
-      // plan, which replaces whatever plan it finds.
-      pass.message =
-          "PO訂單配送資料無法寫入資料庫,檔案保留待下次轉入, 檔名:" + DisplayName(pass.name);
-      WriteLog(pass.message);
+      TellPlanKept(pass);
       return;
   }
   MoveImportedFile(ctx, pass.name, pass.storeID);
